@@ -1,0 +1,72 @@
+// The fixed knowledge of the disk set: how each of its five disks is recognised,
+// and which files are cut from it.
+#ifndef CUTTER_CATALOGUE_H_
+#define CUTTER_CATALOGUE_H_
+
+#include <cstdint>
+
+namespace cutter {
+
+// One file cut from fixed sector coordinates.
+struct FixedCut {
+  const char* name;
+  std::int32_t track;
+  std::int32_t c;
+  std::int32_t h;
+  std::int32_t r;
+  std::int32_t n;
+  std::int32_t skip;    // bytes left out at the start of the run
+  std::int32_t length;  // bytes written
+};
+
+// One row of a music table: a file of `length` bytes starting at sector R of
+// `track`, on cylinder track / 2, head track % 2, N 1. A row whose r is 0 ends
+// the table.
+struct CutEntry {
+  std::int32_t track;
+  std::int32_t r;
+  std::int32_t length;
+};
+
+// What is cut from one disk: its fixed cuts in order, then the rows of at most
+// one music table, row j named by formatting namePattern with j.
+struct CutList {
+  const FixedCut* fixedCuts;
+  std::int32_t fixedCutCount;
+  const CutEntry* musicTable;  // nullptr for none
+  const char* namePattern;     // a printf pattern taking one int, e.g. "MUS1%02d"
+};
+
+// The label sector: track 0, C 0, H 0, R 16, N 1, read with at most 256 bytes.
+// The label is the 44 bytes at offset 3 of its data.
+struct LabelSector {
+  std::int32_t track, c, h, r, n, maxBytes;
+};
+constexpr LabelSector kLabelSector = {0, 0, 0, 16, 1, 256};
+constexpr std::int32_t kLabelOffset = 3;
+constexpr std::int32_t kLabelLength = 44;
+
+// One row of the recognition table.
+struct DiskLabel {
+  const char* label;       // kLabelLength bytes of ASCII, compared byte for byte
+  const char* message;     // printed on recognition
+  const CutList* cutList;  // nullptr for a disk with no files
+};
+
+extern const DiskLabel kDiskLabels[];
+extern const std::int32_t kDiskLabelCount;
+
+// The row whose label stands at kLabelOffset of the label sector's data, or
+// nullptr. `bytes` is how much of the sector was read: one too short to hold the
+// whole label matches no row.
+const DiskLabel* recogniseLabel(const std::uint8_t* sector, std::int32_t bytes);
+
+// Messages of the tool's entry, in Shift_JIS.
+extern const char kOpenFailedMessage[];
+
+// The buffer shared by the label read and every cut.
+constexpr std::int32_t kTransferBufferSize = 0x50000;
+
+}  // namespace cutter
+
+#endif  // CUTTER_CATALOGUE_H_

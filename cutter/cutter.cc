@@ -1,0 +1,75 @@
+#include "cutter/cutter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cutter/output_file.h"
+
+namespace cutter {
+
+std::uint8_t transferBuffer[kTransferBufferSize];
+
+bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
+                     std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
+                     std::int32_t length) {
+  const std::int64_t wanted = std::int64_t{skip} + length;
+  if (skip < 0 || length < 0 || wanted > kTransferBufferSize) return false;
+  const std::int32_t got = image_.readSectors(track, c, h, r, n, transferBuffer,
+                                              static_cast<std::int32_t>(wanted));
+  if (got == 0) return false;
+  std::printf("cutting ... %s\n", name);
+  if (got < wanted) {
+    // Whatever the buffer held past the run belongs to an earlier read.
+    std::memset(transferBuffer + got, 0, static_cast<std::size_t>(wanted - got));
+    std::fprintf(stderr,
+                 "d88cut: %s: only %d of %d bytes could be read; the rest is "
+                 "zero-filled\n",
+                 name, static_cast<int>(got), static_cast<int>(wanted));
+  }
+  std::string reason;
+  if (!writeFileReplacing(name, transferBuffer + skip, static_cast<std::size_t>(length),
+                          &reason)) {
+    std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
+    writeFailed_ = true;
+  }
+  return true;
+}
+
+void Cutter::runCutList(const CutList& list) {
+  for (std::int32_t i = 0; i < list.fixedCutCount; ++i) {
+    const FixedCut& cut = list.fixedCuts[i];
+    cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip, cut.length);
+  }
+  if (list.musicTable == nullptr) return;
+  for (std::int32_t j = 0; list.musicTable[j].r != 0; ++j) {
+    const CutEntry& row = list.musicTable[j];
+    char name[16];
+    std::snprintf(name, sizeof name, list.namePattern, static_cast<int>(j));
+    cutFile(name, row.track, row.track >> 1, row.track & 1, row.r, 1, 0, row.length);
+  }
+}
+
+int cutImage(d88::D88Image& image, const char* path) {
+  if (!image.open(path)) {
+    std::fputs(kOpenFailedMessage, stderr);
+    return 1;
+  }
+  Cutter cutter(image);
+  const std::int32_t diskCount = image.diskCount();
+  for (std::int32_t i = 0; i < diskCount; ++i) {
+    image.selectDisk(i);
+    image.setSectorRange(1, 16);
+    const LabelSector& at = kLabelSector;
+    const std::int32_t got =
+        image.readSector(at.track, at.c, at.h, at.r, at.n, transferBuffer, at.maxBytes);
+    // Only this disk's own label counts: a short read leaves earlier bytes behind.
+    const DiskLabel* row = recogniseLabel(transferBuffer, got);
+    if (row == nullptr) continue;
+    std::fputs(row->message, stdout);
+    if (row->cutList != nullptr) cutter.runCutList(*row->cutList);
+  }
+  return cutter.writeFailed() ? 1 : 0;
+}
+
+}  // namespace cutter

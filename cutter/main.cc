@@ -1,0 +1,19 @@
+#include <cstdio>
+
+#include "cutter/cutter.h"
+#include "d88/d88_image.h"
+
+namespace {
+
+// Lives for the whole run; its destructor closes the image at exit.
+d88::D88Image image;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+    return 1;
+  }
+  return cutter::cutImage(image, argv[1]);
+}

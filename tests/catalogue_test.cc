@@ -1,0 +1,82 @@
+#include "cutter/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cutter/cutter.h"
+
+namespace {
+
+using cutter::kDiskLabels;
+using cutter::recogniseLabel;
+
+// The five labels, typed here again so that a slip in the table shows.
+const char* const kExpectedLabels[] = {
+    "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
+    "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
+    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
+    "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
+    "USER DISK ***Quorvinta 2     ******* Ver 0.1",
+};
+
+std::string sectorWith(const char* label) {
+  std::string sector(256, '\x5A');
+  std::memcpy(&sector[3], label, 44);
+  return sector;
+}
+
+const std::uint8_t* bytes(const std::string& s) {
+  return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+TEST(Catalogue, RecognisesEachLabelInItsRow) {
+  ASSERT_EQ(cutter::kDiskLabelCount, 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(kExpectedLabels[i]);
+    ASSERT_EQ(std::strlen(kDiskLabels[i].label), 44u);
+    const std::string sector = sectorWith(kExpectedLabels[i]);
+    EXPECT_EQ(recogniseLabel(bytes(sector), 256), &kDiskLabels[i]);
+    EXPECT_EQ(recogniseLabel(bytes(sector), 47), &kDiskLabels[i]);
+    EXPECT_EQ(recogniseLabel(bytes(sector), 46), nullptr) << "label cut short";
+    EXPECT_EQ(recogniseLabel(bytes(sector), 0), nullptr);
+  }
+  EXPECT_NE(kDiskLabels[0].cutList, nullptr);
+  EXPECT_EQ(kDiskLabels[4].cutList, nullptr) << "the user disk has no files";
+}
+
+TEST(Catalogue, AnyOneByteOffMatchesNoRow) {
+  for (int i = 0; i < 5; ++i) {
+    for (int at = 0; at < 44; ++at) {
+      std::string sector = sectorWith(kExpectedLabels[i]);
+      sector[3 + static_cast<std::size_t>(at)] ^= 0x01;
+      ASSERT_EQ(recogniseLabel(bytes(sector), 256), nullptr) << "row " << i << " byte " << at;
+    }
+    std::string shifted = sectorWith(kExpectedLabels[i]);
+    shifted.insert(shifted.begin() + 3, ' ');
+    EXPECT_EQ(recogniseLabel(bytes(shifted), 256), nullptr);
+  }
+}
+
+TEST(Catalogue, EveryCutFitsTheTransferBuffer) {
+  int files = 0;
+  for (int i = 0; i < cutter::kDiskLabelCount; ++i) {
+    const cutter::CutList* list = kDiskLabels[i].cutList;
+    if (list == nullptr) continue;
+    for (int k = 0; k < list->fixedCutCount; ++k) {
+      const cutter::FixedCut& cut = list->fixedCuts[k];
+      EXPECT_LE(cut.skip + cut.length, cutter::kTransferBufferSize) << cut.name;
+      ++files;
+    }
+    for (const cutter::CutEntry* row = list->musicTable; row->r != 0; ++row) {
+      EXPECT_GT(row->length, 0);
+      EXPECT_LE(row->length, cutter::kTransferBufferSize);
+      ++files;
+    }
+  }
+  EXPECT_EQ(files, 39);
+  EXPECT_EQ(sizeof cutter::transferBuffer, 327680u);
+}
+
+}  // namespace

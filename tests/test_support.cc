@@ -1,0 +1,130 @@
+#include "tests/test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+ScopedTempDir::ScopedTempDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("d88cut-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code error;
+  // Folders a test made unwritable must not survive it.
+  for (auto& entry : fs::recursive_directory_iterator(path_, error)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+  }
+  fs::remove_all(path_, error);
+}
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const std::string& path) {
+  const Bytes bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+  if (!d88build::writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+}
+
+namespace {
+
+std::string quote(const std::string& text) {
+#if defined(_WIN32)
+  return "\"" + text + "\"";
+#else
+  std::string quoted = "'";
+  for (char ch : text) {
+    if (ch == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += ch;
+    }
+  }
+  return quoted + "'";
+#endif
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const fs::path& cwd, const std::string& shellPrefix) {
+  // Captured output goes beside the working folder, so that the folder holds
+  // only what the program wrote.
+  static int runs = 0;
+  const fs::path capture = cwd.parent_path() / (cwd.filename().string() + ".run" +
+                                                std::to_string(++runs));
+  const std::string outPath = capture.string() + ".out";
+  const std::string errPath = capture.string() + ".err";
+  std::string command = "cd " + quote(cwd.string()) + " && " + shellPrefix + quote(program);
+  for (const std::string& arg : args) command += " " + quote(arg);
+  command += " >" + quote(outPath) + " 2>" + quote(errPath);
+  const int raw = std::system(command.c_str());
+  RunResult result;
+#if defined(_WIN32)
+  result.status = raw;
+#else
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  result.out = readText(outPath);
+  result.err = readText(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return result;
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string hex(const Bytes& bytes, std::size_t limit) {
+  std::ostringstream out;
+  const std::size_t shown = std::min(bytes.size(), limit);
+  for (std::size_t i = 0; i < shown; ++i) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02x", bytes[i]);
+    out << two << (i + 1 < shown ? " " : "");
+  }
+  if (shown < bytes.size()) out << " ... (" << bytes.size() << " bytes)";
+  return out.str();
+}
+
+fs::path fixturesDir() {
+  const fs::path dir = fs::path(D88CUT_SOURCE_DIR) / ".." / "shared" / "fixtures";
+  std::error_code error;
+  return fs::is_directory(dir, error) ? dir : fs::path();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,56 @@
+// Helpers shared by the tests: scratch folders, files, and running the tool.
+#ifndef TESTS_TEST_SUPPORT_H_
+#define TESTS_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/d88_builder.h"
+
+namespace testing_support {
+
+using d88build::Bytes;
+
+// A fresh, uniquely named folder, removed with everything in it at scope exit.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+Bytes readFile(const std::string& path);
+std::string readText(const std::string& path);
+void writeBytes(const std::string& path, const Bytes& bytes);
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` in folder `cwd`, capturing stdout and stderr.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd, const std::string& shellPrefix = "");
+
+// The names of the regular files and folders in `dir`, sorted.
+std::vector<std::string> listDir(const std::filesystem::path& dir);
+
+// Bytes as hex, for failure messages.
+std::string hex(const Bytes& bytes, std::size_t limit = 64);
+
+// The folder of the shared real images, or an empty path when it is absent.
+std::filesystem::path fixturesDir();
+
+}  // namespace testing_support
+
+#endif  // TESTS_TEST_SUPPORT_H_
