@@ -34,14 +34,12 @@ bool D88Image::open(const char* path) {
     close();
     return true;
   }
-  if (file_.is_open()) {
-    close();
-    // Drop the earlier image's selection, so nothing of it can be read through
-    // the new file.
-    diskBase_ = -1;
-    diskSize_ = 0;
-    diskName_[0] = '\0';
-  }
+  close();
+  // Drop any earlier selection, so that no track table of another image can be
+  // read through the new file.
+  diskBase_ = -1;
+  diskSize_ = 0;
+  diskName_[0] = '\0';
   file_.open(path, std::ios::in | std::ios::binary);
   if (!file_.is_open()) {
     file_.clear();

@@ -31,7 +31,8 @@ class D88Image {
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
-  // With a path: closes any image held, opens the file and walks the disk headers
+  // With a path: closes any image held and drops any selection, opens the file
+  // and walks the disk headers
   // (at most kMaxDisks). A file that holds no whole header is an image of 0 disks.
   // False when the file cannot be opened or reading it fails other than at its
   // end; the reader is then closed.

@@ -242,6 +242,13 @@ TEST_F(D88ImageTest, ReopenDropsTheEarlierSelection) {
   EXPECT_FALSE(image.open(dir.file("missing").c_str()));
   EXPECT_EQ(image.diskCount(), 0);
   EXPECT_FALSE(image.selectDisk(0));
+  // A selection kept through a close is dropped by the next open too.
+  ASSERT_TRUE(image.open(other.c_str()));
+  ASSERT_TRUE(image.selectDisk(0));
+  ASSERT_TRUE(image.open(nullptr));
+  ASSERT_TRUE(image.open(other.c_str()));
+  EXPECT_STREQ(image.diskName(), "");
+  EXPECT_EQ(read(0, 0, 0, 1, 1, 256), 0);
 }
 
 TEST_F(D88ImageTest, TrackGuardRefusesTracksOutsideTheDisk) {
