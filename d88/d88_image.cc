@@ -13,7 +13,7 @@ constexpr std::int64_t kMaxRunningOffset = 0x7FFFFFFF;
 
 }  // namespace
 
-D88Image::D88Image() {
+D88Image::D88Image() : window_(new std::uint8_t[kMaxWindowSize]) {
   // Unbuffered: the reader does its own buffering per lookup, and a buffered
   // stream would read ahead again after every seek.
   file_.rdbuf()->pubsetbuf(nullptr, 0);
@@ -113,20 +113,19 @@ std::int64_t D88Image::trackStart(std::int32_t track) const {
 std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, void* buffer,
                                   std::int32_t maxBytes) {
-  windowLength_ = 0;
+  startLookup();
   std::int64_t pos = trackStart(track);
   if (pos < 0) return 0;
   for (std::int64_t i = 0;; ++i) {
-    std::uint8_t record[kSectorHeaderSize];
-    if (fetch(pos, record, kSectorHeaderSize) < kSectorHeaderSize) return 0;
+    const std::uint8_t* record = view(pos, kSectorHeaderSize);
+    if (record == nullptr) return 0;
     const std::int64_t count = decodeLe16(record + kRecordCountOffset);
     const std::int64_t dataSize = decodeLe16(record + kRecordDataSizeOffset);
     if (count == 0) return 0;
     const std::uint8_t* id = record + kRecordIdOffset;
     if (id[0] == c && id[1] == h && id[2] == r && id[3] == n) {
       const std::int64_t wanted = std::min<std::int64_t>(dataSize, maxBytes);
-      if (wanted <= 0) return 0;
-      return static_cast<std::int32_t>(fetch(pos + kSectorHeaderSize, buffer, wanted));
+      return static_cast<std::int32_t>(copyOut(pos + kSectorHeaderSize, buffer, wanted));
     }
     pos += kSectorHeaderSize + dataSize;
     // The count of the record just read decides, not that of the first one.
@@ -136,15 +135,15 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
 
 std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
                                      std::int32_t bufferBytes) {
-  windowLength_ = 0;
+  startLookup();
   std::int64_t pos = trackStart(track);
   if (pos < 0) return 0;
   constexpr std::int64_t kEntrySize = sizeof(SectorId);
   std::int64_t written = 0;
   // No stop at a record count of 0 here: such a record is listed like any other.
   for (std::int64_t i = 0; written + kEntrySize <= bufferBytes; ++i) {
-    std::uint8_t record[kSectorHeaderSize];
-    if (fetch(pos, record, kSectorHeaderSize) < kSectorHeaderSize) break;
+    const std::uint8_t* record = view(pos, kSectorHeaderSize);
+    if (record == nullptr) break;
     const std::uint8_t* id = record + kRecordIdOffset;
     buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
     written += kEntrySize;
@@ -185,17 +184,32 @@ std::int32_t D88Image::readSectors(std::int32_t track, std::int32_t c, std::int3
   return total;
 }
 
-std::int64_t D88Image::fetch(std::int64_t pos, void* dest, std::int64_t count) {
+void D88Image::startLookup() {
+  windowLength_ = 0;
+  nextWindowSize_ = kFirstWindowSize;
+}
+
+const std::uint8_t* D88Image::view(std::int64_t pos, std::int64_t count) {
+  const std::int64_t windowEnd = windowPos_ + windowLength_;
+  if (pos < windowPos_ || pos + count > windowEnd) {
+    // Reading ahead pays only while the records lie close together: past a
+    // long stretch of skipped data, start small again.
+    if (pos > windowEnd + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
+    windowPos_ = pos;
+    windowLength_ = readFile(pos, window_.get(), nextWindowSize_);
+    nextWindowSize_ = std::min(2 * nextWindowSize_, kMaxWindowSize);
+    if (windowLength_ < count) return nullptr;
+  }
+  return window_.get() + (pos - windowPos_);
+}
+
+std::int64_t D88Image::copyOut(std::int64_t pos, void* dest, std::int64_t count) {
+  if (count <= 0) return 0;
   if (pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
-    std::memcpy(dest, window_ + (pos - windowPos_), static_cast<std::size_t>(count));
+    std::memcpy(dest, window_.get() + (pos - windowPos_), static_cast<std::size_t>(count));
     return count;
   }
-  if (count >= kWindowSize) return readFile(pos, dest, count);
-  windowPos_ = pos;
-  windowLength_ = readFile(pos, window_, kWindowSize);
-  const std::int64_t got = std::min(count, windowLength_);
-  std::memcpy(dest, window_, static_cast<std::size_t>(got));
-  return got;
+  return readFile(pos, dest, count);
 }
 
 std::int64_t D88Image::readFile(std::int64_t pos, void* dest, std::int64_t count) {

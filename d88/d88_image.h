@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 
 #include "d88/d88_format.h"
 
@@ -82,9 +83,13 @@ class D88Image {
   // Position of the first record of `track` on the selected disk, or -1 when the
   // track is refused.
   std::int64_t trackStart(std::int32_t track) const;
-  // Reads up to `count` bytes at file position `pos` into dest, through the window
-  // when it can. Returns the bytes that arrived; sets readError_ on an I/O error.
-  std::int64_t fetch(std::int64_t pos, void* dest, std::int64_t count);
+  // Starts a lookup: the window holds nothing of earlier calls.
+  void startLookup();
+  // Bytes [pos, pos + count) of the file, count at most kFirstWindowSize, from
+  // the window (refilled as needed), or nullptr when the file ends before them.
+  const std::uint8_t* view(std::int64_t pos, std::int64_t count);
+  // Copies up to `count` bytes at `pos` into dest; returns the bytes that arrived.
+  std::int64_t copyOut(std::int64_t pos, void* dest, std::int64_t count);
   std::int64_t readFile(std::int64_t pos, void* dest, std::int64_t count);
 
   std::ifstream file_;
@@ -100,12 +105,15 @@ class D88Image {
   char diskName_[kDiskNameLength + 1] = {};
 
   // A window onto the file that serves the record walk of one lookup, so that a
-  // track's records cost one read rather than a seek each. Refilled by every
-  // lookup: it never carries data from one call to the next.
-  static constexpr std::int64_t kWindowSize = 8192;
-  std::uint8_t window_[kWindowSize] = {};
+  // track's records cost one read rather than a seek each. It starts small
+  // enough for a standard track and grows with each refill of a long walk.
+  // Every lookup starts it afresh: it never carries data from one call to the next.
+  static constexpr std::int64_t kFirstWindowSize = 8192;
+  static constexpr std::int64_t kMaxWindowSize = 256 * 1024;
+  std::unique_ptr<std::uint8_t[]> window_;
   std::int64_t windowPos_ = 0;
   std::int64_t windowLength_ = 0;
+  std::int64_t nextWindowSize_ = kFirstWindowSize;
   bool readError_ = false;
 };
 

@@ -560,4 +560,21 @@ TEST_F(ReadSectorsTest, ShuffledRecordsAreFoundById) {
   EXPECT_EQ(out, expectedRun(ordered, pieces));
 }
 
+TEST_F(D88ImageTest, LongWalksFindTheirSectorsAndStopAtTheirCount) {
+  openImage(d88build::slowImage(3, "a label of forty-four bytes for the slow one"));
+  ASSERT_EQ(image.diskCount(), 3);
+  for (std::int32_t disk = 0; disk < 3; ++disk) {
+    SCOPED_TRACE(disk);
+    ASSERT_TRUE(image.selectDisk(disk));
+    // The last real record stands about 65,000 records into the walk.
+    EXPECT_EQ(read(53, 26, 0, 16, 1, 256), 0) << "only tracks 0..52 are laid out";
+    EXPECT_EQ(read(0, 27, 0, 1, 1, 256), 0) << "a sector the run lacks";
+    EXPECT_EQ(read(0, 26, 0, 16, 1, 256), 256);
+    EXPECT_EQ(read(0, 0, 0, 16, 1, 256), 256);
+    EXPECT_EQ(std::memcmp(buffer.data() + 3, "a label of forty-four", 21), 0);
+    Bytes out(57344);
+    EXPECT_EQ(image.readSectors(31, 15, 1, 1, 1, out.data(), 57344), 57344);
+  }
+}
+
 }  // namespace

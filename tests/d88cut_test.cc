@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -390,5 +391,18 @@ TEST_F(D88CutTest, AWriteCutShortLeavesNoPartialFile) {
   EXPECT_EQ(written().size(), 16u) << "a temporary file was left";
 }
 #endif
+
+TEST_F(D88CutTest, AnImageBuiltToBeSlowStillFinishesQuickly) {
+  // Every lookup walks about 65,535 records; on the machine it was measured on
+  // the whole run takes under 0.1 s, so 20 s leaves room for sanitizers.
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult run = cut(d88build::slowImage(1, kLabels[0]));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, recognised(0) + cuttingLines(0));
+  EXPECT_EQ(written().size(), 16u);
+  EXPECT_LT(seconds, 20.0);
+}
 
 }  // namespace

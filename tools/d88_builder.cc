@@ -1,5 +1,6 @@
 #include "tools/d88_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -24,7 +25,7 @@ void putLe32(Bytes& out, std::size_t at, std::uint32_t value) {
 
 Bytes serialiseDisk(const Disk& disk) {
   Bytes out(kHeaderSize, 0);
-  std::memcpy(out.data(), disk.name.data(), std::min<std::size_t>(disk.name.size(), 0x1B));
+  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), 0x1B), out.begin());
   out[0x1B] = disk.mediaType;
   for (const auto& [index, sectors] : disk.tracks) {
     putLe32(out, 0x20 + 4 * static_cast<std::size_t>(index),
@@ -41,7 +42,7 @@ Bytes serialiseDisk(const Disk& disk) {
       out[at + 7] = s.deleted;
       out[at + 8] = s.status;
       putLe16(out, at + 14, static_cast<std::uint32_t>(s.data.size()));
-      std::memcpy(out.data() + at + kRecordHeaderSize, s.data.data(), s.data.size());
+      std::copy(s.data.begin(), s.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + kRecordHeaderSize));
     }
   }
   for (const auto& [index, offset] : disk.trackOffsets) {
@@ -110,6 +111,44 @@ const Sector* findSector(const Disk& disk, int track, int r) {
 
 Sector* findSector(Disk& disk, int track, int r) {
   return const_cast<Sector*>(findSector(static_cast<const Disk&>(disk), track, r));
+}
+
+Bytes slowImage(int disks, const char* label) {
+  constexpr int kTracks = 53;  // every track the catalogue reads lies below 53
+  const std::size_t real = static_cast<std::size_t>(kTracks) * 16;
+  const std::size_t empty = 65535 - real - 70;  // leaves room for the headers
+  Disk disk;
+  std::vector<Sector>& run = disk.tracks[0];
+  for (std::size_t i = 0; i < empty; ++i) {
+    Sector none;
+    none.c = 0xFF;  // C of no sector the tool reads
+    run.push_back(none);
+  }
+  Disk standard = standardDisk(1, kTracks);
+  putLabel(standard, label);
+  for (const auto& [index, sectors] : standard.tracks) {
+    run.insert(run.end(), sectors.begin(), sectors.end());
+  }
+  for (Sector& s : run) s.recordCount = 65535;
+  Bytes runBytes = serialiseDisk(disk);
+  runBytes.erase(runBytes.begin(), runBytes.begin() + kHeaderSize);
+
+  Bytes out(kHeaderSize * static_cast<std::size_t>(disks), 0);
+  for (int k = 0; k < disks; ++k) {
+    const std::size_t at = kHeaderSize * static_cast<std::size_t>(k);
+    // As a record: C of no real sector, 65,535 records, data up to the next header.
+    out[at + 0] = 0xFE;
+    putLe16(out, at + 4, 65535);
+    putLe16(out, at + 14, kHeaderSize - kRecordHeaderSize);
+    const bool last = k == disks - 1;
+    putLe32(out, at + 0x1C,
+            static_cast<std::uint32_t>(last ? kHeaderSize + runBytes.size() : kHeaderSize));
+    for (int t = 0; t < kTracks; ++t) {
+      putLe32(out, at + 0x20 + 4 * static_cast<std::size_t>(t), kHeaderSize);
+    }
+  }
+  out.insert(out.end(), runBytes.begin(), runBytes.end());
+  return out;
 }
 
 }  // namespace d88build

@@ -54,6 +54,15 @@ void putLabel(Disk& disk, const char* label);
 Sector* findSector(Disk& disk, int track, int r);
 const Sector* findSector(const Disk& disk, int track, int r);
 
+// An image built to make lookups slow: `disks` disks (1 to 64) whose every track
+// is one shared run of records, about 63,000 empty ones that match nothing,
+// then sectors R 1..16 of tracks 0..52 in the set's layout with `label` in track
+// 0, R 16. Every record claims 65,535 records, so each lookup walks about that
+// many. The disks' headers overlap: each is 688 bytes long by its size field and
+// its tracks start where the next header does, which read as a record leads on
+// to the one after, so that every disk leads into the same run.
+Bytes slowImage(int disks, const char* label);
+
 }  // namespace d88build
 
 #endif  // TOOLS_D88_BUILDER_H_

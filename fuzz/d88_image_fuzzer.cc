@@ -1,0 +1,84 @@
+// Drives the whole reader interface over an input taken as an image file.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// Reads call arguments from the input's last bytes, so that mutations steer the
+// calls as well as the image.
+class Arguments {
+ public:
+  Arguments(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::int32_t next() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      value = value << 8 | (used_ < size_ ? data_[size_ - 1 - used_] : 0);
+      ++used_;
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  // A small value in -1..limit, then and again any value at all.
+  std::int32_t small(std::int32_t limit) {
+    const std::int32_t raw = next();
+    if ((raw & 0xFF) == 0xFF) return raw;
+    return (raw >> 8 & 0xFFFF) % (limit + 2) - 1;
+  }
+  // A buffer size in -1..limit, then and again a large negative one.
+  std::int32_t size(std::int32_t limit) {
+    const std::int32_t value = small(limit);
+    return value > limit ? limit : value < -1 ? value | INT32_MIN : value;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t used_ = 0;
+};
+
+std::vector<std::uint8_t> buffer;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > fuzz::kMaxInputSize) return 0;
+  const std::string path = fuzz::writeInput(data, size);
+  d88::D88Image image;
+  if (!image.open(path.c_str())) std::abort();  // a regular file always opens
+  Arguments args(data, size);
+  const std::int32_t count = image.diskCount();
+  if (count < 0 || count > d88::kMaxDisks) std::abort();
+
+  for (std::int32_t disk = -2; disk <= count + 1; ++disk) {
+    const bool selected = image.selectDisk(disk);
+    if (selected != (disk >= 0 && disk < count)) std::abort();
+    if (std::strlen(image.diskName()) > 16) std::abort();
+    if (image.mediaType() < -1 || image.mediaType() > 255) std::abort();
+    for (int call = 0; call < 4; ++call) {
+      const std::int32_t track = args.small(d88::kTrackCount);
+      const std::int32_t c = args.small(255), h = args.small(2), r = args.small(255);
+      const std::int32_t n = args.small(8);
+      const std::int32_t max = args.size(2048);
+      buffer.assign(static_cast<std::size_t>(max > 0 ? max : 0) + 1, 0);
+      const std::int32_t got = image.readSector(track, c, h, r, n, buffer.data(), max);
+      if (got < 0 || got > (max > 0 ? max : 0)) std::abort();
+
+      const std::int32_t listBytes = args.size(64);
+      std::vector<d88::SectorId> ids(static_cast<std::size_t>(listBytes > 0 ? listBytes : 0) / 4 + 1);
+      const std::int32_t listed = image.listSectorIds(track, ids.data(), listBytes);
+      if (listed < 0 || listed % 4 != 0 || listed > (listBytes > 0 ? listBytes : 0)) std::abort();
+
+      image.setSectorRange(args.small(20), args.small(20));
+      const std::int32_t length = args.size(8192);
+      buffer.assign(static_cast<std::size_t>(length > 0 ? length : 0) + 1, 0);
+      const std::int32_t run = image.readSectors(track, c, h, r, n, buffer.data(), length);
+      if (run < 0 || run > (length > 0 ? length : 0)) std::abort();
+    }
+  }
+  image.open(nullptr);
+  if (image.selectDisk(0) || image.diskCount() != 0) std::abort();
+  return 0;
+}

@@ -1,0 +1,41 @@
+// What the harnesses share: the input written as an image file of this process's own.
+#ifndef FUZZ_FUZZ_SUPPORT_H_
+#define FUZZ_FUZZ_SUPPORT_H_
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace fuzz {
+
+// Inputs beyond this are not images worth the time: the disk set's images are
+// under 2 MiB.
+constexpr std::size_t kMaxInputSize = 2 << 20;
+
+// A private scratch folder, made once per process.
+inline const std::string& scratchDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/d88cut-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    return std::string(pattern);
+  }();
+  return dir;
+}
+
+// Writes the input as the file `name` in the scratch folder; returns its path.
+inline std::string writeInput(const std::uint8_t* data, std::size_t size,
+                              const char* name = "input.d88") {
+  const std::string path = scratchDir() + "/" + name;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, out) != size) std::abort();
+  if (std::fclose(out) != 0) std::abort();
+  return path;
+}
+
+}  // namespace fuzz
+
+#endif  // FUZZ_FUZZ_SUPPORT_H_
