@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > fuzz::kMaxInputSize) return 0;
   static const std::set<std::string> allowed = catalogueNames();
   static const std::string workDir = [] {
-    const std::string dir = fuzz::scratchDir() + "/work";
+    const std::string dir = std::string(fuzz::scratchDir()) + "/work";
     std::filesystem::create_directory(dir);
     return dir;
   }();

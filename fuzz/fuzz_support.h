@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fuzz {
@@ -15,20 +16,25 @@ namespace fuzz {
 // under 2 MiB.
 constexpr std::size_t kMaxInputSize = 2 << 20;
 
-// A private scratch folder, made once per process.
-inline const std::string& scratchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/d88cut-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    return std::string(pattern);
+// A private scratch folder, made once per process and removed at its exit.
+inline const char* scratchDir() {
+  static char dir[] = "/tmp/d88cut-fuzz-XXXXXX";
+  static const bool made = [] {
+    if (mkdtemp(dir) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
+    return true;
   }();
+  (void)made;
   return dir;
 }
 
 // Writes the input as the file `name` in the scratch folder; returns its path.
 inline std::string writeInput(const std::uint8_t* data, std::size_t size,
                               const char* name = "input.d88") {
-  const std::string path = scratchDir() + "/" + name;
+  const std::string path = std::string(scratchDir()) + "/" + name;
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, out) != size) std::abort();
