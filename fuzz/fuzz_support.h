@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,19 +17,21 @@ namespace fuzz {
 // under 2 MiB.
 constexpr std::size_t kMaxInputSize = 2 << 20;
 
-// A private scratch folder, made once per process and removed at its exit.
+// A private scratch folder, made once per process and removed at its exit;
+// memory-backed where the machine has /dev/shm, since every run writes a file.
 inline const char* scratchDir() {
-  static char dir[] = "/tmp/d88cut-fuzz-XXXXXX";
-  static const bool made = [] {
-    if (mkdtemp(dir) == nullptr) std::abort();
+  static char dir[] = "/dev/shm/d88cut-fuzz-XXXXXX";
+  static char fallback[] = "/tmp/d88cut-fuzz-XXXXXX";
+  static const char* made = [] {
+    const char* path = mkdtemp(dir) != nullptr ? dir : mkdtemp(fallback);
+    if (path == nullptr) std::abort();
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
+      std::filesystem::remove_all(made, ignored);
     });
-    return true;
+    return path;
   }();
-  (void)made;
-  return dir;
+  return made;
 }
 
 // Writes the input as the file `name` in the scratch folder; returns its path.

@@ -92,6 +92,20 @@ std::string cuttingLines(int row) {
 
 std::string recognised(int row) { return cutter::kDiskLabels[row].message; }
 
+// Console text as the tool writes it: each line ends in the platform's line end.
+std::string console(const std::string& text) {
+#if defined(_WIN32)
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+#else
+  return text;
+#endif
+}
+
 class D88CutTest : public ::testing::Test {
  protected:
   D88CutTest() : work(scratch.path() / "work") { fs::create_directory(work); }
@@ -143,7 +157,7 @@ TEST_F(D88CutTest, CommandLineErrorsPrintUsageAndTouchNothing) {
     const RunResult run = testing_support::runProgram(kTool, c.args, work);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Usage: " + kTool + " [d88file]\n");
+    EXPECT_EQ(run.err, console("Usage: " + kTool + " [d88file]\n"));
     EXPECT_TRUE(written().empty());
   }
 }
@@ -154,7 +168,7 @@ TEST_F(D88CutTest, UsageNamesTheProgramAsInvoked) {
   fs::create_symlink(kTool, link);
   const RunResult run = testing_support::runProgram("../my-cutter", {}, work);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Usage: ../my-cutter [d88file]\n");
+  EXPECT_EQ(run.err, console("Usage: ../my-cutter [d88file]\n"));
 }
 #endif
 
@@ -166,7 +180,7 @@ TEST_F(D88CutTest, ImagesThatCannotBeOpenedFailWithTheOpenMessage) {
     const RunResult run = testing_support::runProgram(kTool, {path}, work);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, cutter::kOpenFailedMessage);
+    EXPECT_EQ(run.err, console(cutter::kOpenFailedMessage));
     EXPECT_TRUE(written().empty());
   }
 }
@@ -224,7 +238,7 @@ TEST_F(D88CutTest, RealImageWithALabelPatchedInIsCut) {
   std::memcpy(image.data() + labelData + 3, kLabels[3], 44);
   const RunResult run = cut(image);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, recognised(3) + cuttingLines(3));
+  EXPECT_EQ(run.out, console(recognised(3) + cuttingLines(3)));
   // MUS401 is R 13..14 of track 5, the records in R order after track 5's start.
   const std::size_t track5 = image[0x20 + 20] | image[0x20 + 21] << 8 | image[0x20 + 22] << 16;
   const std::size_t at = track5 + 12 * 272 + 16;
@@ -285,7 +299,7 @@ TEST_F(D88CutTest, RecognisesEachDiskByItsLabelAndCutsItsFiles) {
       recognisedDisks.push_back({c.rows[k], &c.disks[k]});
     }
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.out, console(out));
     EXPECT_EQ(run.err, "");
     expectFiles(recognisedDisks);
     EXPECT_EQ(written().size(), c.files);
@@ -298,7 +312,7 @@ TEST_F(D88CutTest, ADiskWithSize0RepeatsAndHidesTheDisksAfterIt) {
   const RunResult run =
       cut(d88build::serialiseImage({setDisk(3, 1), repeated, setDisk(2, 3)}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, recognised(3) + cuttingLines(3));
+  EXPECT_EQ(run.out, console(recognised(3) + cuttingLines(3)));
   EXPECT_EQ(written().size(), 2u);
 }
 
@@ -314,7 +328,7 @@ TEST_F(D88CutTest, AMissingLabelSectorNeverReusesTheLabelBefore) {
   const RunResult run =
       cut(d88build::serialiseImage({setDisk(4, 1), missing, shortSector, emptySector}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, recognised(4));
+  EXPECT_EQ(run.out, console(recognised(4)));
 }
 
 TEST_F(D88CutTest, MissingAndShortSectorsSkipOrZeroFillTheirFiles) {
@@ -331,10 +345,10 @@ TEST_F(D88CutTest, MissingAndShortSectorsSkipOrZeroFillTheirFiles) {
     if (std::string(f.name) != "DRIVER") out += std::string("cutting ... ") + f.name + "\n";
   }
   out += recognised(3) + "cutting ... MUS401\n";
-  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.out, console(out));
   EXPECT_EQ(run.err,
-            "d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled\n"
-            "d88cut: MUS108: only 1280 of 2048 bytes could be read; the rest is zero-filled\n");
+            console("d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled\n"
+                    "d88cut: MUS108: only 1280 of 2048 bytes could be read; the rest is zero-filled\n"));
   const std::vector<std::string> files = written();
   EXPECT_EQ(std::count(files.begin(), files.end(), "DRIVER"), 0);
   EXPECT_EQ(std::count(files.begin(), files.end(), "MUS400"), 0);
@@ -366,7 +380,7 @@ TEST_F(D88CutTest, AFileThatCannotBeWrittenIsReportedAndTheRestCut) {
   const Disk a = setDisk(0, 1);
   const RunResult run = cut(d88build::serialiseImage({a, setDisk(4, 2)}));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, recognised(0) + cuttingLines(0) + recognised(4));
+  EXPECT_EQ(run.out, console(recognised(0) + cuttingLines(0) + recognised(4)));
   EXPECT_EQ(run.err.rfind("d88cut: cannot write DRIVER: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("\nd88cut: cannot write ADPCM: "), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2);
@@ -384,7 +398,7 @@ TEST_F(D88CutTest, AWriteCutShortLeavesNoPartialFile) {
   const Disk a = setDisk(0, 1);
   const RunResult run = cut(d88build::serialiseImage({a}), "trap '' XFSZ; ulimit -f 16; ");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, recognised(0) + cuttingLines(0));
+  EXPECT_EQ(run.out, console(recognised(0) + cuttingLines(0)));
   EXPECT_EQ(run.err.rfind("d88cut: cannot write ADPCM: ", 0), 0u) << run.err;
   EXPECT_EQ(output("ADPCM"), Bytes(10, 0x01));
   EXPECT_EQ(output("DRIVER"), contentOf(a, kFiles[0][0]));
@@ -400,9 +414,28 @@ TEST_F(D88CutTest, AnImageBuiltToBeSlowStillFinishesQuickly) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, recognised(0) + cuttingLines(0));
+  EXPECT_EQ(run.out, console(recognised(0) + cuttingLines(0)));
   EXPECT_EQ(written().size(), 16u);
   EXPECT_LT(seconds, 20.0);
+}
+
+TEST_F(D88CutTest, ConsoleLinesEndInThePlatformLineEnd) {
+  std::vector<Disk> disks;
+  for (int row = 0; row < 5; ++row) disks.push_back(setDisk(row, row + 1));
+  const RunResult run = cut(d88build::serialiseImage(disks));
+  const RunResult usage = testing_support::runProgram(kTool, {}, work);
+  for (const std::string& text : {run.out, usage.err}) {
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    const auto returns = std::count(text.begin(), text.end(), '\r');
+    EXPECT_GT(lines, 0);
+#if defined(_WIN32)
+    EXPECT_EQ(returns, lines) << "every line ends in CR LF";
+    EXPECT_EQ(text.find("\r\r"), std::string::npos);
+#else
+    EXPECT_EQ(returns, 0) << "lines end in LF alone";
+#endif
+  }
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5 + 39);
 }
 
 }  // namespace

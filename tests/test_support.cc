@@ -83,7 +83,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
                                                 std::to_string(++runs));
   const std::string outPath = capture.string() + ".out";
   const std::string errPath = capture.string() + ".err";
+#if defined(_WIN32)
+  std::string command = "cd /d " + quote(cwd.string()) + " && " + shellPrefix + quote(program);
+#else
   std::string command = "cd " + quote(cwd.string()) + " && " + shellPrefix + quote(program);
+#endif
   for (const std::string& arg : args) command += " " + quote(arg);
   command += " >" + quote(outPath) + " 2>" + quote(errPath);
   const int raw = std::system(command.c_str());
