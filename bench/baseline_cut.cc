@@ -67,17 +67,10 @@ int main(int argc, char** argv) {
     const cutter::DiskLabel* row = cutter::recogniseLabel(buffer.data(), 256);
     if (row != nullptr) {
       std::fputs(row->message, stdout);
-      if (const cutter::CutList* list = row->cutList) {
-        for (int i = 0; i < list->fixedCutCount; ++i) {
-          const cutter::FixedCut& f = list->fixedCuts[i];
+      if (row->cutList != nullptr) {
+        cutter::forEachCut(*row->cutList, [&](const cutter::FileCut& f) {
           cut(fd, disk, f.name, f.track, f.r, f.length);
-        }
-        for (int j = 0; list->musicTable[j].r != 0; ++j) {
-          char name[16];
-          std::snprintf(name, sizeof name, list->namePattern, j);
-          cut(fd, disk, name, list->musicTable[j].track, list->musicTable[j].r,
-              list->musicTable[j].length);
-        }
+        });
       }
     }
     disk.base += d88::decodeLe32(disk.header + d88::kDiskSizeOffset);

@@ -7,13 +7,13 @@ namespace cutter {
 namespace {
 
 // clang-format off
-const FixedCut kFixedCutsA[] = {
+const FileCut kFileCutsA[] = {
   // name      track   C  H   R  N  skip  length
   {"DRIVER",       5,  2, 1,  1, 1,    0, 0x0C00},
   {"ADPCM",       31, 15, 1,  1, 1,    0, 0xE000},
 };
 
-const FixedCut kFixedCutsB[] = {
+const FileCut kFileCutsB[] = {
   {"EFFECT",      27, 13, 1, 11, 1,    0, 0x0300},
   {"ADPCM2",      27, 13, 1, 14, 1,    0, 0x0300},
   {"NEWS",        50, 25, 0,  1, 1,    0, 0x2400},
@@ -47,8 +47,8 @@ const CutEntry kMusicTableD[] = {
   { 0,  0,    0},
 };
 
-const CutList kCutListA = {kFixedCutsA, 2, kMusicTableA, "MUS1%02d"};
-const CutList kCutListB = {kFixedCutsB, 3, kMusicTableB, "MUS2%02d"};
+const CutList kCutListA = {kFileCutsA, 2, kMusicTableA, "MUS1%02d"};
+const CutList kCutListB = {kFileCutsB, 3, kMusicTableB, "MUS2%02d"};
 const CutList kCutListC = {nullptr,     0, kMusicTableC, "MUS3%02d"};
 const CutList kCutListD = {nullptr,     0, kMusicTableD, "MUS4%02d"};
 // clang-format on

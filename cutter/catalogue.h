@@ -4,11 +4,13 @@
 #define CUTTER_CATALOGUE_H_
 
 #include <cstdint>
+#include <cstdio>
 
 namespace cutter {
 
-// One file cut from fixed sector coordinates.
-struct FixedCut {
+// One file to cut: the name, where its run of sectors starts, and what of the
+// run is written.
+struct FileCut {
   const char* name;
   std::int32_t track;
   std::int32_t c;
@@ -31,11 +33,27 @@ struct CutEntry {
 // What is cut from one disk: its fixed cuts in order, then the rows of at most
 // one music table, row j named by formatting namePattern with j.
 struct CutList {
-  const FixedCut* fixedCuts;
+  const FileCut* fixedCuts;
   std::int32_t fixedCutCount;
   const CutEntry* musicTable;  // nullptr for none
   const char* namePattern;     // a printf pattern taking one int, e.g. "MUS1%02d"
 };
+
+// Calls visit(const FileCut&) for each file of the list in cutting order: its
+// fixed cuts, then one cut for each music row, the row's name formatted from the
+// pattern. The name is valid during the call only.
+template <typename Visit>
+void forEachCut(const CutList& list, Visit&& visit) {
+  for (std::int32_t i = 0; i < list.fixedCutCount; ++i) visit(list.fixedCuts[i]);
+  if (list.musicTable == nullptr) return;
+  for (std::int32_t j = 0; list.musicTable[j].r != 0; ++j) {
+    const CutEntry& row = list.musicTable[j];
+    char name[16];
+    std::snprintf(name, sizeof name, list.namePattern, static_cast<int>(j));
+    // A music row lies on cylinder track / 2, head track % 2, in sectors of N 1.
+    visit(FileCut{name, row.track, row.track >> 1, row.track & 1, row.r, 1, 0, row.length});
+  }
+}
 
 // The label sector: track 0, C 0, H 0, R 16, N 1, read with at most 256 bytes.
 // The label is the 44 bytes at offset 3 of its data.

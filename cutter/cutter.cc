@@ -37,17 +37,9 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
 }
 
 void Cutter::runCutList(const CutList& list) {
-  for (std::int32_t i = 0; i < list.fixedCutCount; ++i) {
-    const FixedCut& cut = list.fixedCuts[i];
+  forEachCut(list, [this](const FileCut& cut) {
     cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip, cut.length);
-  }
-  if (list.musicTable == nullptr) return;
-  for (std::int32_t j = 0; list.musicTable[j].r != 0; ++j) {
-    const CutEntry& row = list.musicTable[j];
-    char name[16];
-    std::snprintf(name, sizeof name, list.namePattern, static_cast<int>(j));
-    cutFile(name, row.track, row.track >> 1, row.track & 1, row.r, 1, 0, row.length);
-  }
+  });
 }
 
 int cutImage(d88::D88Image& image, const char* path) {

@@ -14,7 +14,10 @@
 //
 //   +0   C, H, R, N    the sector's ID bytes as recorded
 //   +4   le16          number of records in this track
-//   +6   8 bytes       density, deleted mark, status, reserved (unused)
+//   +6   1 byte        density (unused)
+//   +7   1 byte        deleted-data mark, 0 for none
+//   +8   1 byte        read status, 0 for a good read
+//   +9   5 bytes       reserved (unused)
 //   +14  le16          data size: bytes of data after this header
 //   +16  data
 #ifndef D88_D88_FORMAT_H_
@@ -37,7 +40,8 @@ static_assert(kDiskHeaderSize == 688, "the track table ends the disk header");
 
 constexpr std::int32_t kRecordIdOffset = 0;
 constexpr std::int32_t kRecordCountOffset = 4;
-constexpr std::int32_t kRecordStatusOffset = 6;
+constexpr std::int32_t kRecordDeletedOffset = 7;
+constexpr std::int32_t kRecordStatusOffset = 8;
 constexpr std::int32_t kRecordDataSizeOffset = 14;
 // ID (C, H, R, N), record count, 8 unused bytes, data size.
 constexpr std::int32_t kSectorHeaderSize = 4 + 2 + 8 + 2;

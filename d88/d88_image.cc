@@ -96,6 +96,10 @@ bool D88Image::selectDisk(std::int32_t index) {
   return true;
 }
 
+std::int32_t D88Image::diskOffset(std::int32_t index) const {
+  return index >= 0 && index < diskCount_ ? diskOffsets_[index] : -1;
+}
+
 void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
   firstSector_ = first;
   lastSector_ = last;
@@ -133,24 +137,46 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
   }
 }
 
-std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
-                                     std::int32_t bufferBytes) {
+template <typename Visit>
+std::int64_t D88Image::walkListing(std::int32_t track, std::int64_t maxRecords,
+                                   Visit&& visit) {
   startLookup();
   std::int64_t pos = trackStart(track);
   if (pos < 0) return 0;
-  constexpr std::int64_t kEntrySize = sizeof(SectorId);
-  std::int64_t written = 0;
+  std::int64_t listed = 0;
   // No stop at a record count of 0 here: such a record is listed like any other.
-  for (std::int64_t i = 0; written + kEntrySize <= bufferBytes; ++i) {
+  for (std::int64_t i = 0; listed < maxRecords; ++i) {
     const std::uint8_t* record = view(pos, kSectorHeaderSize);
     if (record == nullptr) break;
-    const std::uint8_t* id = record + kRecordIdOffset;
-    buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
-    written += kEntrySize;
+    visit(i, record);
+    ++listed;
     pos += kSectorHeaderSize + decodeLe16(record + kRecordDataSizeOffset);
     if (i == decodeLe16(record + kRecordCountOffset) - 1) break;
   }
-  return static_cast<std::int32_t>(written);
+  return listed;
+}
+
+std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
+                                     std::int32_t bufferBytes) {
+  constexpr std::int64_t kEntrySize = sizeof(SectorId);
+  const std::int64_t listed =
+      walkListing(track, bufferBytes / kEntrySize, [buffer](std::int64_t i, const std::uint8_t* record) {
+        const std::uint8_t* id = record + kRecordIdOffset;
+        buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
+      });
+  return static_cast<std::int32_t>(listed * kEntrySize);
+}
+
+std::int32_t D88Image::listSectorRecords(std::int32_t track, SectorRecord* records,
+                                         std::int32_t maxRecords) {
+  return static_cast<std::int32_t>(
+      walkListing(track, maxRecords, [records](std::int64_t i, const std::uint8_t* record) {
+        const std::uint8_t* id = record + kRecordIdOffset;
+        records[i] = SectorRecord{SectorId{id[0], id[1], id[2], id[3]},
+                                  decodeLe16(record + kRecordCountOffset),
+                                  record[kRecordDeletedOffset], record[kRecordStatusOffset],
+                                  decodeLe16(record + kRecordDataSizeOffset)};
+      }));
 }
 
 std::int32_t D88Image::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -168,20 +194,19 @@ std::int32_t D88Image::readSectors(std::int32_t track, std::int32_t c, std::int3
     total += piece;
     // Only a sector that was found moves the walk on, so track, C and R stay
     // within the ID ranges and cannot overflow.
-    if (r == lastSector_) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector_;
-    } else {
-      ++r;
-    }
+    const RunPosition next = nextInRun({track, c, h, r}, firstSector_, lastSector_);
+    track = next.track;
+    c = next.c;
+    h = next.h;
+    r = next.r;
   }
   return total;
+}
+
+RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t last) {
+  if (at.r != last) return {at.track, at.c, at.h, at.r + 1};
+  if (at.h == 0) return {at.track + 1, at.c, 1, first};
+  return {at.track + 1, at.c + 1, 0, first};
 }
 
 void D88Image::startLookup() {

@@ -25,6 +25,28 @@ struct SectorId {
 };
 static_assert(sizeof(SectorId) == 4, "SectorId entries are 4 bytes apart");
 
+// What a record header says of its sector, as listSectorRecords reports it.
+struct SectorRecord {
+  SectorId id;
+  std::uint16_t recordCount;  // records in the track, as this record claims
+  std::uint8_t deleted;       // deleted-data mark, 0 for none
+  std::uint8_t status;        // the dumper's read status, 0 for a good read
+  std::uint16_t dataSize;     // data bytes after the header
+};
+
+// Where a run of sectors stands: a track index and the ID bytes C, H and R.
+struct RunPosition {
+  std::int32_t track;
+  std::int32_t c;
+  std::int32_t h;
+  std::int32_t r;
+};
+
+// The sector after `at` in a run over sector numbers first..last of each track:
+// R + 1, or after R `last` sector `first` of the next track index, which is
+// head 1 of the same cylinder after head 0, and head 0 of the next after head 1.
+RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t last);
+
 class D88Image {
  public:
   D88Image();
@@ -47,6 +69,10 @@ class D88Image {
   const char* diskName() const { return diskName_; }
   // The selected disk's media type byte (0..255), or -1 when none is selected.
   std::int32_t mediaType() const { return mediaType_; }
+  // The selected disk's size field; 0 when none is selected.
+  std::int32_t diskSize() const { return diskSize_; }
+  // The file offset at which disk `index` starts, or -1 outside 0..diskCount()-1.
+  std::int32_t diskOffset(std::int32_t index) const;
 
   // Loads disk `index`'s header. False, with no disk selected, when no image is
   // open, the index lies outside 0..diskCount()-1 or the header cannot be read.
@@ -68,6 +94,11 @@ class D88Image {
   std::int32_t listSectorIds(std::int32_t track, SectorId* buffer,
                              std::int32_t bufferBytes);
 
+  // As listSectorIds, but reports each record's whole header, into at most
+  // maxRecords entries. Returns the number of records listed.
+  std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
+                                 std::int32_t maxRecords);
+
   // Reads `length` bytes of consecutive sectors, starting at sector (c, h, r, n) of
   // `track` and walking R through the sector range, then on to the next track
   // (head 0 -> 1 on the same cylinder, head 1 -> head 0 of the next). Each piece is
@@ -83,6 +114,10 @@ class D88Image {
   // Position of the first record of `track` on the selected disk, or -1 when the
   // track is refused.
   std::int64_t trackStart(std::int32_t track) const;
+  // Walks the records of `track` in file order as the listings do, handing each
+  // record header to visit(), at most maxRecords of them. Returns how many.
+  template <typename Visit>
+  std::int64_t walkListing(std::int32_t track, std::int64_t maxRecords, Visit&& visit);
   // Starts a lookup: the window holds nothing of earlier calls.
   void startLookup();
   // Bytes [pos, pos + count) of the file, count at most kFirstWindowSize, from

@@ -20,12 +20,7 @@ std::set<std::string> catalogueNames() {
   for (std::int32_t i = 0; i < cutter::kDiskLabelCount; ++i) {
     const cutter::CutList* list = cutter::kDiskLabels[i].cutList;
     if (list == nullptr) continue;
-    for (std::int32_t k = 0; k < list->fixedCutCount; ++k) names.insert(list->fixedCuts[k].name);
-    for (std::int32_t j = 0; list->musicTable[j].r != 0; ++j) {
-      char name[16];
-      std::snprintf(name, sizeof name, list->namePattern, static_cast<int>(j));
-      names.insert(name);
-    }
+    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) { names.insert(cut.name); });
   }
   return names;
 }

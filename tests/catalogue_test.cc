@@ -64,16 +64,11 @@ TEST(Catalogue, EveryCutFitsTheTransferBuffer) {
   for (int i = 0; i < cutter::kDiskLabelCount; ++i) {
     const cutter::CutList* list = kDiskLabels[i].cutList;
     if (list == nullptr) continue;
-    for (int k = 0; k < list->fixedCutCount; ++k) {
-      const cutter::FixedCut& cut = list->fixedCuts[k];
+    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) {
+      EXPECT_GT(cut.length, 0) << cut.name;
       EXPECT_LE(cut.skip + cut.length, cutter::kTransferBufferSize) << cut.name;
       ++files;
-    }
-    for (const cutter::CutEntry* row = list->musicTable; row->r != 0; ++row) {
-      EXPECT_GT(row->length, 0);
-      EXPECT_LE(row->length, cutter::kTransferBufferSize);
-      ++files;
-    }
+    });
   }
   EXPECT_EQ(files, 39);
   EXPECT_EQ(sizeof cutter::transferBuffer, 327680u);

@@ -21,6 +21,7 @@ using d88build::Bytes;
 using d88build::Disk;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
+using testing_support::console;
 
 const std::string kTool = D88CUT_PATH;
 
@@ -91,20 +92,6 @@ std::string cuttingLines(int row) {
 }
 
 std::string recognised(int row) { return cutter::kDiskLabels[row].message; }
-
-// Console text as the tool writes it: each line ends in the platform's line end.
-std::string console(const std::string& text) {
-#if defined(_WIN32)
-  std::string out;
-  for (char ch : text) {
-    if (ch == '\n') out += '\r';
-    out += ch;
-  }
-  return out;
-#else
-  return text;
-#endif
-}
 
 class D88CutTest : public ::testing::Test {
  protected:

@@ -104,6 +104,19 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+std::string console(const std::string& text) {
+#if defined(_WIN32)
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+#else
+  return text;
+#endif
+}
+
 std::vector<std::string> listDir(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -42,6 +42,9 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const std::string& shellPrefix = "");
 
+// Console text as the tools write it: each line ends in the platform's line end.
+std::string console(const std::string& text);
+
 // The names of the regular files and folders in `dir`, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);
 

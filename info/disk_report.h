@@ -1,0 +1,27 @@
+// The report d88info prints on an image: each disk the tool would visit, its
+// tracks, why its label is or is not recognised, and how complete each of its
+// files would be.
+#ifndef INFO_DISK_REPORT_H_
+#define INFO_DISK_REPORT_H_
+
+#include <cstdio>
+#include <string>
+
+namespace info {
+
+struct ReportOptions {
+  bool sectors = false;  // list every track's sector records too
+};
+
+// Writes the report on the image at `path` to `out`. False when the image cannot
+// be opened or read, with the system's reason in *error.
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
+                 std::string* error);
+
+// Text as plain ASCII: printable characters as they stand, every other byte and
+// the backslash as \xNN.
+std::string escaped(const std::string& bytes);
+
+}  // namespace info
+
+#endif  // INFO_DISK_REPORT_H_

@@ -1,0 +1,28 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "info/disk_report.h"
+
+int main(int argc, char** argv) {
+  const char* program = argc > 0 ? argv[0] : "d88info";
+  info::ReportOptions options;
+  const char* path = nullptr;
+  if (argc == 2) {
+    path = argv[1];
+  } else if (argc == 3 && std::strcmp(argv[1], "--sectors") == 0) {
+    options.sectors = true;
+    path = argv[2];
+  }
+  if (path == nullptr) {
+    std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n", program);
+    return 1;
+  }
+  std::string error;
+  if (!info::reportImage(path, options, stdout, &error)) {
+    std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,
+                 error.c_str());
+    return 1;
+  }
+  return 0;
+}
