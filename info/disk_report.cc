@@ -69,7 +69,7 @@ std::string layoutOf(const std::vector<SectorRecord>& records) {
   const std::string n = minN == maxN ? format("N %d", minN) : format("N %d..%d", minN, maxN);
   const std::string size = minSize == maxSize ? format("%d bytes", minSize)
                                               : format("%d..%d bytes", minSize, maxSize);
-  return format("%zu sector%s, R %d..%d, %s, %s", records.size(),
+  return format("%llu sector%s, R %d..%d, %s, %s", static_cast<unsigned long long>(records.size()),
                 records.size() == 1 ? "" : "s", minR, maxR, n.c_str(), size.c_str());
 }
 
@@ -103,8 +103,9 @@ class DiskReporter {
     } else if (size < 0) {
       note = " (negative: no disk follows it)";
     } else if (static_cast<std::uintmax_t>(offset) + static_cast<std::uintmax_t>(size) > fileSize) {
-      note = format(" (runs %ju bytes past the end of the file)",
-                    static_cast<std::uintmax_t>(offset) + static_cast<std::uintmax_t>(size) - fileSize);
+      note = format(" (runs %llu bytes past the end of the file)",
+                    static_cast<unsigned long long>(static_cast<std::uintmax_t>(offset) +
+                                                    static_cast<std::uintmax_t>(size) - fileSize));
     }
     std::fprintf(out_, "  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
     std::fprintf(out_, "  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
@@ -128,7 +129,8 @@ class DiskReporter {
     if (present.empty()) {
       std::fprintf(out_, "  tracks: none present\n");
     } else {
-      std::fprintf(out_, "  tracks: %zu present (%d..%d)\n", present.size(),
+      std::fprintf(out_, "  tracks: %llu present (%d..%d)\n",
+                   static_cast<unsigned long long>(present.size()),
                    static_cast<int>(present.front()), static_cast<int>(present.back()));
       // The layout most tracks share, then the tracks that differ from it.
       auto common = byLayout.begin();
@@ -138,7 +140,8 @@ class DiskReporter {
       if (byLayout.size() == 1) {
         std::fprintf(out_, "          every track: %s\n", common->first.c_str());
       } else {
-        std::fprintf(out_, "          %zu tracks: %s\n", common->second.size(), common->first.c_str());
+        std::fprintf(out_, "          %llu tracks: %s\n",
+                     static_cast<unsigned long long>(common->second.size()), common->first.c_str());
         for (std::int32_t t : present) {
           for (const auto& [layout, tracks] : byLayout) {
             if (&layout != &common->first &&
@@ -156,8 +159,8 @@ class DiskReporter {
 
   void reportSectors(std::int32_t track) {
     const std::vector<SectorRecord> records = listTrack(track);
-    std::fprintf(out_, "  track %d, %zu record%s in file order:\n", static_cast<int>(track),
-                 records.size(), records.size() == 1 ? "" : "s");
+    std::fprintf(out_, "  track %d, %llu record%s in file order:\n", static_cast<int>(track),
+                 static_cast<unsigned long long>(records.size()), records.size() == 1 ? "" : "s");
     for (const SectorRecord& s : records) {
       std::string marks;
       if (s.status != 0) marks += format(", status 0x%02X", s.status);
@@ -213,9 +216,12 @@ class DiskReporter {
     for (std::size_t k = 0; k < nearestDiffs.size() && k < 12; ++k) {
       positions += format("%s%d", k ? ", " : "", nearestDiffs[k]);
     }
-    if (nearestDiffs.size() > 12) positions += format(" and %zu more", nearestDiffs.size() - 12);
-    std::fprintf(out_, "          nearest is disk %c, \"%s\", differing in %zu byte%s at label byte%s %s\n",
-                 diskLetter(nearest), nearest->label, nearestDiffs.size(),
+    if (nearestDiffs.size() > 12) {
+      positions += format(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
+    }
+    std::fprintf(out_, "          nearest is disk %c, \"%s\", differing in %llu byte%s at label byte%s %s\n",
+                 diskLetter(nearest), nearest->label,
+                 static_cast<unsigned long long>(nearestDiffs.size()),
                  nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
                  positions.c_str());
     return nullptr;
@@ -286,7 +292,8 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   std::error_code sizeError;
   const std::uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
   const std::int32_t disks = image.diskCount();
-  std::fprintf(out, "%s: %ju bytes, %d disk%s\n", path, sizeError ? std::uintmax_t{0} : fileSize,
+  std::fprintf(out, "%s: %llu bytes, %d disk%s\n", path,
+               static_cast<unsigned long long>(sizeError ? 0 : fileSize),
                static_cast<int>(disks), disks == 1 ? "" : "s");
   DiskReporter reporter(image, out, options);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i, fileSize);

@@ -253,8 +253,12 @@ TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {
     const RunResult run = testing_support::runProgram(kInfo, c.args, work);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.substr(0, c.err.size()), console(c.err));
-    EXPECT_GT(run.err.size(), c.err.size() - 1) << "a reason follows";
+    if (c.err == usage) {
+      EXPECT_EQ(run.err, console(usage));
+    } else {
+      EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+      EXPECT_GT(run.err.size(), console(c.err + "\n").size()) << "a reason follows";
+    }
     EXPECT_TRUE(testing_support::listDir(work).empty());
   }
   EXPECT_TRUE(testing_support::listDir(work).empty());
