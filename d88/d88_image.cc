@@ -7,8 +7,9 @@ namespace d88 {
 
 namespace {
 
-// Offsets in the image are at most 2 x 0x7FFFFFFF plus a walk through the file,
-// so they are carried in 64 bits and never overflow.
+// The disk walk's running offset must stay a signed 32-bit value. Positions in
+// the file (a disk's base plus a track offset, plus a walk through its records)
+// are carried in 64 bits, so they never overflow.
 constexpr std::int64_t kMaxRunningOffset = 0x7FFFFFFF;
 
 }  // namespace
