@@ -6,20 +6,12 @@
 #include <string>
 
 #include "cutter/cutter.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using cutter::kDiskLabels;
 using cutter::recogniseLabel;
-
-// The five labels, typed here again so that a slip in the table shows.
-const char* const kExpectedLabels[] = {
-    "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
-    "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
-    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
-    "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
-    "USER DISK ***Quorvinta 2     ******* Ver 0.1",
-};
 
 std::string sectorWith(const char* label) {
   std::string sector(256, '\x5A');
@@ -34,9 +26,9 @@ const std::uint8_t* bytes(const std::string& s) {
 TEST(Catalogue, RecognisesEachLabelInItsRow) {
   ASSERT_EQ(cutter::kDiskLabelCount, 5);
   for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(kExpectedLabels[i]);
+    SCOPED_TRACE(testing_support::kLabels[i]);
     ASSERT_EQ(std::strlen(kDiskLabels[i].label), 44u);
-    const std::string sector = sectorWith(kExpectedLabels[i]);
+    const std::string sector = sectorWith(testing_support::kLabels[i]);
     EXPECT_EQ(recogniseLabel(bytes(sector), 256), &kDiskLabels[i]);
     EXPECT_EQ(recogniseLabel(bytes(sector), 47), &kDiskLabels[i]);
     EXPECT_EQ(recogniseLabel(bytes(sector), 46), nullptr) << "label cut short";
@@ -49,11 +41,11 @@ TEST(Catalogue, RecognisesEachLabelInItsRow) {
 TEST(Catalogue, AnyOneByteOffMatchesNoRow) {
   for (int i = 0; i < 5; ++i) {
     for (int at = 0; at < 44; ++at) {
-      std::string sector = sectorWith(kExpectedLabels[i]);
+      std::string sector = sectorWith(testing_support::kLabels[i]);
       sector[3 + static_cast<std::size_t>(at)] ^= 0x01;
       ASSERT_EQ(recogniseLabel(bytes(sector), 256), nullptr) << "row " << i << " byte " << at;
     }
-    std::string shifted = sectorWith(kExpectedLabels[i]);
+    std::string shifted = sectorWith(testing_support::kLabels[i]);
     shifted.insert(shifted.begin() + 3, ' ');
     EXPECT_EQ(recogniseLabel(bytes(shifted), 256), nullptr);
   }

@@ -430,11 +430,7 @@ TEST_F(D88ImageTest, ListSectorIdsGivesIdsInFileOrder) {
 TEST_F(D88ImageTest, RealImagesOpenAsOneDisk) {
   const std::filesystem::path fixtures = testing_support::fixturesDir();
   if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
-  struct Case {
-    const char* file;
-    const char* name;
-  };
-  for (const Case& c : {Case{"real-x1-2d.d88", ""}, Case{"real-hubasic-2d.d88", "by_github_ORYZAP"}}) {
+  for (const testing_support::RealImage& c : testing_support::kRealImages) {
     SCOPED_TRACE(c.file);
     D88Image real;
     ASSERT_TRUE(real.open((fixtures / c.file).string().c_str()));

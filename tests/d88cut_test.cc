@@ -21,18 +21,11 @@ using d88build::Bytes;
 using d88build::Disk;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
+using testing_support::kLabels;
+using testing_support::setDisk;
 using testing_support::console;
 
 const std::string kTool = D88CUT_PATH;
-
-// Row r of the recognition table: 0 is disk A ... 4 is disk E.
-const char* const kLabels[] = {
-    "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
-    "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
-    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
-    "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
-    "USER DISK ***Quorvinta 2     ******* Ver 0.1",
-};
 
 struct ExpectedFile {
   const char* name;
@@ -59,13 +52,6 @@ const std::vector<ExpectedFile> kFiles[] = {
     {{"MUS400", 4, 11, 1536}, {"MUS401", 5, 13, 512}},
     {},
 };
-
-// A disk in the set's layout carrying row `row`'s label (none for -1).
-Disk setDisk(int row, int seed) {
-  Disk disk = d88build::standardDisk(seed);
-  if (row >= 0) d88build::putLabel(disk, kLabels[row]);
-  return disk;
-}
 
 // The file's bytes as the disk holds them: whole sectors from (track, r) on,
 // R 1..16 on every track, cut to the length.

@@ -18,22 +18,10 @@ using d88build::Disk;
 using testing_support::console;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
+using testing_support::kLabels;
+using testing_support::setDisk;
 
 const std::string kInfo = D88INFO_PATH;
-
-const char* const kLabels[] = {
-    "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
-    "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
-    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
-    "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
-    "USER DISK ***Quorvinta 2     ******* Ver 0.1",
-};
-
-Disk setDisk(int row, int seed) {
-  Disk disk = d88build::standardDisk(seed);
-  if (row >= 0) d88build::putLabel(disk, kLabels[row]);
-  return disk;
-}
 
 int countOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -212,11 +200,7 @@ TEST_F(D88InfoTest, SectorsListsRecordsWithTheirMarks) {
 TEST_F(D88InfoTest, RealImagesAreReportedAsTheirMakersLaidThemOut) {
   const fs::path fixtures = testing_support::fixturesDir();
   if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
-  struct Case {
-    const char* file;
-    const char* name;
-  };
-  for (const Case& c : {Case{"real-x1-2d.d88", ""}, Case{"real-hubasic-2d.d88", "by_github_ORYZAP"}}) {
+  for (const testing_support::RealImage& c : testing_support::kRealImages) {
     SCOPED_TRACE(c.file);
     const std::string path = (fixtures / c.file).string();
     const RunResult run = testing_support::runProgram(kInfo, {path}, work);

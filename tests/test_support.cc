@@ -16,6 +16,24 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+const char* const kLabels[5] = {
+    "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
+    "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
+    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
+    "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
+    "USER DISK ***Quorvinta 2     ******* Ver 0.1",
+};
+
+d88build::Disk setDisk(int row, int seed) {
+  d88build::Disk disk = d88build::standardDisk(seed);
+  if (row >= 0) d88build::putLabel(disk, kLabels[row]);
+  return disk;
+}
+
+// The second holds 18 name characters with no NUL in the first 17 bytes.
+const RealImage kRealImages[2] = {{"real-x1-2d.d88", ""},
+                                  {"real-hubasic-2d.d88", "by_github_ORYZAP"}};
+
 ScopedTempDir::ScopedTempDir() {
   std::random_device seed;
   std::mt19937_64 random(seed());

@@ -13,6 +13,21 @@ namespace testing_support {
 
 using d88build::Bytes;
 
+// The five labels of the recognition table, typed here again so that a slip in
+// the table shows: row 0 is disk A ... row 4 is disk E.
+extern const char* const kLabels[5];
+
+// A disk in the set's layout (d88build::standardDisk) carrying row `row`'s label,
+// or no label for -1.
+d88build::Disk setDisk(int row, int seed);
+
+// The real images in the fixtures folder, and the disk name each one holds.
+struct RealImage {
+  const char* file;
+  const char* name;
+};
+extern const RealImage kRealImages[2];
+
 // A fresh, uniquely named folder, removed with everything in it at scope exit.
 class ScopedTempDir {
  public:
