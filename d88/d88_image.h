@@ -55,8 +55,8 @@ class D88Image {
   D88Image& operator=(const D88Image&) = delete;
 
   // With a path: closes any image held and drops any selection, opens the file
-  // and walks the disk headers
-  // (at most kMaxDisks). A file that holds no whole header is an image of 0 disks.
+  // and walks the disk headers (at most kMaxDisks). A file that holds no whole
+  // header is an image of 0 disks.
   // False when the file cannot be opened or reading it fails other than at its
   // end; the reader is then closed.
   // With nullptr: closes the image. Always true.
@@ -125,6 +125,8 @@ class D88Image {
   const std::uint8_t* view(std::int64_t pos, std::int64_t count);
   // Copies up to `count` bytes at `pos` into dest; returns the bytes that arrived.
   std::int64_t copyOut(std::int64_t pos, void* dest, std::int64_t count);
+  // One seek and one read of the file; sets readError_ on a failure other than
+  // the file's end. Returns the bytes that arrived.
   std::int64_t readFile(std::int64_t pos, void* dest, std::int64_t count);
 
   std::ifstream file_;

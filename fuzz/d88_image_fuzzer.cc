@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (selected != (disk >= 0 && disk < count)) std::abort();
     if (std::strlen(image.diskName()) > 16) std::abort();
     if (image.mediaType() < -1 || image.mediaType() > 255) std::abort();
+    if ((image.diskOffset(disk) >= 0) != (disk >= 0 && disk < count)) std::abort();
+    if (!selected && image.diskSize() != 0) std::abort();
     for (int call = 0; call < 4; ++call) {
       const std::int32_t track = args.small(d88::kTrackCount);
       const std::int32_t c = args.small(255), h = args.small(2), r = args.small(255);
@@ -70,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<d88::SectorId> ids(static_cast<std::size_t>(listBytes > 0 ? listBytes : 0) / 4 + 1);
       const std::int32_t listed = image.listSectorIds(track, ids.data(), listBytes);
       if (listed < 0 || listed % 4 != 0 || listed > (listBytes > 0 ? listBytes : 0)) std::abort();
+
+      const std::int32_t maxRecords = args.size(32);
+      std::vector<d88::SectorRecord> records(static_cast<std::size_t>(maxRecords > 0 ? maxRecords : 0) + 1);
+      const std::int32_t recordCount = image.listSectorRecords(track, records.data(), maxRecords);
+      if (recordCount < 0 || recordCount > (maxRecords > 0 ? maxRecords : 0)) std::abort();
 
       image.setSectorRange(args.small(20), args.small(20));
       const std::int32_t length = args.size(8192);

@@ -427,6 +427,43 @@ TEST_F(D88ImageTest, ListSectorIdsGivesIdsInFileOrder) {
   EXPECT_EQ(ids[2].n, 3);
 }
 
+TEST_F(D88ImageTest, ListSectorRecordsReportsWholeHeaders) {
+  Disk disk;
+  disk.tracks[1] = {makeSector(3, 1, 9, 2, 100, 0), makeSector(3, 1, 10, 1, 0, 0)};
+  disk.tracks[1][0].status = 0xB0;
+  disk.tracks[1][0].deleted = 0x10;
+  disk.tracks[1][1].recordCount = 2;
+  std::vector<Disk> disks = {disk, disk};
+  disks[0].sizeField = 5000;  // the second disk starts at offset 5000
+  Bytes bytes = d88build::serialiseDisk(disks[0]);
+  bytes.resize(5000, 0);
+  const Bytes second = d88build::serialiseDisk(disks[1]);
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  openImage(bytes);
+  EXPECT_EQ(image.diskOffset(0), 0);
+  EXPECT_EQ(image.diskOffset(1), 5000);
+  EXPECT_EQ(image.diskOffset(2), -1);
+  EXPECT_EQ(image.diskOffset(-1), -1);
+  ASSERT_TRUE(image.selectDisk(1));
+  EXPECT_EQ(image.diskSize(), static_cast<std::int32_t>(second.size()));
+  d88::SectorRecord records[4];
+  ASSERT_EQ(image.listSectorRecords(1, records, 4), 2);
+  EXPECT_EQ(records[0].id.r, 9);
+  EXPECT_EQ(records[0].id.n, 2);
+  EXPECT_EQ(records[0].recordCount, 2);
+  EXPECT_EQ(records[0].status, 0xB0);
+  EXPECT_EQ(records[0].deleted, 0x10);
+  EXPECT_EQ(records[0].dataSize, 100);
+  EXPECT_EQ(records[1].id.r, 10);
+  EXPECT_EQ(records[1].status, 0);
+  EXPECT_EQ(records[1].dataSize, 0);
+  EXPECT_EQ(image.listSectorRecords(1, records, 1), 1);
+  EXPECT_EQ(image.listSectorRecords(1, records, 0), 0);
+  EXPECT_EQ(image.listSectorRecords(2, records, 4), 0);
+  EXPECT_FALSE(image.selectDisk(2));
+  EXPECT_EQ(image.diskSize(), 0);
+}
+
 TEST_F(D88ImageTest, RealImagesOpenAsOneDisk) {
   const std::filesystem::path fixtures = testing_support::fixturesDir();
   if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
