@@ -39,6 +39,20 @@ std::string format(const char* pattern, ...) {
   return text;
 }
 
+// Text as plain ASCII: printable characters as they stand, every other byte and
+// the backslash as \xNN.
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char ch : bytes) {
+    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+      out += static_cast<char>(ch);
+    } else {
+      out += format("\\x%02X", ch);
+    }
+  }
+  return out;
+}
+
 std::string mediaName(std::int32_t media) {
   switch (media) {
     case 0x00: return "2D (0x00)";
@@ -263,18 +277,6 @@ class DiskReporter {
 };
 
 }  // namespace
-
-std::string escaped(const std::string& bytes) {
-  std::string out;
-  for (unsigned char ch : bytes) {
-    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
-      out += static_cast<char>(ch);
-    } else {
-      out += format("\\x%02X", ch);
-    }
-  }
-  return out;
-}
 
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                  std::string* error) {

@@ -18,10 +18,6 @@ struct ReportOptions {
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                  std::string* error);
 
-// Text as plain ASCII: printable characters as they stand, every other byte and
-// the backslash as \xNN.
-std::string escaped(const std::string& bytes);
-
 }  // namespace info
 
 #endif  // INFO_DISK_REPORT_H_
