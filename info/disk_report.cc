@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cutter/catalogue.h"
@@ -132,42 +133,40 @@ class DiskReporter {
   }
 
   void reportTracks() {
-    std::map<std::string, std::vector<std::int32_t>> byLayout;
-    std::vector<std::int32_t> present;
+    std::vector<std::pair<std::int32_t, std::string>> layouts;  // of the present tracks
+    std::map<std::string, std::size_t> tracksWith;
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
       const std::vector<SectorRecord> records = listTrack(t);
       if (records.empty()) continue;
-      present.push_back(t);
-      byLayout[layoutOf(records)].push_back(t);
+      layouts.emplace_back(t, layoutOf(records));
+      ++tracksWith[layouts.back().second];
     }
-    if (present.empty()) {
+    if (layouts.empty()) {
       std::fprintf(out_, "  tracks: none present\n");
+      return;
+    }
+    std::fprintf(out_, "  tracks: %llu present (%d..%d)\n",
+                 static_cast<unsigned long long>(layouts.size()),
+                 static_cast<int>(layouts.front().first), static_cast<int>(layouts.back().first));
+    // The layout most tracks share, then the tracks that differ from it.
+    auto common = tracksWith.begin();
+    for (auto it = tracksWith.begin(); it != tracksWith.end(); ++it) {
+      if (it->second > common->second) common = it;
+    }
+    if (tracksWith.size() == 1) {
+      std::fprintf(out_, "          every track: %s\n", common->first.c_str());
     } else {
-      std::fprintf(out_, "  tracks: %llu present (%d..%d)\n",
-                   static_cast<unsigned long long>(present.size()),
-                   static_cast<int>(present.front()), static_cast<int>(present.back()));
-      // The layout most tracks share, then the tracks that differ from it.
-      auto common = byLayout.begin();
-      for (auto it = byLayout.begin(); it != byLayout.end(); ++it) {
-        if (it->second.size() > common->second.size()) common = it;
-      }
-      if (byLayout.size() == 1) {
-        std::fprintf(out_, "          every track: %s\n", common->first.c_str());
-      } else {
-        std::fprintf(out_, "          %llu tracks: %s\n",
-                     static_cast<unsigned long long>(common->second.size()), common->first.c_str());
-        for (std::int32_t t : present) {
-          for (const auto& [layout, tracks] : byLayout) {
-            if (&layout != &common->first &&
-                std::find(tracks.begin(), tracks.end(), t) != tracks.end()) {
-              std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(t), layout.c_str());
-            }
-          }
+      std::fprintf(out_, "          %llu tracks: %s\n",
+                   static_cast<unsigned long long>(common->second), common->first.c_str());
+      for (const auto& [track, layout] : layouts) {
+        if (layout != common->first) {
+          std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(track),
+                       layout.c_str());
         }
       }
     }
     if (options_.sectors) {
-      for (std::int32_t t : present) reportSectors(t);
+      for (const auto& entry : layouts) reportSectors(entry.first);
     }
   }
 
@@ -189,9 +188,7 @@ class DiskReporter {
     const std::string id = idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
     const std::int32_t got = image_.readSector(at.track, at.c, at.h, at.r, n, buffer_.data(), wanted);
     if (got > 0) return format("%s is short (%d of %d bytes)", id.c_str(), static_cast<int>(got), static_cast<int>(wanted));
-    if (listTrack(at.track).empty() && at.track >= 0 && at.track < d88::kTrackCount) {
-      return id + " is missing: the track is absent";
-    }
+    if (listTrack(at.track).empty()) return id + " is missing: the track is absent";
     return id + " is missing";
   }
 
@@ -285,7 +282,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     *error = std::make_error_code(std::errc::is_a_directory).message();
     return false;
   }
-  static D88Image image;
+  D88Image image;
   errno = 0;
   if (!image.open(path)) {
     *error = errno != 0 ? std::strerror(errno) : "the file cannot be read";
@@ -299,7 +296,6 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                static_cast<int>(disks), disks == 1 ? "" : "s");
   DiskReporter reporter(image, out, options);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i, fileSize);
-  image.open(nullptr);
   return true;
 }
 
