@@ -55,6 +55,11 @@ void forEachCut(const CutList& list, Visit&& visit) {
   }
 }
 
+// Every disk of the set numbers the sectors of each track 1..16; runs are read
+// over that range.
+constexpr std::int32_t kFirstSector = 1;
+constexpr std::int32_t kLastSector = 16;
+
 // The label sector: track 0, C 0, H 0, R 16, N 1, read with at most 256 bytes.
 // The label is the 44 bytes at offset 3 of its data.
 struct LabelSector {

@@ -51,7 +51,7 @@ int cutImage(d88::D88Image& image, const char* path) {
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) {
     image.selectDisk(i);
-    image.setSectorRange(1, 16);
+    image.setSectorRange(kFirstSector, kLastSector);
     const LabelSector& at = kLabelSector;
     const std::int32_t got =
         image.readSector(at.track, at.c, at.h, at.r, at.n, transferBuffer, at.maxBytes);

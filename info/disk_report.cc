@@ -21,9 +21,8 @@ namespace {
 using d88::D88Image;
 using d88::SectorRecord;
 
-// The sector numbering the tool reads every disk with.
-constexpr std::int32_t kFirstSector = 1;
-constexpr std::int32_t kLastSector = 16;
+using cutter::kFirstSector;
+using cutter::kLastSector;
 // A record count is 16 bits: no listing of a track holds more.
 constexpr std::int32_t kMaxListing = 65536;
 
