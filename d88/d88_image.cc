@@ -8,23 +8,23 @@ namespace d88 {
 namespace {
 
 // The disk walk's running offset must stay a signed 32-bit value. Positions in
-// the file (a disk's base plus a track offset, plus a walk through its records)
+// the image (a disk's base plus a track offset, plus a walk through its records)
 // are carried in 64 bits, so they never overflow.
 constexpr std::int64_t kMaxRunningOffset = 0x7FFFFFFF;
 
+bool idMatches(const std::uint8_t* id, std::int32_t c, std::int32_t h, std::int32_t r,
+               std::int32_t n) {
+  return id[0] == c && id[1] == h && id[2] == r && id[3] == n;
+}
+
 }  // namespace
 
-D88Image::D88Image() : window_(new std::uint8_t[kMaxWindowSize]) {
-  // Unbuffered: the reader does its own buffering per lookup, and a buffered
-  // stream would read ahead again after every seek.
-  file_.rdbuf()->pubsetbuf(nullptr, 0);
-}
+D88Image::D88Image() : window_(new std::uint8_t[kMaxWindowSize]) {}
 
 D88Image::~D88Image() { close(); }
 
 void D88Image::close() {
-  if (file_.is_open()) file_.close();
-  file_.clear();
+  file_.reset();
   diskCount_ = 0;
   currentDisk_ = -1;
   mediaType_ = -1;
@@ -35,26 +35,28 @@ bool D88Image::open(const char* path) {
     close();
     return true;
   }
-  close();
-  // Drop any earlier selection, so that no track table of another image can be
-  // read through the new file.
-  diskBase_ = -1;
-  diskSize_ = 0;
-  diskName_[0] = '\0';
-  file_.open(path, std::ios::in | std::ios::binary);
-  if (!file_.is_open()) {
-    file_.clear();
+  std::unique_ptr<FileSource> file = FileSource::open(path);
+  if (file == nullptr) {
+    close();
+    dropSelection();
     return false;
   }
+  return openSource(std::move(file));
+}
 
-  readError_ = false;
-  diskCount_ = 0;
+bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
+  close();
+  dropSelection();
+  if (source == nullptr) return false;
+  file_ = std::move(source);
+
+  lastReadFailed_ = false;
   std::int64_t offset = 0;
   std::uint8_t header[kDiskHeaderSize];
   while (diskCount_ < kMaxDisks) {
     diskOffsets_[diskCount_] = static_cast<std::int32_t>(offset);
-    const std::int64_t got = readFile(offset, header, kDiskHeaderSize);
-    if (readError_) {
+    const std::int64_t got = readImage(offset, header, kDiskHeaderSize);
+    if (lastReadFailed_) {
       close();
       return false;
     }
@@ -68,18 +70,23 @@ bool D88Image::open(const char* path) {
   return true;
 }
 
-bool D88Image::selectDisk(std::int32_t index) {
-  if (!file_.is_open()) return false;
+void D88Image::dropSelection() {
+  // No track table of an earlier image may be read through a new one.
   diskBase_ = -1;
-  currentDisk_ = -1;
-  mediaType_ = -1;
   diskSize_ = 0;
   diskName_[0] = '\0';
+}
+
+bool D88Image::selectDisk(std::int32_t index) {
+  if (file_ == nullptr) return false;
+  currentDisk_ = -1;
+  mediaType_ = -1;
+  dropSelection();
   if (index < 0 || index >= diskCount_) return false;
 
   std::uint8_t header[kDiskHeaderSize];
-  // The file may have changed since open: a header not read whole is not used.
-  if (readFile(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
+  // The image may have changed since open: a header not read whole is not used.
+  if (readImage(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
     return false;
   }
   diskBase_ = diskOffsets_[index];
@@ -101,107 +108,185 @@ std::int32_t D88Image::diskOffset(std::int32_t index) const {
   return index >= 0 && index < diskCount_ ? diskOffsets_[index] : -1;
 }
 
+std::int32_t D88Image::trackOffset(std::int32_t track) const {
+  if (currentDisk_ < 0 || track < 0 || track >= kTrackCount) return 0;
+  return trackOffsets_[track];
+}
+
 void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
   firstSector_ = first;
   lastSector_ = last;
 }
 
-std::int64_t D88Image::trackStart(std::int32_t track) const {
-  if (!file_.is_open() || track < 0 || track >= kTrackCount) return -1;
-  const std::int32_t offset = trackOffsets_[track];
-  // Only the track's start is held against the disk size; its records are read
-  // as they stand, even past the end of the disk.
-  if (offset <= 0 || offset > diskSize_) return -1;
-  return static_cast<std::int64_t>(diskBase_) + offset;
+bool D88Image::trackStart(std::int32_t track, std::int64_t* pos, WalkEnd* refusal) const {
+  if (file_ == nullptr) {
+    *refusal = WalkEnd::kNotOpen;
+  } else if (track < 0 || track >= kTrackCount) {
+    *refusal = WalkEnd::kTrackIndex;
+  } else if (trackOffsets_[track] == 0) {
+    *refusal = WalkEnd::kTrackAbsent;
+  } else if (trackOffsets_[track] < 0 || trackOffsets_[track] > diskSize_) {
+    // Only the track's start is held against the disk size; its records are
+    // read as they stand, even past the end of the disk.
+    *refusal = WalkEnd::kTrackOutsideDisk;
+  } else {
+    *pos = static_cast<std::int64_t>(diskBase_) + trackOffsets_[track];
+    return true;
+  }
+  return false;
+}
+
+SectorLookup D88Image::lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                    std::int32_t r, std::int32_t n, void* buffer,
+                                    std::int32_t maxBytes) {
+  SectorLookup result;
+  startWalk();
+  std::int64_t pos = 0;
+  if (!trackStart(track, &pos, &result.end)) return result;
+  const std::int64_t first = pos;
+  for (std::int32_t i = 0;; ++i) {
+    result.position = i;
+    if (!withinWalkBounds(i, pos, first)) {
+      result.end = WalkEnd::kWalkBound;
+      return result;
+    }
+    const std::uint8_t* record = view(pos, kSectorHeaderSize);
+    if (record == nullptr) {
+      result.end = missingHeader();
+      return result;
+    }
+    const std::int32_t count = decodeLe16(record + kRecordCountOffset);
+    const std::int32_t dataSize = decodeLe16(record + kRecordDataSizeOffset);
+    if (count == 0) {
+      result.end = WalkEnd::kCountZero;
+      return result;
+    }
+    if (idMatches(record + kRecordIdOffset, c, h, r, n)) {
+      const std::int32_t wanted = std::max(0, std::min(dataSize, maxBytes));
+      result.end = WalkEnd::kFound;
+      result.dataSize = dataSize;
+      result.bytes = static_cast<std::int32_t>(copyOut(pos + kSectorHeaderSize, buffer, wanted));
+      result.dataCut = result.bytes < wanted;
+      return result;
+    }
+    pos += kSectorHeaderSize + dataSize;
+    // The count of the record just read decides, not that of the first one.
+    if (i == count - 1) {
+      result.end = WalkEnd::kCountReached;
+      return result;
+    }
+  }
 }
 
 std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, void* buffer,
                                   std::int32_t maxBytes) {
-  startLookup();
-  std::int64_t pos = trackStart(track);
-  if (pos < 0) return 0;
-  for (std::int64_t i = 0;; ++i) {
-    const std::uint8_t* record = view(pos, kSectorHeaderSize);
-    if (record == nullptr) return 0;
-    const std::int64_t count = decodeLe16(record + kRecordCountOffset);
-    const std::int64_t dataSize = decodeLe16(record + kRecordDataSizeOffset);
-    if (count == 0) return 0;
-    const std::uint8_t* id = record + kRecordIdOffset;
-    if (id[0] == c && id[1] == h && id[2] == r && id[3] == n) {
-      const std::int64_t wanted = std::min<std::int64_t>(dataSize, maxBytes);
-      return static_cast<std::int32_t>(copyOut(pos + kSectorHeaderSize, buffer, wanted));
-    }
-    pos += kSectorHeaderSize + dataSize;
-    // The count of the record just read decides, not that of the first one.
-    if (i == count - 1) return 0;
-  }
+  return lookUpSector(track, c, h, r, n, buffer, maxBytes).bytes;
 }
 
 template <typename Visit>
-std::int64_t D88Image::walkListing(std::int32_t track, std::int64_t maxRecords,
-                                   Visit&& visit) {
-  startLookup();
-  std::int64_t pos = trackStart(track);
-  if (pos < 0) return 0;
-  std::int64_t listed = 0;
+TrackWalk D88Image::walkRecords(std::int32_t track, std::int32_t limit, Visit&& visit) {
+  TrackWalk walk;
+  startWalk();
+  std::int64_t pos = 0;
+  if (!trackStart(track, &pos, &walk.end)) return walk;
+  const std::int64_t first = pos;
   // No stop at a record count of 0 here: such a record is listed like any other.
-  for (std::int64_t i = 0; listed < maxRecords; ++i) {
+  for (std::int32_t i = 0;; ++i) {
+    if (i >= limit || !withinWalkBounds(i, pos, first)) {
+      walk.end = WalkEnd::kWalkBound;
+      return walk;
+    }
     const std::uint8_t* record = view(pos, kSectorHeaderSize);
-    if (record == nullptr) break;
+    if (record == nullptr) {
+      walk.end = missingHeader();
+      return walk;
+    }
     visit(i, record);
-    ++listed;
+    walk.records = i + 1;
     pos += kSectorHeaderSize + decodeLe16(record + kRecordDataSizeOffset);
-    if (i == decodeLe16(record + kRecordCountOffset) - 1) break;
+    if (i == decodeLe16(record + kRecordCountOffset) - 1) {
+      walk.end = WalkEnd::kCountReached;
+      return walk;
+    }
   }
-  return listed;
 }
+
+namespace {
+
+SectorRecord recordAt(const std::uint8_t* record) {
+  const std::uint8_t* id = record + kRecordIdOffset;
+  return SectorRecord{SectorId{id[0], id[1], id[2], id[3]},
+                      decodeLe16(record + kRecordCountOffset), record[kRecordDeletedOffset],
+                      record[kRecordStatusOffset], decodeLe16(record + kRecordDataSizeOffset)};
+}
+
+}  // namespace
 
 std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
                                      std::int32_t bufferBytes) {
-  constexpr std::int64_t kEntrySize = sizeof(SectorId);
-  const std::int64_t listed =
-      walkListing(track, bufferBytes / kEntrySize, [buffer](std::int64_t i, const std::uint8_t* record) {
+  constexpr std::int32_t kEntrySize = sizeof(SectorId);
+  const TrackWalk walk = walkRecords(
+      track, std::max(0, bufferBytes / kEntrySize), [buffer](std::int32_t i, const std::uint8_t* record) {
         const std::uint8_t* id = record + kRecordIdOffset;
         buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
       });
-  return static_cast<std::int32_t>(listed * kEntrySize);
+  return walk.records * kEntrySize;
 }
 
 std::int32_t D88Image::listSectorRecords(std::int32_t track, SectorRecord* records,
                                          std::int32_t maxRecords) {
-  return static_cast<std::int32_t>(
-      walkListing(track, maxRecords, [records](std::int64_t i, const std::uint8_t* record) {
-        const std::uint8_t* id = record + kRecordIdOffset;
-        records[i] = SectorRecord{SectorId{id[0], id[1], id[2], id[3]},
-                                  decodeLe16(record + kRecordCountOffset),
-                                  record[kRecordDeletedOffset], record[kRecordStatusOffset],
-                                  decodeLe16(record + kRecordDataSizeOffset)};
-      }));
+  return walkRecords(track, std::max(0, maxRecords),
+                     [records](std::int32_t i, const std::uint8_t* record) {
+                       records[i] = recordAt(record);
+                     })
+      .records;
+}
+
+TrackWalk D88Image::walkTrack(std::int32_t track, SectorRecord* records,
+                              std::int32_t maxRecords) {
+  return walkRecords(track, kMaxWalkRecords,
+                     [records, maxRecords](std::int32_t i, const std::uint8_t* record) {
+                       if (i < maxRecords) records[i] = recordAt(record);
+                     });
 }
 
 std::int32_t D88Image::readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, void* buffer,
                                    std::int32_t length) {
+  return readSectorRun(track, c, h, r, n, buffer, length).bytes;
+}
+
+SectorRun D88Image::readSectorRun(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n, void* buffer,
+                                  std::int32_t length) {
+  SectorRun run;
+  run.stoppedAt = {track, c, h, r};
   // 128 << 23 is the largest piece that a signed 32-bit count can hold.
   constexpr std::int32_t kMaxSizeCode = 23;
-  if (length <= 0 || n < 0 || n > kMaxSizeCode) return 0;
+  if (length <= 0 || n < 0 || n > kMaxSizeCode) {
+    run.stoppedShort = length > 0;
+    return run;
+  }
   std::int32_t piece = std::int32_t{128} << n;
   auto* out = static_cast<std::uint8_t*>(buffer);
-  std::int32_t total = 0;
-  while (total < length) {
-    piece = std::min(piece, length - total);
-    if (readSector(track, c, h, r, n, out + total, piece) < piece) return total;
-    total += piece;
+  RunPosition at{track, c, h, r};
+  while (run.bytes < length) {
+    piece = std::min(piece, length - run.bytes);
+    const SectorLookup lookup = lookUpSector(at.track, at.c, at.h, at.r, n, out + run.bytes, piece);
+    if (lookup.bytes < piece) {
+      run.stoppedShort = true;
+      run.stoppedAt = at;
+      run.piece = piece;
+      run.lookup = lookup;
+      return run;
+    }
+    run.bytes += piece;
     // Only a sector that was found moves the walk on, so track, C and R stay
     // within the ID ranges and cannot overflow.
-    const RunPosition next = nextInRun({track, c, h, r}, firstSector_, lastSector_);
-    track = next.track;
-    c = next.c;
-    h = next.h;
-    r = next.r;
+    at = nextInRun(at, firstSector_, lastSector_);
   }
-  return total;
+  return run;
 }
 
 RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t last) {
@@ -210,9 +295,10 @@ RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t la
   return {at.track + 1, at.c + 1, 0, first};
 }
 
-void D88Image::startLookup() {
+void D88Image::startWalk() {
   windowLength_ = 0;
   nextWindowSize_ = kFirstWindowSize;
+  lastReadFailed_ = false;
 }
 
 const std::uint8_t* D88Image::view(std::int64_t pos, std::int64_t count) {
@@ -222,7 +308,7 @@ const std::uint8_t* D88Image::view(std::int64_t pos, std::int64_t count) {
     // long stretch of skipped data, start small again.
     if (pos > windowEnd + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
     windowPos_ = pos;
-    windowLength_ = readFile(pos, window_.get(), nextWindowSize_);
+    windowLength_ = readImage(pos, window_.get(), nextWindowSize_);
     nextWindowSize_ = std::min(2 * nextWindowSize_, kMaxWindowSize);
     if (windowLength_ < count) return nullptr;
   }
@@ -235,19 +321,14 @@ std::int64_t D88Image::copyOut(std::int64_t pos, void* dest, std::int64_t count)
     std::memcpy(dest, window_.get() + (pos - windowPos_), static_cast<std::size_t>(count));
     return count;
   }
-  return readFile(pos, dest, count);
+  return readImage(pos, dest, count);
 }
 
-std::int64_t D88Image::readFile(std::int64_t pos, void* dest, std::int64_t count) {
-  file_.clear();
-  file_.seekg(static_cast<std::streamoff>(pos));
-  if (file_.fail()) {
-    readError_ = true;
-    return 0;
-  }
-  file_.read(static_cast<char*>(dest), static_cast<std::streamsize>(count));
-  if (file_.bad()) readError_ = true;
-  return static_cast<std::int64_t>(file_.gcount());
+std::int64_t D88Image::readImage(std::int64_t pos, void* dest, std::int64_t count) {
+  bool failed = false;
+  const std::int64_t got = file_->readAt(pos, dest, count, &failed);
+  if (failed) lastReadFailed_ = true;
+  return got;
 }
 
 }  // namespace d88

@@ -1,17 +1,20 @@
-// Read-only access to the sectors of the disks inside one D88 image file.
+// Read-only access to the sectors of the disks inside one D88 image: a file, or
+// any other source of bytes.
 //
-// Calling order: open(path), then selectDisk(i) for a disk of interest, then any
+// Calling order: open(path) or openSource(source), then selectDisk(i) for a disk of interest, then any
 // number of readSector, listSectorIds or readSectors calls on that disk. Every
 // operation reports failure by its result alone (false, or a byte count of 0);
 // nothing is printed or thrown. No sector data is kept between calls: every read
-// goes to the file afresh.
+// goes to the source afresh. lookUpSector, walkTrack and readSectorRun say why a
+// read fails; readSector, listSectorRecords and readSectors are those operations
+// with the reason dropped.
 #ifndef D88_D88_IMAGE_H_
 #define D88_D88_IMAGE_H_
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 
+#include "d88/byte_source.h"
 #include "d88/d88_format.h"
 
 namespace d88 {
@@ -47,6 +50,65 @@ struct RunPosition {
 // head 1 of the same cylinder after head 0, and head 0 of the next after head 1.
 RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t last);
 
+// A walk through a track's records reads at most this many of them (positions
+// 0 .. kMaxWalkRecords - 1): a record count, 16 bits wide, can end no longer walk.
+constexpr std::int32_t kMaxWalkRecords = 65536;
+// ... and no record whose header starts this many bytes or more past the track's
+// first record. A standard track holds a few kilobytes.
+constexpr std::int64_t kMaxWalkBytes = 1 << 20;
+
+// How a lookup or a walk through a track ended.
+enum class WalkEnd {
+  kFound,             // the lookup found its record
+  kNotOpen,           // no image is open
+  kTrackIndex,        // the track index lies outside 0..kTrackCount-1
+  kTrackAbsent,       // the track table holds 0 for the track
+  kTrackOutsideDisk,  // its offset is negative or past the disk's size field
+  kCountZero,         // the record at `position` claims 0 records (lookups only)
+  kCountReached,      // the record at `position` claims position + 1 records
+  kWalkBound,         // kMaxWalkRecords or kMaxWalkBytes reached at `position`
+  kEndOfFile,         // the image ends inside the header at `position`
+  kReadError,         // reading the header at `position` failed
+};
+
+// True when the track itself was refused, before any record was read.
+inline bool isRefusal(WalkEnd end) {
+  return end == WalkEnd::kNotOpen || end == WalkEnd::kTrackIndex ||
+         end == WalkEnd::kTrackAbsent || end == WalkEnd::kTrackOutsideDisk;
+}
+
+// What a lookup of one sector found.
+struct SectorLookup {
+  WalkEnd end = WalkEnd::kNotOpen;
+  // The position in the track, counted from 0 in file order, of the record
+  // found, or of the record at which the walk ended; 0 for a refusal.
+  std::int32_t position = 0;
+  std::int32_t dataSize = 0;  // found: the data size the record claims
+  std::int32_t bytes = 0;     // found: bytes delivered, at most the maximum asked
+  // found: the data that followed the record in the image ran short of what
+  // was asked (its end, or a failure to read)
+  bool dataCut = false;
+};
+
+// What a walk through all of a track's records found.
+struct TrackWalk {
+  WalkEnd end = WalkEnd::kNotOpen;  // never kFound or kCountZero
+  std::int32_t records = 0;         // records the walk read, listed or not
+};
+
+// Where a run of sectors stopped, and why.
+struct SectorRun {
+  std::int32_t bytes = 0;  // bytes delivered in whole pieces
+  // When the run stopped before its length: the sector it looked for, the piece
+  // it wanted from it, and that lookup's result (found with fewer bytes than the
+  // piece, or not found). A run asked for no bytes, or for a size code past 23,
+  // stops at its first sector with a piece of 0 and no lookup made.
+  bool stoppedShort = false;
+  RunPosition stoppedAt = {0, 0, 0, 0};
+  std::int32_t piece = 0;
+  SectorLookup lookup;
+};
+
 class D88Image {
  public:
   D88Image();
@@ -57,22 +119,31 @@ class D88Image {
   // With a path: closes any image held and drops any selection, opens the file
   // and walks the disk headers (at most kMaxDisks). A file that holds no whole
   // header is an image of 0 disks.
-  // False when the file cannot be opened or reading it fails other than at its
-  // end; the reader is then closed.
+  // False when the file cannot be opened (errno says why) or reading it fails
+  // other than at its end; the reader is then closed.
   // With nullptr: closes the image. Always true.
   bool open(const char* path);
+
+  // As open(path), over any source of bytes; the reader keeps the source until
+  // it is closed. False, with the reader closed, for a null source or when
+  // reading fails other than at the end.
+  bool openSource(std::unique_ptr<ByteSource> source);
 
   std::int32_t diskCount() const { return diskCount_; }
   // The disk selected last, or -1 when none is.
   std::int32_t currentDisk() const { return currentDisk_; }
-  // The selected disk's name, at most 16 characters, NUL-terminated.
+  // The selected disk's name, at most 16 characters, NUL-terminated. After a
+  // close, the name of the disk selected last.
   const char* diskName() const { return diskName_; }
   // The selected disk's media type byte (0..255), or -1 when none is selected.
   std::int32_t mediaType() const { return mediaType_; }
   // The selected disk's size field; 0 when none is selected.
-  std::int32_t diskSize() const { return diskSize_; }
+  std::int32_t diskSize() const { return currentDisk_ >= 0 ? diskSize_ : 0; }
   // The file offset at which disk `index` starts, or -1 outside 0..diskCount()-1.
   std::int32_t diskOffset(std::int32_t index) const;
+  // Entry `track` of the selected disk's track table, or 0 when none is selected
+  // or the index lies outside 0..kTrackCount-1.
+  std::int32_t trackOffset(std::int32_t track) const;
 
   // Loads disk `index`'s header. False, with no disk selected, when no image is
   // open, the index lies outside 0..diskCount()-1 or the header cannot be read.
@@ -81,10 +152,18 @@ class D88Image {
   // Sets the sector numbering that readSectors walks within each track.
   void setSectorRange(std::int32_t first, std::int32_t last);
 
-  // Looks up the first record of `track` whose ID is (c, h, r, n) and copies up to
-  // maxBytes of its data into buffer. Returns the bytes copied: the data size,
-  // lowered to maxBytes and to what the file holds; 0 when the track is refused or
-  // no record matches.
+  // Looks up the first record of `track` whose ID is (c, h, r, n) and copies up
+  // to maxBytes of its data into buffer (which may be null when maxBytes is 0).
+  // The walk ends at the first match, at a record that claims 0 records, after
+  // the record whose position is its own count minus one, at the walk bounds, or
+  // where the image ends. The result says which, and for a match how many bytes
+  // were delivered: the data size, lowered to maxBytes and to what the image holds.
+  SectorLookup lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                            std::int32_t r, std::int32_t n, void* buffer,
+                            std::int32_t maxBytes);
+
+  // lookUpSector's delivered bytes: 0 when the track is refused or no record
+  // matches.
   std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                           std::int32_t r, std::int32_t n, void* buffer,
                           std::int32_t maxBytes);
@@ -99,6 +178,11 @@ class D88Image {
   std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
                                  std::int32_t maxRecords);
 
+  // Walks all of `track`'s records as the listings do (a record count of 0 does
+  // not end it), storing the first maxRecords of them, and says how the walk
+  // ended and how many records it read.
+  TrackWalk walkTrack(std::int32_t track, SectorRecord* records, std::int32_t maxRecords);
+
   // Reads `length` bytes of consecutive sectors, starting at sector (c, h, r, n) of
   // `track` and walking R through the sector range, then on to the next track
   // (head 0 -> 1 on the same cylinder, head 1 -> head 0 of the next). Each piece is
@@ -109,27 +193,45 @@ class D88Image {
                            std::int32_t r, std::int32_t n, void* buffer,
                            std::int32_t length);
 
+  // readSectors, telling where and why the run stopped short.
+  SectorRun readSectorRun(std::int32_t track, std::int32_t c, std::int32_t h,
+                          std::int32_t r, std::int32_t n, void* buffer,
+                          std::int32_t length);
+
  private:
   void close();
-  // Position of the first record of `track` on the selected disk, or -1 when the
-  // track is refused.
-  std::int64_t trackStart(std::int32_t track) const;
+  // Forgets the selected disk's base, size and name.
+  void dropSelection();
+  // The position of the first record of `track` on the selected disk in *pos;
+  // false, with the reason in *refusal, when the track is refused.
+  bool trackStart(std::int32_t track, std::int64_t* pos, WalkEnd* refusal) const;
   // Walks the records of `track` in file order as the listings do, handing each
-  // record header to visit(), at most maxRecords of them. Returns how many.
+  // record header to visit(position, header), and stops before position `limit`
+  // (reported as kWalkBound).
   template <typename Visit>
-  std::int64_t walkListing(std::int32_t track, std::int64_t maxRecords, Visit&& visit);
-  // Starts a lookup: the window holds nothing of earlier calls.
-  void startLookup();
-  // Bytes [pos, pos + count) of the file, count at most kFirstWindowSize, from
-  // the window (refilled as needed), or nullptr when the file ends before them.
+  TrackWalk walkRecords(std::int32_t track, std::int32_t limit, Visit&& visit);
+  // Why the header that view() was asked for is not there: the image's end, or
+  // a failure to read.
+  WalkEnd missingHeader() const {
+    return lastReadFailed_ ? WalkEnd::kReadError : WalkEnd::kEndOfFile;
+  }
+  // True when a walk that started at `first` may read the header of record
+  // `position` at `pos`.
+  static bool withinWalkBounds(std::int32_t position, std::int64_t pos, std::int64_t first) {
+    return position < kMaxWalkRecords && pos - first < kMaxWalkBytes;
+  }
+  // Starts a walk: the window holds nothing of earlier calls.
+  void startWalk();
+  // Bytes [pos, pos + count) of the image, count at most kFirstWindowSize, from
+  // the window (refilled as needed), or nullptr when they cannot all be read.
   const std::uint8_t* view(std::int64_t pos, std::int64_t count);
   // Copies up to `count` bytes at `pos` into dest; returns the bytes that arrived.
   std::int64_t copyOut(std::int64_t pos, void* dest, std::int64_t count);
-  // One seek and one read of the file; sets readError_ on a failure other than
-  // the file's end. Returns the bytes that arrived.
-  std::int64_t readFile(std::int64_t pos, void* dest, std::int64_t count);
+  // One read of the source; records whether it failed other than at the end.
+  std::int64_t readImage(std::int64_t pos, void* dest, std::int64_t count);
 
-  std::ifstream file_;
+  // The open image; none when closed.
+  std::unique_ptr<ByteSource> file_;
   std::int32_t currentDisk_ = -1;
   std::int32_t diskCount_ = 0;
   std::int32_t firstSector_ = 1;
@@ -141,17 +243,17 @@ class D88Image {
   std::int32_t mediaType_ = -1;
   char diskName_[kDiskNameLength + 1] = {};
 
-  // A window onto the file that serves the record walk of one lookup, so that a
-  // track's records cost one read rather than a seek each. It starts small
-  // enough for a standard track and grows with each refill of a long walk.
-  // Every lookup starts it afresh: it never carries data from one call to the next.
+  // A window onto the image that serves the record walk of one lookup, so that
+  // a standard track costs one read. It starts large enough for such a track and
+  // grows with each refill of a long walk, up to the whole of a bounded walk.
+  // Every walk starts it afresh: it never carries data from one call to the next.
   static constexpr std::int64_t kFirstWindowSize = 8192;
-  static constexpr std::int64_t kMaxWindowSize = 256 * 1024;
+  static constexpr std::int64_t kMaxWindowSize = kMaxWalkBytes + kSectorHeaderSize;
   std::unique_ptr<std::uint8_t[]> window_;
   std::int64_t windowPos_ = 0;
   std::int64_t windowLength_ = 0;
   std::int64_t nextWindowSize_ = kFirstWindowSize;
-  bool readError_ = false;
+  bool lastReadFailed_ = false;
 };
 
 }  // namespace d88

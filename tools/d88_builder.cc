@@ -113,23 +113,33 @@ Sector* findSector(Disk& disk, int track, int r) {
   return const_cast<Sector*>(findSector(static_cast<const Disk&>(disk), track, r));
 }
 
-Bytes slowImage(int disks, const char* label) {
+Bytes slowImage(int disks, const char* label, SlowShape shape) {
   constexpr int kTracks = 53;  // every track the catalogue reads lies below 53
+  constexpr std::size_t kMostDisks = 64;
+  // A lookup reads no record header 1 MiB or more past its track's first
+  // record: the run is sized so that, even for the first of 64 disks, whose
+  // walk passes the 63 headers after its own, the last real record stands
+  // just inside that bound.
+  constexpr std::size_t kWalkBytes = std::size_t{1} << 20;
+  constexpr std::size_t kStandardRecord = kRecordHeaderSize + 256;
   const std::size_t real = static_cast<std::size_t>(kTracks) * 16;
-  const std::size_t empty = 65535 - real - 70;  // leaves room for the headers
+  const std::size_t empty =
+      (kWalkBytes - (kMostDisks - 1) * kHeaderSize - real * kStandardRecord) / kRecordHeaderSize;
   Disk disk;
   std::vector<Sector>& run = disk.tracks[0];
-  for (std::size_t i = 0; i < empty; ++i) {
-    Sector none;
-    none.c = 0xFF;  // C of no sector the tool reads
-    run.push_back(none);
-  }
+  Sector none;
+  none.c = 0xFF;  // C of no sector the tool reads
+  run.assign(empty, none);
   Disk standard = standardDisk(1, kTracks);
   putLabel(standard, label);
   for (const auto& [index, sectors] : standard.tracks) {
     run.insert(run.end(), sectors.begin(), sectors.end());
   }
-  for (Sector& s : run) s.recordCount = 65535;
+  const bool countOne = shape == SlowShape::kCountOneAfterFirst;
+  // After the real records, 1 MiB more of empty ones, so that no walk through
+  // them reaches the end of the file before the bound.
+  if (countOne) run.insert(run.end(), kWalkBytes / kRecordHeaderSize, none);
+  for (Sector& s : run) s.recordCount = countOne ? 1 : 65535;
   Bytes runBytes = serialiseDisk(disk);
   runBytes.erase(runBytes.begin(), runBytes.begin() + kHeaderSize);
 
@@ -147,6 +157,9 @@ Bytes slowImage(int disks, const char* label) {
       putLe32(out, at + 0x20 + 4 * static_cast<std::size_t>(t), kHeaderSize);
     }
   }
+  // The last disk's tracks start at the run; its first record must not claim
+  // a count of 1, which would end every walk there.
+  if (countOne) putLe16(runBytes, 4, 65535);
   out.insert(out.end(), runBytes.begin(), runBytes.end());
   return out;
 }

@@ -54,14 +54,24 @@ void putLabel(Disk& disk, const char* label);
 Sector* findSector(Disk& disk, int track, int r);
 const Sector* findSector(const Disk& disk, int track, int r);
 
+// The two ways slowImage keeps walks long.
+enum class SlowShape {
+  // Every record claims 65,535 records: a failing lookup walks to the run's end.
+  kCountEverywhere,
+  // The first record of every walk claims 65,535 records and every later one
+  // claims 1, which no later position can match, and the run goes on past the
+  // walk bound: a failing lookup walks until the bound.
+  kCountOneAfterFirst,
+};
+
 // An image built to make lookups slow: `disks` disks (1 to 64) whose every track
-// is one shared run of records, about 63,000 empty ones that match nothing,
+// is one shared run of records, about 48,000 empty ones that match nothing,
 // then sectors R 1..16 of tracks 0..52 in the set's layout with `label` in track
-// 0, R 16. Every record claims 65,535 records, so each lookup walks about that
-// many. The disks' headers overlap: each is 688 bytes long by its size field and
-// its tracks start where the next header does, which read as a record leads on
-// to the one after, so that every disk leads into the same run.
-Bytes slowImage(int disks, const char* label);
+// 0, R 16, the last of them just inside a walk's bound of 1 MiB. The disks'
+// headers overlap: each is 688 bytes long by its size field and its tracks start
+// where the next header does, which read as a record leads on to the one after,
+// so that every disk leads into the same run.
+Bytes slowImage(int disks, const char* label, SlowShape shape = SlowShape::kCountEverywhere);
 
 }  // namespace d88build
 
