@@ -28,8 +28,7 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
                  name, static_cast<int>(got), static_cast<int>(wanted));
   }
   std::string reason;
-  if (!writeFileReplacing(name, transferBuffer + skip, static_cast<std::size_t>(length),
-                          &reason)) {
+  if (!sink_.store(name, transferBuffer + skip, static_cast<std::size_t>(length), &reason)) {
     std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
     writeFailed_ = true;
   }
@@ -42,15 +41,11 @@ void Cutter::runCutList(const CutList& list) {
   });
 }
 
-int cutImage(d88::D88Image& image, const char* path) {
-  if (!image.open(path)) {
-    std::fputs(kOpenFailedMessage, stderr);
-    return 1;
-  }
-  Cutter cutter(image);
+int cutDisks(d88::D88Image& image, FileSink& sink) {
+  Cutter cutter(image, sink);
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) {
-    image.selectDisk(i);
+    if (!image.selectDisk(i)) continue;
     image.setSectorRange(kFirstSector, kLastSector);
     const LabelSector& at = kLabelSector;
     const std::int32_t got =
@@ -62,6 +57,15 @@ int cutImage(d88::D88Image& image, const char* path) {
     if (row->cutList != nullptr) cutter.runCutList(*row->cutList);
   }
   return cutter.writeFailed() ? 1 : 0;
+}
+
+int cutImage(d88::D88Image& image, const char* path) {
+  if (!image.open(path)) {
+    std::fputs(kOpenFailedMessage, stderr);
+    return 1;
+  }
+  WorkingFolderSink folder;
+  return cutDisks(image, folder);
 }
 
 }  // namespace cutter

@@ -2,7 +2,9 @@
 #ifndef CUTTER_CUTTER_H_
 #define CUTTER_CUTTER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "cutter/catalogue.h"
 #include "d88/d88_image.h"
@@ -13,17 +15,29 @@ namespace cutter {
 // it is cut. All zero at start.
 extern std::uint8_t transferBuffer[kTransferBufferSize];
 
+// Where cut files go: the working folder, or anything else that keeps named
+// runs of bytes.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  // Keeps `size` bytes as the file `name`, in place of any earlier file of that
+  // name. False when that fails, with the reason in *reason.
+  virtual bool store(const char* name, const void* data, std::size_t size,
+                     std::string* reason) = 0;
+};
+
 class Cutter {
  public:
-  explicit Cutter(d88::D88Image& image) : image_(image) {}
+  Cutter(d88::D88Image& image, FileSink& sink) : image_(image), sink_(sink) {}
 
   // Reads skip + length bytes of sectors from (track, c, h, r, n) and writes the
   // `length` bytes after the first `skip` as the file `name` in the working
   // directory, announced by "cutting ... NAME" on stdout. A run that stops early
   // after a whole sector still gives a file of `length` bytes, zero-filled past
   // what was read, with a warning on stderr. False, with nothing printed or
-  // written, when the run's first sector cannot be read. A file that cannot be
-  // written is reported on stderr and recorded for writeFailed().
+  // written, when the run's first sector cannot be read. The file goes to the
+  // sink; one it cannot keep is reported on stderr and recorded for
+  // writeFailed().
   bool cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length);
 
@@ -34,12 +48,18 @@ class Cutter {
 
  private:
   d88::D88Image& image_;
+  FileSink& sink_;
   bool writeFailed_ = false;
 };
 
-// The whole job: opens the image at `path`, recognises each of its disks in turn
-// and cuts the files of each recognised one. Returns the exit status: 1 when the
-// image cannot be opened or a file could not be written, 0 otherwise.
+// Recognises each disk of the open image in turn and cuts the files of each
+// recognised one into `sink`. A disk that cannot be selected is passed over.
+// Returns the exit status: 1 when a file could not be kept, 0 otherwise.
+int cutDisks(d88::D88Image& image, FileSink& sink);
+
+// The whole job: opens the image at `path` and cuts its disks into the working
+// folder. Returns the exit status: 1 when the image cannot be opened or a file
+// could not be written, 0 otherwise.
 int cutImage(d88::D88Image& image, const char* path);
 
 }  // namespace cutter

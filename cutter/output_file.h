@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "cutter/cutter.h"
+
 namespace cutter {
 
 // Writes `size` bytes as the file `name`, raw. The bytes go to a temporary file
@@ -13,6 +15,15 @@ namespace cutter {
 // left. False on failure, with the system's reason in *reason.
 bool writeFileReplacing(const char* name, const void* data, std::size_t size,
                         std::string* reason);
+
+// Keeps each file in the working folder, by writeFileReplacing.
+class WorkingFolderSink final : public FileSink {
+ public:
+  bool store(const char* name, const void* data, std::size_t size,
+             std::string* reason) override {
+    return writeFileReplacing(name, data, size, reason);
+  }
+};
 
 }  // namespace cutter
 
