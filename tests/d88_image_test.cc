@@ -593,10 +593,13 @@ TEST_F(ReadSectorsTest, ShuffledRecordsAreFoundById) {
   EXPECT_EQ(out, expectedRun(ordered, pieces));
 }
 
-TEST_F(D88ImageTest, LongWalksFindTheirSectorsAndStopAtTheirCount) {
-  openImage(d88build::slowImage(3, "a label of forty-four bytes for the slow one"));
-  ASSERT_EQ(image.diskCount(), 3);
-  for (std::int32_t disk = 0; disk < 3; ++disk) {
+TEST_F(D88ImageTest, LongWalksFindTheirSectorsAndStopAtTheirCountOrBound) {
+  using d88build::SlowShape;
+  for (SlowShape shape : {SlowShape::kCountEverywhere, SlowShape::kCountOneAfterFirst}) {
+  SCOPED_TRACE(shape == SlowShape::kCountEverywhere ? "count everywhere" : "count 1 after the first");
+  openImage(d88build::slowImage(64, "a label of forty-four bytes for the slow one", shape));
+  ASSERT_EQ(image.diskCount(), 64);
+  for (std::int32_t disk : {0, 1, 63}) {
     SCOPED_TRACE(disk);
     ASSERT_TRUE(image.selectDisk(disk));
     // The last real record stands about 65,000 records into the walk.
@@ -607,7 +610,183 @@ TEST_F(D88ImageTest, LongWalksFindTheirSectorsAndStopAtTheirCount) {
     EXPECT_EQ(std::memcmp(buffer.data() + 3, "a label of forty-four", 21), 0);
     Bytes out(57344);
     EXPECT_EQ(image.readSectors(31, 15, 1, 1, 1, out.data(), 57344), 57344);
+    // Past the run, the file ends (or, for the first disks, the bound comes
+    // first); counts of 1 leave only the bound to end the walk.
+    const d88::WalkEnd end = image.lookUpSector(0, 27, 0, 1, 1, nullptr, 0).end;
+    if (shape == SlowShape::kCountOneAfterFirst) {
+      EXPECT_EQ(end, d88::WalkEnd::kWalkBound);
+    } else {
+      EXPECT_TRUE(end == d88::WalkEnd::kEndOfFile || end == d88::WalkEnd::kWalkBound);
+    }
+  }
   }
 }
 
+
+// Every way a lookup can end, each on a track built to end it so.
+TEST_F(D88ImageTest, EachLookupSaysHowItsWalkEnded) {
+  using d88::WalkEnd;
+  Disk disk;
+  // Track 0: R 1..3, with R 2 claiming 2 records, so that the walk ends there.
+  for (int r = 1; r <= 3; ++r) disk.tracks[0].push_back(makeSector(0, 0, r, 1, 256, 0x10));
+  disk.tracks[0][1].recordCount = 2;
+  // Track 1: a record count of 0 in front of R 1.
+  disk.tracks[1] = {makeSector(0, 1, 1, 1, 256, 0x11)};
+  disk.tracks[1][0].recordCount = 0;
+  // Track 2: R 1 with no data; track 3: R 1 with 128 bytes.
+  disk.tracks[2] = {makeSector(1, 0, 1, 1, 0, 0)};
+  disk.tracks[3] = {makeSector(1, 1, 1, 1, 128, 0x13)};
+  disk.trackOffsets[4] = 0x80000000u;  // negative
+  disk.trackOffsets[5] = 0x7FFFFFF0u;  // past the disk's size
+  // Track 6: the last one, whose second record claims 9 records and runs into
+  // the end of the file.
+  disk.tracks[6] = {makeSector(3, 0, 1, 1, 256, 0x16), makeSector(3, 0, 2, 1, 256, 0x16)};
+  disk.tracks[6][1].recordCount = 9;
+  openDisks({disk});
+  ASSERT_TRUE(image.selectDisk(0));
+  struct Case {
+    const char* what;
+    std::int32_t track, c, h, r;
+    WalkEnd end;
+    std::int32_t position, dataSize, bytes;
+  };
+  const Case cases[] = {
+      {"found", 0, 0, 0, 3, WalkEnd::kCountReached, 1, 0, 0},
+      {"found before the count", 0, 0, 0, 2, WalkEnd::kFound, 1, 256, 256},
+      {"the count of the record at 1 reached", 0, 0, 0, 9, WalkEnd::kCountReached, 1, 0, 0},
+      {"a count of 0 at 0", 1, 0, 1, 1, WalkEnd::kCountZero, 0, 0, 0},
+      {"found, no data", 2, 1, 0, 1, WalkEnd::kFound, 0, 0, 0},
+      {"found, shorter than asked", 3, 1, 1, 1, WalkEnd::kFound, 0, 128, 128},
+      {"track index -1", -1, 0, 0, 1, WalkEnd::kTrackIndex, 0, 0, 0},
+      {"track index 164", 164, 0, 0, 1, WalkEnd::kTrackIndex, 0, 0, 0},
+      {"absent track", 7, 0, 0, 1, WalkEnd::kTrackAbsent, 0, 0, 0},
+      {"negative offset", 4, 0, 0, 1, WalkEnd::kTrackOutsideDisk, 0, 0, 0},
+      {"offset past the disk", 5, 0, 0, 1, WalkEnd::kTrackOutsideDisk, 0, 0, 0},
+      {"the end of the file at 2", 6, 3, 0, 3, WalkEnd::kEndOfFile, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    buffer.assign(300, 0xEE);
+    const d88::SectorLookup got = image.lookUpSector(c.track, c.c, c.h, c.r, 1, buffer.data(), 256);
+    EXPECT_EQ(got.end, c.end);
+    EXPECT_EQ(got.position, c.position);
+    EXPECT_EQ(got.dataSize, c.dataSize);
+    EXPECT_EQ(got.bytes, c.bytes);
+    EXPECT_FALSE(got.dataCut);
+    EXPECT_EQ(read(c.track, c.c, c.h, c.r, 1, 256), c.bytes) << "readSector agrees";
+  }
+  D88Image closed;
+  EXPECT_EQ(closed.lookUpSector(0, 0, 0, 1, 1, nullptr, 0).end, WalkEnd::kNotOpen);
+}
+
+// One track of `count` records without data, each with ID C 0 H 0 R 1 N k % 256
+// and the record count given, to look records up by their position.
+Disk longTrack(std::size_t count, std::uint16_t recordCount, std::size_t dataSize = 0) {
+  Disk disk;
+  std::vector<Sector>& records = disk.tracks[0];
+  records.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    records[k].r = static_cast<std::uint8_t>(k / 256);
+    records[k].n = static_cast<std::uint8_t>(k % 256);
+    records[k].data.assign(dataSize, 0);
+    records[k].recordCount = recordCount;
+  }
+  records[0].recordCount = 65535;  // a count of 1 at position 0 would end every walk
+  return disk;
+}
+
+TEST_F(D88ImageTest, WalksEndAt65536Records) {
+  using d88::WalkEnd;
+  // Counts of 1 after the first record: no count can end a walk.
+  Disk disk = longTrack(65536 + 10, 1);
+  disk.tracks[0][65536].c = 1;  // the only record with C 1
+  openDisks({disk});
+  ASSERT_TRUE(image.selectDisk(0));
+  // Position 65,535 is R 255 N 255; its header starts at 65,535 * 16 = 1,048,560.
+  const d88::SectorLookup last = image.lookUpSector(0, 0, 0, 255, 255, nullptr, 0);
+  EXPECT_EQ(last.end, WalkEnd::kFound);
+  EXPECT_EQ(last.position, 65535);
+  EXPECT_EQ(image.lookUpSector(0, 0, 0, 7, 1, nullptr, 0).position, 7 * 256 + 1);
+  const d88::SectorLookup past = image.lookUpSector(0, 1, 0, 0, 0, nullptr, 0);
+  EXPECT_EQ(past.end, WalkEnd::kWalkBound) << "position 65,536 is never read";
+  EXPECT_EQ(past.position, 65536);
+  std::vector<d88::SectorRecord> records(70000);
+  const d88::TrackWalk walk = image.walkTrack(0, records.data(), 70000);
+  EXPECT_EQ(walk.end, WalkEnd::kWalkBound);
+  EXPECT_EQ(walk.records, 65536);
+  EXPECT_EQ(image.listSectorRecords(0, records.data(), 70000), 65536);
+  // A walk that stores few records still counts them all.
+  EXPECT_EQ(image.walkTrack(0, records.data(), 3).records, 65536);
+}
+
+// Counts what was read where, over an image in memory.
+class WatchedSource final : public d88::ByteSource {
+ public:
+  explicit WatchedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+    ++reads;
+    furthestStart = std::max(furthestStart, offset);
+    return d88::MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
+  }
+  int reads = 0;
+  std::int64_t furthestStart = 0;
+
+ private:
+  Bytes bytes_;
+};
+
+TEST_F(D88ImageTest, WalksReadNoRecordAMebibytePastTheTrack) {
+  using d88::WalkEnd;
+  // Records of 65,535 data bytes stand 65,551 bytes apart: position 15 starts
+  // at 983,265 bytes past the first, position 16 at 1,048,816.
+  auto source = std::make_unique<WatchedSource>(d88build::serialiseDisk(longTrack(20, 1, 65535)));
+  WatchedSource* watched = source.get();
+  ASSERT_TRUE(image.openSource(std::move(source)));
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_EQ(image.lookUpSector(0, 0, 0, 0, 15, nullptr, 0).end, WalkEnd::kFound);
+  watched->furthestStart = 0;
+  const d88::SectorLookup past = image.lookUpSector(0, 0, 0, 0, 16, nullptr, 0);
+  EXPECT_EQ(past.end, WalkEnd::kWalkBound);
+  EXPECT_EQ(past.position, 16);
+  EXPECT_LT(watched->furthestStart, 688 + 16 * 65551) << "record 16 was read";
+  d88::SectorRecord records[20];
+  const d88::TrackWalk walk = image.walkTrack(0, records, 20);
+  EXPECT_EQ(walk.end, WalkEnd::kWalkBound);
+  EXPECT_EQ(walk.records, 16);
+}
+
+TEST_F(D88ImageTest, AStandardTrackCostsOneReadPerLookup) {
+  auto source = std::make_unique<WatchedSource>(d88build::serialiseDisk(d88build::standardDisk(2, 3)));
+  WatchedSource* watched = source.get();
+  ASSERT_TRUE(image.openSource(std::move(source)));
+  ASSERT_TRUE(image.selectDisk(0));
+  for (int r : {1, 8, 16, 17}) {
+    SCOPED_TRACE(r);
+    watched->reads = 0;
+    read(2, 1, 0, r, 1, 256);
+    EXPECT_EQ(watched->reads, 1);
+  }
+}
+
+TEST_F(D88ImageTest, AccessorsAfterACloseAndARefusedSelect) {
+  Disk disk;
+  disk.name = "SIZED";
+  disk.tracks[3] = {makeSector(1, 1, 1, 1, 256, 0x31)};
+  openDisks({disk});
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_EQ(image.diskSize(), 688 + 16 + 256);
+  EXPECT_EQ(image.trackOffset(3), 688);
+  EXPECT_EQ(image.trackOffset(164), 0);
+  ASSERT_TRUE(image.open(nullptr));
+  EXPECT_EQ(image.diskSize(), 0) << "no disk is selected after a close";
+  EXPECT_EQ(image.trackOffset(3), 0);
+  EXPECT_STREQ(image.diskName(), "SIZED");
+  openDisks({disk});
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_FALSE(image.selectDisk(1));
+  EXPECT_EQ(image.diskSize(), 0);
+  EXPECT_EQ(image.trackOffset(3), 0);
+  EXPECT_EQ(image.lookUpSector(3, 1, 1, 1, 1, nullptr, 0).end, d88::WalkEnd::kTrackOutsideDisk)
+      << "the kept track table is refused by the size of 0";
+}
 }  // namespace

@@ -379,17 +379,23 @@ TEST_F(D88CutTest, AWriteCutShortLeavesNoPartialFile) {
 }
 #endif
 
-TEST_F(D88CutTest, AnImageBuiltToBeSlowStillFinishesQuickly) {
-  // Every lookup walks about 65,535 records; on the machine it was measured on
-  // the whole run takes under 0.1 s, so 20 s leaves room for sanitizers.
-  const auto start = std::chrono::steady_clock::now();
-  const RunResult run = cut(d88build::slowImage(1, kLabels[0]));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, console(recognised(0) + cuttingLines(0)));
-  EXPECT_EQ(written().size(), 16u);
-  EXPECT_LT(seconds, 20.0);
+TEST_F(D88CutTest, ImagesBuiltToBeSlowStillFinishQuickly) {
+  // Every lookup walks about 49,000 records, and with counts of 1 every failing
+  // one walks on to the bound of 65,536 records; on the machine it was measured
+  // on, each run takes under 0.1 s, so 20 s leaves room for sanitizers.
+  using d88build::SlowShape;
+  for (SlowShape shape : {SlowShape::kCountEverywhere, SlowShape::kCountOneAfterFirst}) {
+    SCOPED_TRACE(shape == SlowShape::kCountEverywhere ? "count everywhere" : "count 1 after the first");
+    for (const std::string& name : written()) fs::remove(work / name);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = cut(d88build::slowImage(1, kLabels[0], shape));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console(recognised(0) + cuttingLines(0)));
+    EXPECT_EQ(written().size(), 16u);
+    EXPECT_LT(seconds, 20.0);
+  }
 }
 
 TEST_F(D88CutTest, ConsoleLinesEndInThePlatformLineEnd) {

@@ -1,0 +1,150 @@
+#include "d88/byte_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "tests/test_support.h"
+#include "tools/d88_builder.h"
+
+namespace {
+
+using d88::ByteSource;
+using d88::D88Image;
+using d88::MemorySource;
+using d88::WalkEnd;
+using d88build::Bytes;
+using testing_support::ScopedTempDir;
+
+Bytes counting(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+// Both kinds of source, over the same 100 bytes, answer alike: what stands
+// there, short at the end, nothing past it or for a negative offset, and no
+// failure for any of that.
+TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
+  const Bytes bytes = counting(100);
+  ScopedTempDir dir;
+  testing_support::writeBytes(dir.file("bytes"), bytes);
+  std::unique_ptr<ByteSource> file = d88::FileSource::open(dir.file("bytes").c_str());
+  ASSERT_NE(file, nullptr);
+  MemorySource memory(bytes.data(), bytes.size());
+  struct Case {
+    const char* what;
+    std::int64_t offset, count, expected;
+  };
+  const Case cases[] = {
+      {"inside", 10, 20, 20},          {"the whole", 0, 100, 100},
+      {"across the end", 90, 20, 10},  {"at the end", 100, 5, 0},
+      {"far past the end", std::int64_t{1} << 40, 5, 0},
+      {"negative offset", -1, 5, 0},   {"count of 0", 5, 0, 0},
+      {"negative count", 5, -3, 0},
+  };
+  for (ByteSource* source : {file.get(), static_cast<ByteSource*>(&memory)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Bytes out(128, 0xEE);
+      bool failed = false;
+      const std::int64_t got = source->readAt(c.offset, out.data(), c.count, &failed);
+      EXPECT_EQ(got, c.expected);
+      EXPECT_FALSE(failed);
+      for (std::int64_t i = 0; i < got; ++i) {
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset + i)]);
+      }
+      EXPECT_EQ(out[static_cast<std::size_t>(got)], 0xEE);
+    }
+  }
+}
+
+TEST(ByteSource, FileThatCannotBeOpenedSaysWhy) {
+  ScopedTempDir dir;
+  errno = 0;
+  EXPECT_EQ(d88::FileSource::open(dir.file("missing").c_str()), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(d88::FileSource::open(""), nullptr);
+}
+
+// A source that fails every read of a byte at `failFrom` or beyond, delivering
+// the bytes before it.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(Bytes bytes, std::int64_t failFrom) : bytes_(std::move(bytes)), failFrom_(failFrom) {}
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+    MemorySource inner(bytes_.data(), bytes_.size());
+    const std::int64_t end = std::min<std::int64_t>(offset + count, static_cast<std::int64_t>(bytes_.size()));
+    if (end <= failFrom_ || end <= offset) return inner.readAt(offset, dest, count, failed);
+    *failed = true;
+    return offset < failFrom_ ? inner.readAt(offset, dest, failFrom_ - offset, failed) : 0;
+  }
+
+ private:
+  Bytes bytes_;
+  std::int64_t failFrom_;
+};
+
+TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
+  d88build::Disk disk = d88build::standardDisk(3, 1);
+  const Bytes bytes = d88build::serialiseDisk(disk);
+  // The error strikes inside record 5's header.
+  const std::int64_t record5 = 688 + 5 * (16 + 256);
+  D88Image image;
+  ASSERT_TRUE(image.openSource(std::make_unique<FailingSource>(bytes, record5 + 8)));
+  ASSERT_TRUE(image.selectDisk(0));
+  Bytes out(256);
+  const d88::SectorLookup before = image.lookUpSector(0, 0, 0, 5, 1, out.data(), 256);
+  EXPECT_EQ(before.end, WalkEnd::kFound);
+  EXPECT_EQ(before.bytes, 256);
+  const d88::SectorLookup after = image.lookUpSector(0, 0, 0, 6, 1, out.data(), 256);
+  EXPECT_EQ(after.end, WalkEnd::kReadError);
+  EXPECT_EQ(after.position, 5);
+  EXPECT_EQ(image.readSector(0, 0, 0, 6, 1, out.data(), 256), 0);
+  d88::SectorRecord records[16];
+  const d88::TrackWalk walk = image.walkTrack(0, records, 16);
+  EXPECT_EQ(walk.end, WalkEnd::kReadError);
+  EXPECT_EQ(walk.records, 5);
+  // Failing inside a sector's data cuts the data short.
+  const std::int64_t data7 = 688 + 7 * (16 + 256) + 16;
+  ASSERT_TRUE(image.openSource(std::make_unique<FailingSource>(bytes, data7 + 100)));
+  ASSERT_TRUE(image.selectDisk(0));
+  const d88::SectorLookup cut = image.lookUpSector(0, 0, 0, 8, 1, out.data(), 256);
+  EXPECT_EQ(cut.end, WalkEnd::kFound);
+  EXPECT_EQ(cut.bytes, 100);
+  EXPECT_TRUE(cut.dataCut);
+}
+
+TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {
+  const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(1, 1), d88build::standardDisk(2, 1)});
+  D88Image image;
+  EXPECT_FALSE(image.openSource(std::make_unique<FailingSource>(bytes, 5000)));
+  EXPECT_EQ(image.diskCount(), 0);
+  EXPECT_FALSE(image.selectDisk(0));
+  EXPECT_FALSE(image.openSource(nullptr));
+}
+
+TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
+  d88build::Disk disk = d88build::standardDisk(5, 4);
+  disk.name = "MEMORY";
+  const Bytes bytes = d88build::serialiseImage({disk, disk});
+  ScopedTempDir dir;
+  testing_support::writeBytes(dir.file("image.d88"), bytes);
+  D88Image fromFile, fromMemory;
+  ASSERT_TRUE(fromFile.open(dir.file("image.d88").c_str()));
+  ASSERT_TRUE(fromMemory.openSource(std::make_unique<MemorySource>(bytes.data(), bytes.size())));
+  ASSERT_EQ(fromMemory.diskCount(), 2);
+  ASSERT_EQ(fromFile.diskCount(), 2);
+  ASSERT_TRUE(fromFile.selectDisk(1));
+  ASSERT_TRUE(fromMemory.selectDisk(1));
+  EXPECT_STREQ(fromMemory.diskName(), "MEMORY");
+  Bytes a(4096, 0), b(4096, 1);
+  EXPECT_EQ(fromFile.readSectors(0, 0, 0, 1, 1, a.data(), 4096), 4096);
+  EXPECT_EQ(fromMemory.readSectors(0, 0, 0, 1, 1, b.data(), 4096), 4096);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
