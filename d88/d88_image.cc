@@ -19,12 +19,14 @@ bool idMatches(const std::uint8_t* id, std::int32_t c, std::int32_t h, std::int3
 
 }  // namespace
 
-D88Image::D88Image() : window_(new std::uint8_t[kMaxWindowSize]) {}
+D88Image::D88Image() = default;
 
 D88Image::~D88Image() { close(); }
 
 void D88Image::close() {
   file_.reset();
+  memory_ = nullptr;
+  memorySize_ = 0;
   diskCount_ = 0;
   currentDisk_ = -1;
   mediaType_ = -1;
@@ -49,6 +51,7 @@ bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
   dropSelection();
   if (source == nullptr) return false;
   file_ = std::move(source);
+  memory_ = file_->bytesInMemory(&memorySize_);
 
   lastReadFailed_ = false;
   std::int64_t offset = 0;
@@ -302,23 +305,27 @@ void D88Image::startWalk() {
 }
 
 const std::uint8_t* D88Image::view(std::int64_t pos, std::int64_t count) {
+  if (memory_ != nullptr) return pos + count <= memorySize_ ? memory_ + pos : nullptr;
   const std::int64_t windowEnd = windowPos_ + windowLength_;
   if (pos < windowPos_ || pos + count > windowEnd) {
     // Reading ahead pays only while the records lie close together: past a
     // long stretch of skipped data, start small again.
     if (pos > windowEnd + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
     windowPos_ = pos;
-    windowLength_ = readImage(pos, window_.get(), nextWindowSize_);
+    if (window_.size() < static_cast<std::size_t>(nextWindowSize_)) {
+      window_.resize(static_cast<std::size_t>(nextWindowSize_));
+    }
+    windowLength_ = readImage(pos, window_.data(), nextWindowSize_);
     nextWindowSize_ = std::min(2 * nextWindowSize_, kMaxWindowSize);
     if (windowLength_ < count) return nullptr;
   }
-  return window_.get() + (pos - windowPos_);
+  return window_.data() + (pos - windowPos_);
 }
 
 std::int64_t D88Image::copyOut(std::int64_t pos, void* dest, std::int64_t count) {
   if (count <= 0) return 0;
-  if (pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
-    std::memcpy(dest, window_.get() + (pos - windowPos_), static_cast<std::size_t>(count));
+  if (memory_ == nullptr && pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
+    std::memcpy(dest, window_.data() + (pos - windowPos_), static_cast<std::size_t>(count));
     return count;
   }
   return readImage(pos, dest, count);

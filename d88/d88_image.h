@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "d88/byte_source.h"
 #include "d88/d88_format.h"
@@ -222,8 +223,9 @@ class D88Image {
   }
   // Starts a walk: the window holds nothing of earlier calls.
   void startWalk();
-  // Bytes [pos, pos + count) of the image, count at most kFirstWindowSize, from
-  // the window (refilled as needed), or nullptr when they cannot all be read.
+  // Bytes [pos, pos + count) of the image, count at most kFirstWindowSize, in
+  // place in memory or from the window (refilled as needed), or nullptr when
+  // they cannot all be read.
   const std::uint8_t* view(std::int64_t pos, std::int64_t count);
   // Copies up to `count` bytes at `pos` into dest; returns the bytes that arrived.
   std::int64_t copyOut(std::int64_t pos, void* dest, std::int64_t count);
@@ -243,13 +245,18 @@ class D88Image {
   std::int32_t mediaType_ = -1;
   char diskName_[kDiskNameLength + 1] = {};
 
-  // A window onto the image that serves the record walk of one lookup, so that
-  // a standard track costs one read. It starts large enough for such a track and
-  // grows with each refill of a long walk, up to the whole of a bounded walk.
-  // Every walk starts it afresh: it never carries data from one call to the next.
+  // An image whose bytes all stand in memory is read in place.
+  const std::uint8_t* memory_ = nullptr;
+  std::int64_t memorySize_ = 0;
+
+  // Otherwise, a window onto the image serves the record walk of one lookup, so
+  // that a standard track costs one read. It starts large enough for such a
+  // track and grows with each refill of a long walk, up to the whole of a
+  // bounded walk. Every walk starts it afresh: it never carries data from one
+  // call to the next.
   static constexpr std::int64_t kFirstWindowSize = 8192;
   static constexpr std::int64_t kMaxWindowSize = kMaxWalkBytes + kSectorHeaderSize;
-  std::unique_ptr<std::uint8_t[]> window_;
+  std::vector<std::uint8_t> window_;
   std::int64_t windowPos_ = 0;
   std::int64_t windowLength_ = 0;
   std::int64_t nextWindowSize_ = kFirstWindowSize;

@@ -1,12 +1,10 @@
 // Runs the tool's whole disk loop, recognition and every cut, over an input
-// taken as an image file, in a scratch folder that must hold nothing afterwards
-// but the catalogue's file names.
-#include <unistd.h>
-
+// taken as an image, keeping the files it cuts in memory: each must bear a
+// catalogue name and that file's length.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <set>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "cutter/catalogue.h"
@@ -15,37 +13,41 @@
 
 namespace {
 
-std::set<std::string> catalogueNames() {
-  std::set<std::string> names;
+std::map<std::string, std::size_t> catalogueLengths() {
+  std::map<std::string, std::size_t> lengths;
   for (std::int32_t i = 0; i < cutter::kDiskLabelCount; ++i) {
     const cutter::CutList* list = cutter::kDiskLabels[i].cutList;
     if (list == nullptr) continue;
-    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) { names.insert(cut.name); });
+    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) {
+      lengths[cut.name] = static_cast<std::size_t>(cut.length);
+    });
   }
-  return names;
+  return lengths;
 }
+
+class CheckingSink final : public cutter::FileSink {
+ public:
+  bool store(const char* name, const void* data, std::size_t size, std::string*) override {
+    static const std::map<std::string, std::size_t> lengths = catalogueLengths();
+    const auto found = lengths.find(name);
+    if (found == lengths.end() || found->second != size) std::abort();
+    // Touch every byte, so that a read past the transfer buffer shows.
+    std::memcpy(copy_, data, size);
+    return true;
+  }
+
+ private:
+  std::uint8_t copy_[cutter::kTransferBufferSize];
+};
+
+CheckingSink sink;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > fuzz::kMaxInputSize) return 0;
-  static const std::set<std::string> allowed = catalogueNames();
-  static const std::string workDir = [] {
-    const std::string dir = std::string(fuzz::scratchDir()) + "/work";
-    std::filesystem::create_directory(dir);
-    return dir;
-  }();
-  const std::string path = fuzz::writeInput(data, size);
-  if (chdir(workDir.c_str()) != 0) std::abort();
-
   d88::D88Image image;
-  const int status = cutter::cutImage(image, path.c_str());
-  if (status != 0 && status != 1) std::abort();
-
-  for (const auto& entry : std::filesystem::directory_iterator(workDir)) {
-    if (allowed.count(entry.path().filename().string()) == 0) std::abort();
-    if (!entry.is_regular_file()) std::abort();
-    std::filesystem::remove(entry.path());
-  }
+  fuzz::openInput(image, data, size);
+  if (cutter::cutDisks(image, sink) != 0) std::abort();  // the sink never fails
   return 0;
 }

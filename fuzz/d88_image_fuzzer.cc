@@ -1,5 +1,7 @@
-// Drives the whole reader interface over an input taken as an image file.
+// Drives the whole reader interface over an input taken as an image, and checks
+// that the answers agree with each other.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -40,14 +42,67 @@ class Arguments {
 };
 
 std::vector<std::uint8_t> buffer;
+constexpr std::int32_t kMaxSectorRead = 2048;
+std::vector<d88::SectorRecord> walked(d88::kMaxWalkRecords);
+
+// A lookup's answer must agree with readSector's and with the track's walk:
+// a record found, or the one the lookup ended at, stands at its position in
+// the walk with the ID, count or data size that explains the answer.
+// The check itself needs no coverage feedback: only the reader's paths steer the
+// fuzzer.
+__attribute__((no_sanitize("coverage")))
+void checkLookupAgainstWalk(d88::D88Image& image, std::int32_t track, std::int32_t c,
+                            std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t max,
+                            std::int32_t got) {
+  static std::uint8_t copy[kMaxSectorRead];
+  const d88::SectorLookup lookup = image.lookUpSector(track, c, h, r, n, copy, max);
+  if (lookup.bytes != got || std::memcmp(copy, buffer.data(), static_cast<std::size_t>(got)) != 0) {
+    std::abort();
+  }
+  if (lookup.bytes != got) std::abort();
+  const d88::TrackWalk walk = image.walkTrack(track, walked.data(), d88::kMaxWalkRecords);
+  if (walk.records < 0 || walk.records > d88::kMaxWalkRecords) std::abort();
+  if (d88::isRefusal(lookup.end) != d88::isRefusal(walk.end)) std::abort();
+  if (d88::isRefusal(lookup.end)) {
+    if (walk.end != lookup.end || walk.records != 0 || got != 0) std::abort();
+    return;
+  }
+  const std::int32_t k = lookup.position;
+  if (k < 0 || k > walk.records) std::abort();
+  const bool inWalk = k < walk.records;
+  const d88::SectorRecord* at = inWalk ? &walked[static_cast<std::size_t>(k)] : nullptr;
+  switch (lookup.end) {
+    case d88::WalkEnd::kFound:
+      if (!inWalk || at->id.c != c || at->id.h != h || at->id.r != r || at->id.n != n) std::abort();
+      if (at->dataSize != lookup.dataSize) std::abort();
+      break;
+    case d88::WalkEnd::kCountZero:
+      if (!inWalk || at->recordCount != 0) std::abort();
+      break;
+    case d88::WalkEnd::kCountReached:
+      if (!inWalk || at->recordCount != k + 1) std::abort();
+      break;
+    case d88::WalkEnd::kWalkBound:
+    case d88::WalkEnd::kEndOfFile:
+      // The walk ends where the lookup did, for the same reason.
+      if (inWalk || walk.end != lookup.end) std::abort();
+      break;
+    default:
+      std::abort();  // a memory image never fails to read
+  }
+  // No record before the one the lookup ended at carries its ID.
+  for (std::int32_t i = 0; i < k; ++i) {
+    const d88::SectorId& id = walked[static_cast<std::size_t>(i)].id;
+    if (id.c == c && id.h == h && id.r == r && id.n == n) std::abort();
+  }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > fuzz::kMaxInputSize) return 0;
-  const std::string path = fuzz::writeInput(data, size);
   d88::D88Image image;
-  if (!image.open(path.c_str())) std::abort();  // a regular file always opens
+  fuzz::openInput(image, data, size);
   Arguments args(data, size);
   const std::int32_t count = image.diskCount();
   if (count < 0 || count > d88::kMaxDisks) std::abort();
@@ -63,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::int32_t track = args.small(d88::kTrackCount);
       const std::int32_t c = args.small(255), h = args.small(2), r = args.small(255);
       const std::int32_t n = args.small(8);
-      const std::int32_t max = args.size(2048);
+      const std::int32_t max = args.size(kMaxSectorRead);
       buffer.assign(static_cast<std::size_t>(max > 0 ? max : 0) + 1, 0);
       const std::int32_t got = image.readSector(track, c, h, r, n, buffer.data(), max);
       if (got < 0 || got > (max > 0 ? max : 0)) std::abort();
+      checkLookupAgainstWalk(image, track, c, h, r, n, max, got);
 
       const std::int32_t listBytes = args.size(64);
       std::vector<d88::SectorId> ids(static_cast<std::size_t>(listBytes > 0 ? listBytes : 0) / 4 + 1);
@@ -83,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       buffer.assign(static_cast<std::size_t>(length > 0 ? length : 0) + 1, 0);
       const std::int32_t run = image.readSectors(track, c, h, r, n, buffer.data(), length);
       if (run < 0 || run > (length > 0 ? length : 0)) std::abort();
+      const d88::SectorRun why = image.readSectorRun(track, c, h, r, n, buffer.data(), length);
+      if (why.bytes != run || why.stoppedShort != (run < length)) std::abort();
     }
   }
   image.open(nullptr);

@@ -1,19 +1,40 @@
 // Writes the fuzzers' seed images into a folder.
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cutter/catalogue.h"
+#include "d88/d88_image.h"
 #include "tools/d88_builder.h"
 
 using d88build::Disk;
 
 namespace {
 
-// Only the tracks the catalogue reads, to keep the seed small.
+// The tracks that row `row`'s label sector and cuts read.
+std::set<int> tracksRead(int row) {
+  std::set<int> tracks = {cutter::kLabelSector.track};
+  const cutter::CutList* list = cutter::kDiskLabels[row].cutList;
+  if (list == nullptr) return tracks;
+  cutter::forEachCut(*list, [&](const cutter::FileCut& cut) {
+    d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+    for (std::int32_t done = 0; done < cut.skip + cut.length; done += 128 << cut.n) {
+      tracks.insert(at.track);
+      at = d88::nextInRun(at, cutter::kFirstSector, cutter::kLastSector);
+    }
+  });
+  return tracks;
+}
+
+// Only the tracks the disk's label and cuts read, to keep the seed small: the
+// smaller the inputs, the more of them a fuzzer runs.
 Disk labelledDisk(int row, int seed) {
   Disk disk = d88build::standardDisk(seed, 53);
-  for (int t = 8; t < 26; ++t) disk.tracks.erase(t);
+  const std::set<int> keep = tracksRead(row);
+  for (int t = 0; t < 53; ++t) {
+    if (keep.count(t) == 0) disk.tracks.erase(t);
+  }
   d88build::putLabel(disk, cutter::kDiskLabels[row].label);
   return disk;
 }
@@ -53,8 +74,18 @@ int main(int argc, char** argv) {
   small.tracks[4] = d88build::standardDisk(8, 5).tracks[4];
   seeds.push_back({"small-disk-d.d88", {small, small}});
 
-  for (const auto& [name, disks] : seeds) {
-    if (!d88build::writeFile(dir + "/" + name, d88build::serialiseImage(disks))) {
+  std::vector<std::pair<std::string, d88build::Bytes>> images;
+  for (const auto& [name, disks] : seeds) images.push_back({name, d88build::serialiseImage(disks)});
+  // Overlapping headers that lead every disk into one run of records, in both
+  // of the shapes that keep walks long.
+  images.push_back({"overlapping-headers.d88",
+                    d88build::slowImage(4, cutter::kDiskLabels[0].label,
+                                        d88build::SlowShape::kCountEverywhere, true)});
+  images.push_back({"count-one-after-first.d88",
+                    d88build::slowImage(3, cutter::kDiskLabels[1].label,
+                                        d88build::SlowShape::kCountOneAfterFirst, true)});
+  for (const auto& [name, bytes] : images) {
+    if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());
       return 1;
     }

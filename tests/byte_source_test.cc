@@ -147,4 +147,43 @@ TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   EXPECT_EQ(a, b);
 }
 
+// Memory is read in place and a file through a window: every prefix of an
+// image must still give the same answers both ways.
+TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
+  d88build::Disk disk = d88build::standardDisk(4, 2);
+  disk.tracks[1][3].recordCount = 0;
+  disk.tracks[1][5].data.resize(100);
+  const Bytes whole = d88build::serialiseDisk(disk);
+  ScopedTempDir dir;
+  for (std::size_t size = 680; size <= whole.size(); size += 37) {
+    SCOPED_TRACE(size);
+    const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    testing_support::writeBytes(dir.file("prefix"), prefix);
+    D88Image fromFile, fromMemory;
+    ASSERT_TRUE(fromFile.open(dir.file("prefix").c_str()));
+    ASSERT_TRUE(fromMemory.openSource(std::make_unique<MemorySource>(prefix.data(), prefix.size())));
+    ASSERT_EQ(fromFile.diskCount(), fromMemory.diskCount());
+    if (fromFile.diskCount() == 0) continue;
+    ASSERT_TRUE(fromFile.selectDisk(0));
+    ASSERT_TRUE(fromMemory.selectDisk(0));
+    for (int track = 0; track < 2; ++track) {
+      for (int r = 1; r <= 17; ++r) {
+        Bytes a(300, 0xEE), b(300, 0xEE);
+        const d88::SectorLookup fa = fromFile.lookUpSector(track, 0, track, r, 1, a.data(), 300);
+        const d88::SectorLookup fb = fromMemory.lookUpSector(track, 0, track, r, 1, b.data(), 300);
+        ASSERT_EQ(fa.end, fb.end) << "track " << track << " R " << r;
+        ASSERT_EQ(fa.position, fb.position);
+        ASSERT_EQ(fa.bytes, fb.bytes);
+        ASSERT_EQ(fa.dataCut, fb.dataCut);
+        ASSERT_EQ(a, b);
+      }
+      d88::SectorRecord ra[20], rb[20];
+      const d88::TrackWalk wa = fromFile.walkTrack(track, ra, 20);
+      const d88::TrackWalk wb = fromMemory.walkTrack(track, rb, 20);
+      ASSERT_EQ(wa.end, wb.end);
+      ASSERT_EQ(wa.records, wb.records);
+    }
+  }
+}
+
 }  // namespace

@@ -113,7 +113,7 @@ Sector* findSector(Disk& disk, int track, int r) {
   return const_cast<Sector*>(findSector(static_cast<const Disk&>(disk), track, r));
 }
 
-Bytes slowImage(int disks, const char* label, SlowShape shape) {
+Bytes slowImage(int disks, const char* label, SlowShape shape, bool seedSized) {
   constexpr int kTracks = 53;  // every track the catalogue reads lies below 53
   constexpr std::size_t kMostDisks = 64;
   // A lookup reads no record header 1 MiB or more past its track's first
@@ -124,7 +124,9 @@ Bytes slowImage(int disks, const char* label, SlowShape shape) {
   constexpr std::size_t kStandardRecord = kRecordHeaderSize + 256;
   const std::size_t real = static_cast<std::size_t>(kTracks) * 16;
   const std::size_t empty =
-      (kWalkBytes - (kMostDisks - 1) * kHeaderSize - real * kStandardRecord) / kRecordHeaderSize;
+      seedSized ? 16
+                : (kWalkBytes - (kMostDisks - 1) * kHeaderSize - real * kStandardRecord) /
+                      kRecordHeaderSize;
   Disk disk;
   std::vector<Sector>& run = disk.tracks[0];
   Sector none;
@@ -138,7 +140,7 @@ Bytes slowImage(int disks, const char* label, SlowShape shape) {
   const bool countOne = shape == SlowShape::kCountOneAfterFirst;
   // After the real records, 1 MiB more of empty ones, so that no walk through
   // them reaches the end of the file before the bound.
-  if (countOne) run.insert(run.end(), kWalkBytes / kRecordHeaderSize, none);
+  if (countOne) run.insert(run.end(), seedSized ? 16 : kWalkBytes / kRecordHeaderSize, none);
   for (Sector& s : run) s.recordCount = countOne ? 1 : 65535;
   Bytes runBytes = serialiseDisk(disk);
   runBytes.erase(runBytes.begin(), runBytes.begin() + kHeaderSize);

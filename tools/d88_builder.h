@@ -70,8 +70,10 @@ enum class SlowShape {
 // 0, R 16, the last of them just inside a walk's bound of 1 MiB. The disks'
 // headers overlap: each is 688 bytes long by its size field and its tracks start
 // where the next header does, which read as a record leads on to the one after,
-// so that every disk leads into the same run.
-Bytes slowImage(int disks, const char* label, SlowShape shape = SlowShape::kCountEverywhere);
+// so that every disk leads into the same run. A seed-sized image has the same
+// shape with only 16 empty records before and after the real ones.
+Bytes slowImage(int disks, const char* label, SlowShape shape = SlowShape::kCountEverywhere,
+                bool seedSized = false);
 
 }  // namespace d88build
 
