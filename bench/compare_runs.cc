@@ -1,6 +1,8 @@
 // Times whole runs of two cutting programs on one image, alternating them, and
-// prints the median of the paired ratios (first / second).
+// prints the medians of the paired ratios (first / second) of wall time and of
+// CPU time (user and system).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +16,13 @@
 
 namespace {
 
+struct Timing {
+  double wall;
+  double cpu;
+};
+
 // Runs `program image` in `dir` with its output discarded; returns seconds.
-double timedRun(const std::string& program, const std::string& image, const std::string& dir) {
+Timing timedRun(const std::string& program, const std::string& image, const std::string& dir) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -26,14 +33,16 @@ double timedRun(const std::string& program, const std::string& image, const std:
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", program.c_str());
     std::exit(1);
   }
-  return seconds;
+  const auto asSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {seconds, asSeconds(usage.ru_utime) + asSeconds(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {
@@ -63,9 +72,9 @@ int main(int argc, char** argv) {
   // Warm the page cache and create the files both runs then replace.
   timedRun(program, image, dirA);
   timedRun(baseline, image, dirB);
-  std::vector<double> ratios, times, baseTimes;
+  std::vector<double> ratios, cpuRatios, times, baseTimes;
   for (int i = 0; i < pairs; ++i) {
-    double a, b;
+    Timing a, b;
     if (i % 2 == 0) {
       a = timedRun(program, image, dirA);
       b = timedRun(baseline, image, dirB);
@@ -73,13 +82,15 @@ int main(int argc, char** argv) {
       b = timedRun(baseline, image, dirB);
       a = timedRun(program, image, dirA);
     }
-    times.push_back(a);
-    baseTimes.push_back(b);
-    ratios.push_back(a / b);
+    times.push_back(a.wall);
+    baseTimes.push_back(b.wall);
+    ratios.push_back(a.wall / b.wall);
+    // A run too short for the clock's tick counts as one tick.
+    cpuRatios.push_back(std::max(a.cpu, 1e-3) / std::max(b.cpu, 1e-3));
   }
   std::filesystem::remove_all(scratch);
-  std::printf("%s: %d pairs, median %.2f ms against %.2f ms, median ratio %.3f\n",
+  std::printf("%s: %d pairs, median %.2f ms against %.2f ms, median ratio %.3f, CPU time ratio %.3f\n",
               std::filesystem::path(image).filename().string().c_str(), pairs,
-              1000 * median(times), 1000 * median(baseTimes), median(ratios));
+              1000 * median(times), 1000 * median(baseTimes), median(ratios), median(cpuRatios));
   return 0;
 }

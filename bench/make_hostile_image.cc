@@ -1,21 +1,27 @@
 // Writes an image built to make d88cut slow (see d88build::slowImage), for
-// timing it against the worst: one disk A, or 64 overlapping disks A.
+// timing it against the worst: one disk A, or up to 64 overlapping disks A, in
+// either shape of record counts.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cutter/catalogue.h"
 #include "tools/d88_builder.h"
 
 int main(int argc, char** argv) {
-  const int disks = argc == 3 ? std::atoi(argv[1]) : 0;
+  const bool countOne = argc == 4 && std::strcmp(argv[1], "--count-one") == 0;
+  const int first = countOne ? 2 : 1;
+  const int disks = argc == first + 2 ? std::atoi(argv[first]) : 0;
   if (disks < 1 || disks > 64) {
-    std::fprintf(stderr, "Usage: %s DISKS(1..64) OUTPUT.d88\n",
+    std::fprintf(stderr, "Usage: %s [--count-one] DISKS(1..64) OUTPUT.d88\n",
                  argc > 0 ? argv[0] : "make_hostile_image");
     return 1;
   }
+  const d88build::SlowShape shape =
+      countOne ? d88build::SlowShape::kCountOneAfterFirst : d88build::SlowShape::kCountEverywhere;
   const char* label = cutter::kDiskLabels[0].label;
-  if (!d88build::writeFile(argv[2], d88build::slowImage(disks, label))) {
-    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+  if (!d88build::writeFile(argv[first + 1], d88build::slowImage(disks, label, shape))) {
+    std::fprintf(stderr, "cannot write %s\n", argv[first + 1]);
     return 1;
   }
   return 0;

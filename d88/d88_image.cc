@@ -25,8 +25,9 @@ D88Image::~D88Image() { close(); }
 
 void D88Image::close() {
   file_.reset();
-  memory_ = nullptr;
-  memorySize_ = 0;
+  inMemory_ = false;
+  windowData_ = nullptr;
+  windowLength_ = 0;
   diskCount_ = 0;
   currentDisk_ = -1;
   mediaType_ = -1;
@@ -51,7 +52,14 @@ bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
   dropSelection();
   if (source == nullptr) return false;
   file_ = std::move(source);
-  memory_ = file_->bytesInMemory(&memorySize_);
+  std::int64_t size = 0;
+  const std::uint8_t* bytes = file_->bytesInMemory(&size);
+  inMemory_ = bytes != nullptr;
+  if (inMemory_) {
+    windowData_ = bytes;
+    windowPos_ = 0;
+    windowLength_ = size;
+  }
 
   lastReadFailed_ = false;
   std::int64_t offset = 0;
@@ -143,41 +151,32 @@ SectorLookup D88Image::lookUpSector(std::int32_t track, std::int32_t c, std::int
                                     std::int32_t r, std::int32_t n, void* buffer,
                                     std::int32_t maxBytes) {
   SectorLookup result;
-  startWalk();
   std::int64_t pos = 0;
   if (!trackStart(track, &pos, &result.end)) return result;
   const std::int64_t first = pos;
+  startWalk(first);
+  const auto ended = [&result](WalkEnd end, std::int32_t position) {
+    result.end = end;
+    result.position = position;
+    return result;
+  };
   for (std::int32_t i = 0;; ++i) {
-    result.position = i;
-    if (!withinWalkBounds(i, pos, first)) {
-      result.end = WalkEnd::kWalkBound;
-      return result;
-    }
+    if (!withinWalkBounds(i, pos, first)) return ended(WalkEnd::kWalkBound, i);
     const std::uint8_t* record = view(pos, kSectorHeaderSize);
-    if (record == nullptr) {
-      result.end = missingHeader();
-      return result;
-    }
+    if (record == nullptr) return ended(missingHeader(), i);
     const std::int32_t count = decodeLe16(record + kRecordCountOffset);
     const std::int32_t dataSize = decodeLe16(record + kRecordDataSizeOffset);
-    if (count == 0) {
-      result.end = WalkEnd::kCountZero;
-      return result;
-    }
+    if (count == 0) return ended(WalkEnd::kCountZero, i);
     if (idMatches(record + kRecordIdOffset, c, h, r, n)) {
       const std::int32_t wanted = std::max(0, std::min(dataSize, maxBytes));
-      result.end = WalkEnd::kFound;
       result.dataSize = dataSize;
       result.bytes = static_cast<std::int32_t>(copyOut(pos + kSectorHeaderSize, buffer, wanted));
       result.dataCut = result.bytes < wanted;
-      return result;
+      return ended(WalkEnd::kFound, i);
     }
     pos += kSectorHeaderSize + dataSize;
     // The count of the record just read decides, not that of the first one.
-    if (i == count - 1) {
-      result.end = WalkEnd::kCountReached;
-      return result;
-    }
+    if (i == count - 1) return ended(WalkEnd::kCountReached, i);
   }
 }
 
@@ -190,10 +189,10 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
 template <typename Visit>
 TrackWalk D88Image::walkRecords(std::int32_t track, std::int32_t limit, Visit&& visit) {
   TrackWalk walk;
-  startWalk();
   std::int64_t pos = 0;
   if (!trackStart(track, &pos, &walk.end)) return walk;
   const std::int64_t first = pos;
+  startWalk(first);
   // No stop at a record count of 0 here: such a record is listed like any other.
   for (std::int32_t i = 0;; ++i) {
     if (i >= limit || !withinWalkBounds(i, pos, first)) {
@@ -298,34 +297,36 @@ RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t la
   return {at.track + 1, at.c + 1, 0, first};
 }
 
-void D88Image::startWalk() {
+void D88Image::startWalk(std::int64_t first) {
+  lastReadFailed_ = false;
+  if (inMemory_) return;
+  // The last header a walk may read starts before first + kMaxWalkBytes.
+  walkLimit_ = first + kMaxWalkBytes + kSectorHeaderSize;
   windowLength_ = 0;
   nextWindowSize_ = kFirstWindowSize;
-  lastReadFailed_ = false;
 }
 
-const std::uint8_t* D88Image::view(std::int64_t pos, std::int64_t count) {
-  if (memory_ != nullptr) return pos + count <= memorySize_ ? memory_ + pos : nullptr;
-  const std::int64_t windowEnd = windowPos_ + windowLength_;
-  if (pos < windowPos_ || pos + count > windowEnd) {
-    // Reading ahead pays only while the records lie close together: past a
-    // long stretch of skipped data, start small again.
-    if (pos > windowEnd + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
-    windowPos_ = pos;
-    if (window_.size() < static_cast<std::size_t>(nextWindowSize_)) {
-      window_.resize(static_cast<std::size_t>(nextWindowSize_));
-    }
-    windowLength_ = readImage(pos, window_.data(), nextWindowSize_);
-    nextWindowSize_ = std::min(2 * nextWindowSize_, kMaxWindowSize);
-    if (windowLength_ < count) return nullptr;
-  }
-  return window_.data() + (pos - windowPos_);
+const std::uint8_t* D88Image::refill(std::int64_t pos, std::int64_t count) {
+  // An image in memory is in the window whole: what lies outside is not there.
+  if (inMemory_) return nullptr;
+  // Reading ahead pays only while the records lie close together: past a long
+  // stretch of skipped data, start small again.
+  if (pos > windowPos_ + windowLength_ + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
+  // Nothing past the walk's bound is read ahead.
+  const std::int64_t size = std::max(count, std::min(nextWindowSize_, walkLimit_ - pos));
+  if (window_.size() < static_cast<std::size_t>(size)) window_.resize(static_cast<std::size_t>(size));
+  windowData_ = window_.data();
+  windowPos_ = pos;
+  windowLength_ = readImage(pos, window_.data(), size);
+  nextWindowSize_ = std::min(2 * nextWindowSize_, kMaxWindowSize);
+  if (windowLength_ < count) return nullptr;
+  return windowData_;
 }
 
 std::int64_t D88Image::copyOut(std::int64_t pos, void* dest, std::int64_t count) {
   if (count <= 0) return 0;
-  if (memory_ == nullptr && pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
-    std::memcpy(dest, window_.data() + (pos - windowPos_), static_cast<std::size_t>(count));
+  if (pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
+    std::memcpy(dest, windowData_ + (pos - windowPos_), static_cast<std::size_t>(count));
     return count;
   }
   return readImage(pos, dest, count);

@@ -221,12 +221,18 @@ class D88Image {
   static bool withinWalkBounds(std::int32_t position, std::int64_t pos, std::int64_t first) {
     return position < kMaxWalkRecords && pos - first < kMaxWalkBytes;
   }
-  // Starts a walk: the window holds nothing of earlier calls.
-  void startWalk();
-  // Bytes [pos, pos + count) of the image, count at most kFirstWindowSize, in
-  // place in memory or from the window (refilled as needed), or nullptr when
-  // they cannot all be read.
-  const std::uint8_t* view(std::int64_t pos, std::int64_t count);
+  // Starts a walk from the record at `first`: the window holds nothing of
+  // earlier calls.
+  void startWalk(std::int64_t first);
+  // Bytes [pos, pos + count) of the image, count at most kFirstWindowSize, from
+  // the window (refilled as needed), or nullptr when they cannot all be read.
+  const std::uint8_t* view(std::int64_t pos, std::int64_t count) {
+    if (pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
+      return windowData_ + (pos - windowPos_);
+    }
+    return refill(pos, count);
+  }
+  const std::uint8_t* refill(std::int64_t pos, std::int64_t count);
   // Copies up to `count` bytes at `pos` into dest; returns the bytes that arrived.
   std::int64_t copyOut(std::int64_t pos, void* dest, std::int64_t count);
   // One read of the source; records whether it failed other than at the end.
@@ -245,21 +251,22 @@ class D88Image {
   std::int32_t mediaType_ = -1;
   char diskName_[kDiskNameLength + 1] = {};
 
-  // An image whose bytes all stand in memory is read in place.
-  const std::uint8_t* memory_ = nullptr;
-  std::int64_t memorySize_ = 0;
-
-  // Otherwise, a window onto the image serves the record walk of one lookup, so
-  // that a standard track costs one read. It starts large enough for such a
-  // track and grows with each refill of a long walk, up to the whole of a
-  // bounded walk. Every walk starts it afresh: it never carries data from one
-  // call to the next.
+  // The window onto the image that serves the record walks: bytes
+  // [windowPos_, windowPos_ + windowLength_) at windowData_. For an image whose
+  // bytes all stand in memory, it is the whole image, read in place. Otherwise
+  // it is read into window_ so that a standard track costs one read: it starts
+  // large enough for such a track and grows with each refill of a long walk, up
+  // to the whole of a bounded walk. Every walk then starts it afresh: it never
+  // carries data from one call to the next.
   static constexpr std::int64_t kFirstWindowSize = 8192;
   static constexpr std::int64_t kMaxWindowSize = kMaxWalkBytes + kSectorHeaderSize;
-  std::vector<std::uint8_t> window_;
+  bool inMemory_ = false;
+  const std::uint8_t* windowData_ = nullptr;
   std::int64_t windowPos_ = 0;
   std::int64_t windowLength_ = 0;
+  std::vector<std::uint8_t> window_;
   std::int64_t nextWindowSize_ = kFirstWindowSize;
+  std::int64_t walkLimit_ = 0;
   bool lastReadFailed_ = false;
 };
 
