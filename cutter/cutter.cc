@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cutter/output_file.h"
+#include "cutter/standard_output.h"
 
 namespace cutter {
 
@@ -22,15 +23,22 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
   if (got < wanted) {
     // Whatever the buffer held past the run belongs to an earlier read.
     std::memset(transferBuffer + got, 0, static_cast<std::size_t>(wanted - got));
+    flushStandardOutput();
     std::fprintf(stderr,
                  "d88cut: %s: only %d of %d bytes could be read; the rest is "
                  "zero-filled\n",
                  name, static_cast<int>(got), static_cast<int>(wanted));
   }
   std::string reason;
-  if (!writeFileReplacing(name, transferBuffer + skip, static_cast<std::size_t>(length),
-                          &reason)) {
-    std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
+  const WriteResult result = writeFileReplacing(
+      name, transferBuffer + skip, static_cast<std::size_t>(length), imageFile_, &reason);
+  if (result != WriteResult::kWritten) {
+    flushStandardOutput();
+    if (result == WriteResult::kProtected) {
+      std::fprintf(stderr, "d88cut: %s: is the image being read; not replaced\n", name);
+    } else {
+      std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
+    }
     writeFailed_ = true;
   }
   return true;
@@ -44,10 +52,11 @@ void Cutter::runCutList(const CutList& list) {
 
 int cutImage(d88::D88Image& image, const char* path) {
   if (!image.open(path)) {
+    flushStandardOutput();
     std::fputs(kOpenFailedMessage, stderr);
     return 1;
   }
-  Cutter cutter(image);
+  Cutter cutter(image, ProtectedFile::at(path));
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) {
     image.selectDisk(i);
