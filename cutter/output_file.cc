@@ -76,11 +76,7 @@ WriteResult writeFileReplacing(const char* name, const void* data, std::size_t s
     std::remove(temporary.c_str());
     return WriteResult::kProtected;
   }
-  // filesystem::rename replaces an existing file, on Windows too.
-  std::error_code renameError;
-  std::filesystem::rename(temporary, name, renameError);
-  if (renameError) {
-    *reason = renameError.message();
+  if (!platform::replaceFile(temporary, name, reason)) {
     std::remove(temporary.c_str());
     return WriteResult::kFailed;
   }

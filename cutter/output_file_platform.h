@@ -31,6 +31,10 @@ enum class NewFileResult {
 NewFileResult writeNewFile(const std::string& path, const void* data, std::size_t size,
                            std::string* reason);
 
+// Renames `from` to `to`, replacing any file standing under `to`. False, with
+// the system's reason in *reason, when `to` cannot be replaced.
+bool replaceFile(const std::string& from, const char* to, std::string* reason);
+
 // A number told apart from that of any other process running at the same time.
 std::uint64_t processNumber();
 

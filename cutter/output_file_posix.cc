@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cutter/output_file_platform.h"
@@ -78,6 +79,12 @@ NewFileResult writeNewFile(const std::string& path, const void* data, std::size_
     return NewFileResult::kFailed;
   }
   return NewFileResult::kWritten;
+}
+
+bool replaceFile(const std::string& from, const char* to, std::string* reason) {
+  if (rename(from.c_str(), to) == 0) return true;
+  *reason = systemReason(errno);
+  return false;
 }
 
 std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }

@@ -89,6 +89,27 @@ NewFileResult writeNewFile(const std::string& path, const void* data, std::size_
   return NewFileResult::kWritten;
 }
 
+bool replaceFile(const std::string& from, const char* to, std::string* reason) {
+  // Another process replacing the same name at the same moment holds it for that
+  // moment, and the system says "access denied" then: such a refusal passes.
+  constexpr int kAttempts = 200;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (MoveFileExA(from.c_str(), to, MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    // A folder or a read-only file under the name refuses for good.
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      break;
+    }
+    Sleep(1 + attempt % 4);
+  }
+  *reason = systemReason(error);
+  return false;
+}
+
 std::uint64_t processNumber() { return GetCurrentProcessId(); }
 
 // Windows has no signal for an over-large file: the write itself fails.
