@@ -41,7 +41,8 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 bool identifyFile(const char* path, FileIdentity* identity) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that an image read from a FIFO cannot hold the run here.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   const bool known = fstat(fd, &info) == 0;

@@ -396,7 +396,8 @@ TEST_F(OutputSafetyTest, AFileOverTheSizeLimitIsAnOrdinaryWriteError) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no ulimit";
 #else
-  // 32 blocks of 512 bytes in sh: ADPCM's 56 KiB cannot be written, the rest can.
+  // 32 blocks of 512 bytes (1024 in some shells): ADPCM's 56 KiB cannot be
+  // written, the rest can.
   const std::string limit = "ulimit -f 32; ";
   testing_support::writeBytes((work / "ADPCM").string(), textBytes("older ADPCM"));
   const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work, limit);
@@ -414,7 +415,8 @@ TEST_F(OutputSafetyTest, AFileOverTheSizeLimitIsAnOrdinaryWriteError) {
                                                      limit);
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.err, "d88info: cannot write standard output: File too large\n");
-  EXPECT_EQ(info.out.size(), 32u * 512);
+  EXPECT_GE(info.out.size(), 32u * 512);
+  EXPECT_LT(info.out.size(), report.size());
   EXPECT_EQ(report.compare(0, info.out.size(), info.out), 0);
 #endif
 }
