@@ -25,7 +25,8 @@ std::uint64_t scrambled(std::uint64_t x) {
 }
 
 // NAME.d88cut-XXXXXXXXXXXX: beside the output, so that the rename stays within
-// one folder, and hard to guess, so that nothing can be planted there ahead.
+// one folder, and new at every try, so that runs at once do not meet; a name
+// planted ahead costs one more try, since the file is only ever created new.
 std::string temporaryName(const char* name) {
   static std::uint64_t drawn = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
