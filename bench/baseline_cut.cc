@@ -44,7 +44,8 @@ void cut(int fd, const Disk& disk, const char* name, int track, int r, int lengt
   }
   std::printf("cutting ... %s\n", name);
   std::string reason;
-  if (!cutter::writeFileReplacing(name, buffer.data(), static_cast<std::size_t>(length), &reason)) {
+  if (cutter::writeFileReplacing(name, buffer.data(), static_cast<std::size_t>(length),
+                                 cutter::ProtectedFile(), &reason) != cutter::StoreResult::kStored) {
     std::fprintf(stderr, "cannot write %s: %s\n", name, reason.c_str());
   }
 }

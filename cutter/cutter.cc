@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cutter/output_file.h"
+#include "cutter/standard_output.h"
 
 namespace cutter {
 
@@ -22,14 +23,22 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
   if (got < wanted) {
     // Whatever the buffer held past the run belongs to an earlier read.
     std::memset(transferBuffer + got, 0, static_cast<std::size_t>(wanted - got));
+    flushStandardOutput();
     std::fprintf(stderr,
                  "d88cut: %s: only %d of %d bytes could be read; the rest is "
                  "zero-filled\n",
                  name, static_cast<int>(got), static_cast<int>(wanted));
   }
   std::string reason;
-  if (!sink_.store(name, transferBuffer + skip, static_cast<std::size_t>(length), &reason)) {
-    std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
+  const StoreResult result =
+      sink_.store(name, transferBuffer + skip, static_cast<std::size_t>(length), &reason);
+  if (result != StoreResult::kStored) {
+    flushStandardOutput();
+    if (result == StoreResult::kProtected) {
+      std::fprintf(stderr, "d88cut: %s: is the image being read; not replaced\n", name);
+    } else {
+      std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
+    }
     writeFailed_ = true;
   }
   return true;
@@ -61,10 +70,11 @@ int cutDisks(d88::D88Image& image, FileSink& sink) {
 
 int cutImage(d88::D88Image& image, const char* path) {
   if (!image.open(path)) {
+    flushStandardOutput();
     std::fputs(kOpenFailedMessage, stderr);
     return 1;
   }
-  WorkingFolderSink folder;
+  WorkingFolderSink folder(ProtectedFile::at(path));
   return cutDisks(image, folder);
 }
 

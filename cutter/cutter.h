@@ -15,15 +15,21 @@ namespace cutter {
 // it is cut. All zero at start.
 extern std::uint8_t transferBuffer[kTransferBufferSize];
 
+enum class StoreResult {
+  kStored,
+  kProtected,  // the name leads to the image being read; nothing was written
+  kFailed,     // the reason is in *reason
+};
+
 // Where cut files go: the working folder, or anything else that keeps named
 // runs of bytes.
 class FileSink {
  public:
   virtual ~FileSink() = default;
   // Keeps `size` bytes as the file `name`, in place of any earlier file of that
-  // name. False when that fails, with the reason in *reason.
-  virtual bool store(const char* name, const void* data, std::size_t size,
-                     std::string* reason) = 0;
+  // name.
+  virtual StoreResult store(const char* name, const void* data, std::size_t size,
+                            std::string* reason) = 0;
 };
 
 class Cutter {
@@ -36,8 +42,8 @@ class Cutter {
   // after a whole sector still gives a file of `length` bytes, zero-filled past
   // what was read, with a warning on stderr. False, with nothing printed or
   // written, when the run's first sector cannot be read. The file goes to the
-  // sink; one it cannot keep is reported on stderr and recorded for
-  // writeFailed().
+  // sink; one it cannot keep, or whose name leads to the image, is reported on
+  // stderr and recorded for writeFailed().
   bool cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length);
 
@@ -59,7 +65,8 @@ int cutDisks(d88::D88Image& image, FileSink& sink);
 
 // The whole job: opens the image at `path` and cuts its disks into the working
 // folder. Returns the exit status: 1 when the image cannot be opened or a file
-// could not be written, 0 otherwise.
+// could not be written, 0 otherwise. The image itself is never written, under
+// whatever name it is reached.
 int cutImage(d88::D88Image& image, const char* path);
 
 }  // namespace cutter

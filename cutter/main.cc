@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "cutter/cutter.h"
+#include "cutter/output_file.h"
+#include "cutter/standard_output.h"
 #include "d88/d88_image.h"
 
 namespace {
@@ -15,5 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
     return 1;
   }
-  return cutter::cutImage(image, argv[1]);
+  cutter::treatFileSizeLimitAsWriteError();
+  const int status = cutter::cutImage(image, argv[1]);
+  return cutter::finishStandardOutput("d88cut") ? status : 1;
 }

@@ -1,28 +1,68 @@
-// Writing an output file so that a failure loses nothing.
+// Writing an output file so that a failure loses nothing and nothing standing in
+// the folder (a link, a leftover file, the image itself) can be harmed.
 #ifndef CUTTER_OUTPUT_FILE_H_
 #define CUTTER_OUTPUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "cutter/cutter.h"
 
 namespace cutter {
 
-// Writes `size` bytes as the file `name`, raw. The bytes go to a temporary file
-// beside it first, which replaces `name` only once it is complete, so that on
-// failure an existing file of that name stays as it was and no partial file is
-// left. False on failure, with the system's reason in *reason.
-bool writeFileReplacing(const char* name, const void* data, std::size_t size,
-                        std::string* reason);
+// Which file a name leads to, whatever the name: device and inode on POSIX,
+// volume serial number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
 
-// Keeps each file in the working folder, by writeFileReplacing.
+// A file that no output may replace: the image being read.
+class ProtectedFile {
+ public:
+  // Protects nothing.
+  ProtectedFile() = default;
+
+  // The file at `path` as it is now. It is known by its identity, so every name
+  // that leads to it is recognised, through links and other paths alike.
+  static ProtectedFile at(const char* path);
+
+  // True when the entry `name`, or the file it leads to, is the protected file.
+  bool isNamedBy(const char* name) const;
+
+ private:
+  std::string path_;
+  bool identified_ = false;
+  FileIdentity identity_;
+};
+
+// Writes `size` bytes as the file `name`, raw. The bytes go to a new temporary
+// file of a name no one else uses, created beside `name` with the permissions of
+// any new file, and that file replaces `name` once it is complete. Whatever stood
+// under `name` or any other name is never opened, written or followed, and on
+// failure an existing file of that name stays as it was and no partial file is
+// left. A `name` that leads to `keep` is left alone (kProtected).
+StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
+                               const ProtectedFile& keep, std::string* reason);
+
+// Turns a file grown past the process's size limit into an ordinary write error
+// ("File too large") where the system would otherwise end the process.
+void treatFileSizeLimitAsWriteError();
+
+// Keeps each file in the working folder, by writeFileReplacing, never replacing
+// `keep`.
 class WorkingFolderSink final : public FileSink {
  public:
-  bool store(const char* name, const void* data, std::size_t size,
-             std::string* reason) override {
-    return writeFileReplacing(name, data, size, reason);
+  explicit WorkingFolderSink(ProtectedFile keep) : keep_(std::move(keep)) {}
+  StoreResult store(const char* name, const void* data, std::size_t size,
+                    std::string* reason) override {
+    return writeFileReplacing(name, data, size, keep_, reason);
   }
+
+ private:
+  ProtectedFile keep_;
 };
 
 }  // namespace cutter

@@ -27,13 +27,14 @@ std::map<std::string, std::size_t> catalogueLengths() {
 
 class CheckingSink final : public cutter::FileSink {
  public:
-  bool store(const char* name, const void* data, std::size_t size, std::string*) override {
+  cutter::StoreResult store(const char* name, const void* data, std::size_t size,
+                            std::string*) override {
     static const std::map<std::string, std::size_t> lengths = catalogueLengths();
     const auto found = lengths.find(name);
     if (found == lengths.end() || found->second != size) std::abort();
     // Touch every byte, so that a read past the transfer buffer shows.
     std::memcpy(copy_, data, size);
-    return true;
+    return cutter::StoreResult::kStored;
   }
 
  private:

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "cutter/output_file.h"
+#include "cutter/standard_output.h"
 #include "info/disk_report.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +20,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n", program);
     return 1;
   }
+  cutter::treatFileSizeLimitAsWriteError();
   std::string error;
   if (!info::reportImage(path, options, stdout, &error)) {
+    cutter::flushStandardOutput();
     std::fprintf(stderr, "d88info: cannot open %s: %s\n", path,
                  error.c_str());
     return 1;
   }
-  return 0;
+  return cutter::finishStandardOutput("d88info") ? 0 : 1;
 }

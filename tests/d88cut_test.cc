@@ -345,8 +345,8 @@ TEST_F(D88CutTest, ExistingFilesAreReplacedWhateverTheirSize) {
 }
 
 TEST_F(D88CutTest, AFileThatCannotBeWrittenIsReportedAndTheRestCut) {
-  // A folder stands where DRIVER goes, and one where ADPCM's temporary file
-  // goes, with an older ADPCM beside it that must survive.
+  // A folder stands where DRIVER goes, and one under the name ADPCM's temporary
+  // file once had, which is no longer used: the older ADPCM beside it is replaced.
   fs::create_directory(work / "DRIVER");
   fs::create_directory(work / "ADPCM.d88cut-tmp");
   testing_support::writeBytes((work / "ADPCM").string(), Bytes(10, 0x01));
@@ -355,12 +355,12 @@ TEST_F(D88CutTest, AFileThatCannotBeWrittenIsReportedAndTheRestCut) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, console(recognised(0) + cuttingLines(0) + recognised(4)));
   EXPECT_EQ(run.err.rfind("d88cut: cannot write DRIVER: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("\nd88cut: cannot write ADPCM: "), std::string::npos) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_TRUE(fs::is_directory(work / "DRIVER"));
-  EXPECT_EQ(output("ADPCM"), Bytes(10, 0x01));
+  EXPECT_TRUE(fs::is_empty(work / "ADPCM.d88cut-tmp"));
+  EXPECT_EQ(output("ADPCM"), contentOf(a, kFiles[0][1]));
   EXPECT_EQ(output("MUS113"), contentOf(a, kFiles[0].back()));
-  // 14 music files, the old ADPCM and the two folders.
+  // ADPCM, 14 music files and the two folders.
   EXPECT_EQ(written().size(), 17u);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,11 +93,13 @@ std::string quote(const std::string& text) {
 
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const fs::path& cwd, const std::string& shellPrefix) {
+namespace {
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const fs::path& cwd, const std::string& shellPrefix, bool merged) {
   // Captured output goes beside the working folder, so that the folder holds
-  // only what the program wrote.
-  static int runs = 0;
+  // only what the program wrote. Runs may go on in several threads at once.
+  static std::atomic<int> runs{0};
   const fs::path capture = cwd.parent_path() / (cwd.filename().string() + ".run" +
                                                 std::to_string(++runs));
   const std::string outPath = capture.string() + ".out";
@@ -107,7 +110,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::string command = "cd " + quote(cwd.string()) + " && " + shellPrefix + quote(program);
 #endif
   for (const std::string& arg : args) command += " " + quote(arg);
-  command += " >" + quote(outPath) + " 2>" + quote(errPath);
+  command += " >" + quote(outPath) + (merged ? " 2>&1" : " 2>" + quote(errPath));
   const int raw = std::system(command.c_str());
   RunResult result;
 #if defined(_WIN32)
@@ -116,10 +119,22 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
   result.out = readText(outPath);
-  result.err = readText(errPath);
+  result.err = merged ? "" : readText(errPath);
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const fs::path& cwd, const std::string& shellPrefix) {
+  return run(program, args, cwd, shellPrefix, false);
+}
+
+RunResult runProgramMerged(const std::string& program, const std::vector<std::string>& args,
+                           const fs::path& cwd) {
+  return run(program, args, cwd, "", true);
 }
 
 std::string console(const std::string& text) {

@@ -53,9 +53,15 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `program` with `args` in folder `cwd`, capturing stdout and stderr.
+// Runs `program` with `args` in folder `cwd`, capturing stdout and stderr. Safe
+// to call from several threads at once.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const std::string& shellPrefix = "");
+
+// As runProgram, with stdout and stderr going to one file: `out` holds both, as
+// they came, and `err` is empty.
+RunResult runProgramMerged(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& cwd);
 
 // Console text as the tools write it: each line ends in the platform's line end.
 std::string console(const std::string& text);

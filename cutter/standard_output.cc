@@ -1,0 +1,31 @@
+#include "cutter/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace cutter {
+
+namespace {
+
+// The error of the first flush that failed, or 0.
+int firstFlushError = 0;
+
+}  // namespace
+
+void flushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && firstFlushError == 0) firstFlushError = errno;
+}
+
+bool finishStandardOutput(const char* program) {
+  flushStandardOutput();
+  if (firstFlushError == 0 && !std::ferror(stdout)) return true;
+  // A write that failed while the buffer filled leaves the stream's error mark;
+  // its cause shows again when the rest is flushed, or is no longer known.
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program,
+               firstFlushError != 0 ? std::strerror(firstFlushError) : "write error");
+  return false;
+}
+
+}  // namespace cutter

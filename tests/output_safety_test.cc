@@ -1,0 +1,472 @@
+// What the tools do to the folder they write in and to the streams they print on,
+// when what stands there is hostile or the system refuses a write: the built
+// programs run in fresh folders, their files compared with those of a plain cut.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cutter/catalogue.h"
+#include "tests/test_support.h"
+#include "tools/d88_builder.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88build::Bytes;
+using testing_support::RunResult;
+using testing_support::ScopedTempDir;
+using testing_support::console;
+using testing_support::readFile;
+using testing_support::setDisk;
+
+const std::string kCutter = D88CUT_PATH;
+const std::string kInfo = D88INFO_PATH;
+
+// The name each output's temporary file had when it was fixed.
+std::string oldTemporaryName(const std::string& name) { return name + ".d88cut-tmp"; }
+
+std::vector<std::string> outputNames() {
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < cutter::kDiskLabelCount; ++i) {
+    const cutter::CutList* list = cutter::kDiskLabels[i].cutList;
+    if (list == nullptr) continue;
+    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) { names.push_back(cut.name); });
+  }
+  return names;
+}
+
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class OutputSafetyTest : public ::testing::Test {
+ protected:
+  OutputSafetyTest() : work(scratch.path() / "work"), outside(scratch.path() / "outside") {
+    fs::create_directory(work);
+    fs::create_directory(outside);
+    std::vector<d88build::Disk> disks;
+    for (int row = 0; row < 5; ++row) disks.push_back(setDisk(row, row + 1));
+    image = d88build::serialiseImage(disks);
+    testing_support::writeBytes(imagePath(), image);
+    // What a cut into an empty folder gives: the files every other cut must match.
+    const fs::path plain = scratch.path() / "plain";
+    fs::create_directory(plain);
+    const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, plain);
+    EXPECT_EQ(run.status, 0) << run.err;
+    plainOut = run.out;
+    for (const std::string& name : outputNames()) {
+      plainFiles[name] = readFile((plain / name).string());
+    }
+    EXPECT_EQ(plainFiles.size(), 39u);
+  }
+
+  std::string imagePath() const { return scratch.file("image.d88"); }
+
+  // Every output in `dir` but those in `absent` holds what the plain cut wrote.
+  void expectPlainFiles(const fs::path& dir, const std::set<std::string>& absent = {}) const {
+    for (const auto& [name, bytes] : plainFiles) {
+      if (absent.count(name) != 0) continue;
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name)));
+      EXPECT_TRUE(readFile((dir / name).string()) == bytes);
+    }
+  }
+
+  // Names in `dir` that are neither an output nor listed in `expected`.
+  std::vector<std::string> strays(const fs::path& dir,
+                                  const std::set<std::string>& expected = {}) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (plainFiles.count(name) == 0 && expected.count(name) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  ScopedTempDir scratch;
+  fs::path work;
+  fs::path outside;  // link targets, beside the working folder
+  Bytes image;
+  std::string plainOut;
+  std::map<std::string, Bytes> plainFiles;
+};
+
+// What can stand under a name: planted before a cut, then checked to be as it was.
+struct Hostile {
+  const char* what;
+  // Plants it at `at`, links aiming into `outside`; returns why it cannot be
+  // made on this system, or "" once planted.
+  std::string (*plant)(const fs::path& at, const fs::path& outside);
+  void (*expectUnchanged)(const fs::path& at, const fs::path& outside);
+};
+
+const Bytes kPrecious = textBytes("precious: a file the cut must never touch");
+
+// A file the user cares about, readable by its owner only.
+void plantTarget(const fs::path& outside) {
+  const fs::path target = outside / "target";
+  if (fs::exists(target)) return;
+  testing_support::writeBytes(target.string(), kPrecious);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void expectTargetUnchanged(const fs::path& outside) {
+  const fs::path target = outside / "target";
+  EXPECT_TRUE(readFile(target.string()) == kPrecious);
+#if !defined(_WIN32)
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
+}
+
+std::string makeSymlink(const fs::path& to, const fs::path& at) {
+  std::error_code error;
+  fs::create_symlink(to, at, error);
+  return error ? "symbolic links cannot be made here (" + error.message() +
+                     "; Windows allows them only with a privilege)"
+               : "";
+}
+
+const Hostile kHostiles[] = {
+    {"symlink",
+     [](const fs::path& at, const fs::path& outside) {
+       plantTarget(outside);
+       return makeSymlink(outside / "target", at);
+     },
+     [](const fs::path& at, const fs::path& outside) {
+       EXPECT_TRUE(fs::is_symlink(at));
+       expectTargetUnchanged(outside);
+     }},
+    {"dangling_symlink",
+     [](const fs::path& at, const fs::path& outside) {
+       return makeSymlink(outside / ("nothing-" + at.filename().string()), at);
+     },
+     [](const fs::path& at, const fs::path& outside) {
+       EXPECT_TRUE(fs::is_symlink(at));
+       EXPECT_FALSE(fs::exists(fs::symlink_status(outside / ("nothing-" + at.filename().string()))));
+     }},
+    {"hard_link",
+     [](const fs::path& at, const fs::path& outside) {
+       plantTarget(outside);
+       std::error_code error;
+       fs::create_hard_link(outside / "target", at, error);
+       return error ? "hard links cannot be made here: " + error.message() : std::string();
+     },
+     [](const fs::path& at, const fs::path& outside) {
+       EXPECT_TRUE(readFile(at.string()) == kPrecious);
+       expectTargetUnchanged(outside);
+     }},
+    {"fifo",
+     [](const fs::path& at, const fs::path&) {
+#if defined(_WIN32)
+       (void)at;
+       return std::string("Windows has no FIFOs");
+#else
+       return mkfifo(at.string().c_str(), 0666) == 0 ? std::string() : "mkfifo failed";
+#endif
+     },
+     [](const fs::path& at, const fs::path&) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at))); }},
+    {"folder",
+     [](const fs::path& at, const fs::path&) {
+       fs::create_directory(at);
+       return std::string();
+     },
+     [](const fs::path& at, const fs::path&) {
+       EXPECT_TRUE(fs::is_directory(fs::symlink_status(at)));
+       EXPECT_TRUE(fs::is_empty(at));
+     }},
+    {"mode_000_file",
+     [](const fs::path& at, const fs::path&) {
+       testing_support::writeBytes(at.string(), textBytes("left over"));
+       fs::permissions(at, fs::perms::none);
+       return std::string();
+     },
+     [](const fs::path& at, const fs::path&) {
+       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+#if !defined(_WIN32)
+       EXPECT_EQ(fs::status(at).permissions(), fs::perms::none);
+#endif
+       EXPECT_TRUE(readFile(at.string()) == textBytes("left over"));
+     }},
+};
+
+void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.what; }
+
+class HostileFolderTest : public OutputSafetyTest,
+                          public ::testing::WithParamInterface<Hostile> {};
+
+TEST_P(HostileFolderTest, WhatStandsUnderTheOldTemporaryNamesIsLeftAlone) {
+  const Hostile& hostile = GetParam();
+  std::set<std::string> planted;
+  for (const std::string& name : outputNames()) {
+    const std::string why = hostile.plant(work / oldTemporaryName(name), outside);
+    if (!why.empty()) GTEST_SKIP() << why;
+    planted.insert(oldTemporaryName(name));
+  }
+#if defined(_WIN32)
+  const std::string prefix;
+#else
+  // Should a FIFO be opened, the run would wait for ever; `timeout` ends it.
+  const std::string prefix = "umask 022; timeout 10 ";
+#endif
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work, prefix);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, plainOut);
+  EXPECT_LT(seconds, 1.0);
+  expectPlainFiles(work);
+  EXPECT_EQ(strays(work, planted), std::vector<std::string>());
+  for (const std::string& name : planted) {
+    SCOPED_TRACE(name);
+    hostile.expectUnchanged(work / name, outside);
+  }
+#if !defined(_WIN32)
+  for (const std::string& name : outputNames()) {
+    EXPECT_EQ(fs::status(work / name).permissions(), fs::perms(0644)) << name;
+  }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, HostileFolderTest, ::testing::ValuesIn(kHostiles),
+                         [](const ::testing::TestParamInfo<Hostile>& info) {
+                           return std::string(info.param.what);
+                         });
+
+#if !defined(_WIN32)
+TEST_F(OutputSafetyTest, AnOutputGetsTheModeOfANewFileWhateverStoodUnderItsName) {
+  for (const mode_t mask : {022, 077, 002}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    fs::remove_all(work);
+    fs::create_directory(work);
+    const std::pair<const char*, fs::perms> standing[] = {
+        {"DRIVER", fs::perms(0600)},
+        {"ADPCM", fs::perms::none},
+        {"MUS100", fs::perms(0755)},
+        {"ADPCM.d88cut-tmp", fs::perms::none},
+    };
+    for (const auto& [name, mode] : standing) {
+      testing_support::writeBytes((work / name).string(), textBytes("older"));
+      fs::permissions(work / name, mode);
+    }
+    char umaskCommand[32];
+    std::snprintf(umaskCommand, sizeof umaskCommand, "umask %03o; ", static_cast<unsigned>(mask));
+    const RunResult run =
+        testing_support::runProgram(kCutter, {imagePath()}, work, umaskCommand);
+    EXPECT_EQ(run.status, 0) << run.err;
+    expectPlainFiles(work);
+    for (const std::string& name : outputNames()) {
+      EXPECT_EQ(fs::status(work / name).permissions(), fs::perms(0666 & ~mask)) << name;
+    }
+  }
+}
+#endif
+
+TEST_F(OutputSafetyTest, TheImageUnderAnOutputNameIsNeverReplaced) {
+  testing_support::writeBytes((work / "MUS100").string(), image);
+  for (const std::string& path : {std::string("MUS100"), std::string("../work/MUS100"),
+                                  (work / "MUS100").string()}) {
+    SCOPED_TRACE(path);
+    const RunResult run = testing_support::runProgram(kCutter, {path}, work);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, plainOut);
+    EXPECT_EQ(run.err, console("d88cut: MUS100: is the image being read; not replaced\n"));
+    EXPECT_TRUE(readFile((work / "MUS100").string()) == image);
+    expectPlainFiles(work, {"MUS100"});
+    EXPECT_EQ(strays(work), std::vector<std::string>());
+  }
+}
+
+struct ImageLink {
+  const char* what;
+  bool symbolic;
+};
+
+void PrintTo(const ImageLink& link, std::ostream* out) { *out << link.what; }
+
+class ImageLinkTest : public OutputSafetyTest, public ::testing::WithParamInterface<ImageLink> {};
+
+TEST_P(ImageLinkTest, ALinkToTheImageUnderAnOutputNameIsNotReplaced) {
+  std::error_code error;
+  if (GetParam().symbolic) {
+    fs::create_symlink(imagePath(), work / "MUS100", error);
+    if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+  } else {
+    fs::create_hard_link(imagePath(), work / "MUS100", error);
+    if (error) GTEST_SKIP() << "hard links cannot be made here: " << error.message();
+  }
+  const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, plainOut);
+  EXPECT_EQ(run.err, console("d88cut: MUS100: is the image being read; not replaced\n"));
+  EXPECT_TRUE(readFile(imagePath()) == image);
+  EXPECT_EQ(fs::is_symlink(work / "MUS100"), GetParam().symbolic);
+  expectPlainFiles(work, {"MUS100"});
+  EXPECT_EQ(strays(work, {"MUS100"}), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ImageLinkTest,
+                         ::testing::Values(ImageLink{"hard_link", false},
+                                           ImageLink{"symlink", true}),
+                         [](const ::testing::TestParamInfo<ImageLink>& info) {
+                           return std::string(info.param.what);
+                         });
+
+TEST_F(OutputSafetyTest, AnImageUnderTheOldTemporaryNameIsOnlyRead) {
+  const std::string name = oldTemporaryName("DRIVER");
+  testing_support::writeBytes((work / name).string(), image);
+  const RunResult run = testing_support::runProgram(kCutter, {name}, work);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, plainOut);
+  EXPECT_TRUE(readFile((work / name).string()) == image);
+  expectPlainFiles(work);
+  EXPECT_EQ(strays(work, {name}), std::vector<std::string>());
+}
+
+TEST_F(OutputSafetyTest, StdoutAndStderrInOneFileKeepTheirOrder) {
+  // MUS101 stops after 2 of its 4 sectors, and the image is called MUS105.
+  d88build::Disk a = setDisk(0, 1);
+  d88build::findSector(a, 45, 3)->r = 78;
+  testing_support::writeBytes((work / "MUS105").string(), d88build::serialiseImage({a}));
+  const RunResult run = testing_support::runProgramMerged(kCutter, {"MUS105"}, work);
+  EXPECT_EQ(run.status, 1);
+  std::string expected = cutter::kDiskLabels[0].message;
+  for (const std::string& name : outputNames()) {
+    if (name == "EFFECT") break;
+    expected += "cutting ... " + name + "\n";
+    if (name == "MUS101") {
+      expected += "d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled\n";
+    }
+    if (name == "MUS105") expected += "d88cut: MUS105: is the image being read; not replaced\n";
+  }
+  EXPECT_EQ(run.out, console(expected));
+}
+
+#if !defined(_WIN32)
+// Runs the program with its standard output sent to `target` instead.
+std::string stdoutTo(const std::string& target) {
+  return "sh -c 'exec \"$0\" \"$@\" >" + target + "' ";
+}
+#endif
+
+TEST_F(OutputSafetyTest, AFullStandardOutputIsReportedByBothPrograms) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no /dev/full";
+#else
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    const char* name;
+  };
+  const Case cases[] = {
+      {kCutter, {imagePath()}, "d88cut"},
+      {kInfo, {imagePath()}, "d88info"},
+      // Far more than a buffer: the first failure comes in the middle.
+      {kInfo, {"--sectors", imagePath()}, "d88info"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.args[0]);
+    fs::remove_all(work);
+    fs::create_directory(work);
+    const RunResult run =
+        testing_support::runProgram(c.program, c.args, work, stdoutTo("/dev/full"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              std::string(c.name) + ": cannot write standard output: No space left on device\n");
+    if (c.program == kCutter) expectPlainFiles(work);
+  }
+#endif
+}
+
+TEST_F(OutputSafetyTest, AFileOverTheSizeLimitIsAnOrdinaryWriteError) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no ulimit";
+#else
+  // 32 blocks of 512 bytes (1024 in some shells): ADPCM's 56 KiB cannot be
+  // written, the rest can.
+  const std::string limit = "ulimit -f 32; ";
+  testing_support::writeBytes((work / "ADPCM").string(), textBytes("older ADPCM"));
+  const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work, limit);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "d88cut: cannot write ADPCM: File too large\n");
+  EXPECT_EQ(run.out, plainOut);
+  EXPECT_TRUE(readFile((work / "ADPCM").string()) == textBytes("older ADPCM"));
+  expectPlainFiles(work, {"ADPCM"});
+  EXPECT_EQ(strays(work), std::vector<std::string>());
+
+  // d88info's report outgrows the limit on standard output: what fitted is kept.
+  const std::string report =
+      testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work).out;
+  const RunResult info = testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work,
+                                                     limit);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, "d88info: cannot write standard output: File too large\n");
+  EXPECT_GE(info.out.size(), 32u * 512);
+  EXPECT_LT(info.out.size(), report.size());
+  EXPECT_EQ(report.compare(0, info.out.size(), info.out), 0);
+#endif
+}
+
+TEST_F(OutputSafetyTest, SimultaneousRunsInOneFolderAllSucceed) {
+  struct Case {
+    int runs;
+    int rounds;
+  };
+  for (const Case& c : {Case{2, 20}, Case{6, 6}}) {
+    SCOPED_TRACE(std::to_string(c.runs) + " runs at once");
+    fs::remove_all(work);
+    fs::create_directory(work);
+    std::atomic<bool> cutting{true};
+    std::atomic<int> badReads{0};
+#if !defined(_WIN32)
+    // A file is replaced whole: a reader never sees it partly written. (On
+    // Windows a file held open cannot be replaced, so no reader runs there.)
+    std::thread reader([&] {
+      while (cutting) {
+        for (const char* name : {"DRIVER", "ADPCM"}) {
+          if (!fs::exists(work / name)) continue;
+          if (readFile((work / name).string()) != plainFiles.at(name)) ++badReads;
+        }
+      }
+    });
+#endif
+    for (int round = 0; round < c.rounds; ++round) {
+      std::vector<RunResult> results(static_cast<std::size_t>(c.runs));
+      std::vector<std::thread> threads;
+      for (RunResult& result : results) {
+        threads.emplace_back([&] {
+          result = testing_support::runProgram(kCutter, {imagePath()}, work);
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      for (const RunResult& result : results) {
+        EXPECT_EQ(result.status, 0) << "round " << round << ": " << result.err;
+        EXPECT_EQ(result.out, plainOut);
+      }
+      expectPlainFiles(work);
+      EXPECT_EQ(strays(work), std::vector<std::string>());
+      if (HasFailure()) break;
+    }
+    cutting = false;
+#if !defined(_WIN32)
+    reader.join();
+#endif
+    EXPECT_EQ(badReads, 0);
+  }
+}
+
+}  // namespace
