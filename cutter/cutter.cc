@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cutter/console.h"
 #include "cutter/output_file.h"
 
 namespace cutter {
@@ -44,7 +45,7 @@ void Cutter::runCutList(const CutList& list) {
 
 int cutImage(d88::D88Image& image, const char* path) {
   if (!image.open(path)) {
-    std::fputs(kOpenFailedMessage, stderr);
+    writeShiftJis(stderr, kOpenFailedMessage);
     return 1;
   }
   Cutter cutter(image);
@@ -58,7 +59,7 @@ int cutImage(d88::D88Image& image, const char* path) {
     // Only this disk's own label counts: a short read leaves earlier bytes behind.
     const DiskLabel* row = recogniseLabel(transferBuffer, got);
     if (row == nullptr) continue;
-    std::fputs(row->message, stdout);
+    writeShiftJis(stdout, row->message);
     if (row->cutList != nullptr) cutter.runCutList(*row->cutList);
   }
   return cutter.writeFailed() ? 1 : 0;

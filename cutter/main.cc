@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cutter/cutter.h"
+#include "cutter/standard_options.h"
 #include "d88/d88_image.h"
 
 namespace {
@@ -11,6 +12,7 @@ d88::D88Image image;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (cutter::answerStandardOption(argc, argv, "d88cut", cutter::kCutterHelp)) return 0;
   if (argc != 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
     return 1;

@@ -2,9 +2,12 @@
 #include <cstring>
 #include <string>
 
+#include "cutter/standard_options.h"
 #include "info/disk_report.h"
+#include "info/help_text.h"
 
 int main(int argc, char** argv) {
+  if (cutter::answerStandardOption(argc, argv, "d88info", info::kInfoHelp)) return 0;
   const char* program = argc > 0 ? argv[0] : "d88info";
   info::ReportOptions options;
   const char* path = nullptr;
