@@ -180,7 +180,7 @@ TEST_F(D88CutTest, OnlyTheExactOptionsAloneAreOptions) {
       {{"--help", "./--help"}, 1, "", usage},
       {{"--version", "--help"}, 1, "", usage},
       {{"-help"}, 1, "", openFailed},
-      {{"--HELP"}, 1, "", openFailed},
+      {{"--VERSION"}, 1, "", openFailed},
       {{"--versions"}, 1, "", openFailed},
       {{"-v"}, 1, "", openFailed},
   };
