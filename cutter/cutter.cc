@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cutter/console.h"
 #include "cutter/output_file.h"
 #include "cutter/standard_output.h"
 
@@ -62,7 +63,7 @@ int cutDisks(d88::D88Image& image, FileSink& sink) {
     // Only this disk's own label counts: a short read leaves earlier bytes behind.
     const DiskLabel* row = recogniseLabel(transferBuffer, got);
     if (row == nullptr) continue;
-    std::fputs(row->message, stdout);
+    writeShiftJis(stdout, row->message);
     if (row->cutList != nullptr) cutter.runCutList(*row->cutList);
   }
   return cutter.writeFailed() ? 1 : 0;
@@ -71,7 +72,7 @@ int cutDisks(d88::D88Image& image, FileSink& sink) {
 int cutImage(d88::D88Image& image, const char* path) {
   if (!image.open(path)) {
     flushStandardOutput();
-    std::fputs(kOpenFailedMessage, stderr);
+    writeShiftJis(stderr, kOpenFailedMessage);
     return 1;
   }
   WorkingFolderSink folder(ProtectedFile::at(path));

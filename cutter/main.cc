@@ -3,6 +3,7 @@
 #include "cutter/cutter.h"
 #include "cutter/output_file.h"
 #include "cutter/standard_output.h"
+#include "cutter/standard_options.h"
 #include "d88/d88_image.h"
 
 namespace {
@@ -13,6 +14,9 @@ d88::D88Image image;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (cutter::answerStandardOption(argc, argv, "d88cut", cutter::kCutterHelp)) {
+    return cutter::finishStandardOutput("d88cut") ? 0 : 1;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
     return 1;

@@ -4,9 +4,14 @@
 
 #include "cutter/output_file.h"
 #include "cutter/standard_output.h"
+#include "cutter/standard_options.h"
 #include "info/disk_report.h"
+#include "info/help_text.h"
 
 int main(int argc, char** argv) {
+  if (cutter::answerStandardOption(argc, argv, "d88info", info::kInfoHelp)) {
+    return cutter::finishStandardOutput("d88info") ? 0 : 1;
+  }
   const char* program = argc > 0 ? argv[0] : "d88info";
   info::ReportOptions options;
   const char* path = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cutter/catalogue.h"
+#include "cutter/standard_options.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
 
@@ -132,6 +133,64 @@ TEST_F(D88CutTest, CommandLineErrorsPrintUsageAndTouchNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, console("Usage: " + kTool + " [d88file]\n"));
     EXPECT_TRUE(written().empty());
+  }
+}
+
+TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
+  const std::string version = std::string("d88cut ") + D88CUT_VERSION + "\n";
+  struct Case {
+    const char* arg;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"--help", cutter::kCutterHelp},
+      {"-h", cutter::kCutterHelp},
+      {"--version", version},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const RunResult run = testing_support::runProgram(kTool, {c.arg}, work);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console(c.out));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(written().empty());
+  }
+  const std::string help = cutter::kCutterHelp;
+  EXPECT_EQ(help.rfind("Usage: d88cut IMAGE\n", 0), 0u);
+  for (const char* part : {"current directory", "--version", "Exit status: 0"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(std::string(D88CUT_VERSION).find_first_not_of("0123456789."), std::string::npos);
+}
+
+TEST_F(D88CutTest, OnlyTheExactOptionsAloneAreOptions) {
+  // A file named --help in the working folder, holding disk E.
+  testing_support::writeBytes((work / "--help").string(),
+                              d88build::serialiseImage({setDisk(4, 1)}));
+  const std::string usage = console("Usage: " + kTool + " [d88file]\n");
+  const std::string openFailed = console(cutter::kOpenFailedMessage);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"./--help"}, 0, console(recognised(4)), ""},
+      {{"--help", "./--help"}, 1, "", usage},
+      {{"--version", "--help"}, 1, "", usage},
+      {{"-help"}, 1, "", openFailed},
+      {{"--VERSION"}, 1, "", openFailed},
+      {{"--versions"}, 1, "", openFailed},
+      {{"-v"}, 1, "", openFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const RunResult run = testing_support::runProgram(kTool, c.args, work);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(written(), std::vector<std::string>{"--help"});
   }
 }
 

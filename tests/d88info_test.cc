@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "info/help_text.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
 
@@ -212,6 +213,45 @@ TEST_F(D88InfoTest, RealImagesAreReportedAsTheirMakersLaidThemOut) {
     EXPECT_EQ(run.out.substr(0, expectedStart.size()), expectedStart);
     EXPECT_TRUE(testing_support::listDir(work).empty());
   }
+}
+
+TEST_F(D88InfoTest, HelpAndVersionAnswerOnStandardOutput) {
+  struct Case {
+    const char* arg;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"--help", info::kInfoHelp},
+      {"-h", info::kInfoHelp},
+      {"--version", std::string("d88info ") + D88CUT_VERSION + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const RunResult run = testing_support::runProgram(kInfo, {c.arg}, work);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console(c.out));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(testing_support::listDir(work).empty());
+  }
+  const std::string help = info::kInfoHelp;
+  EXPECT_EQ(help.rfind("Usage: d88info [--sectors] IMAGE\n", 0), 0u);
+  EXPECT_NE(help.find("Exit status: 0"), std::string::npos);
+}
+
+TEST_F(D88InfoTest, OptionsInAnyOtherPlaceAreImagePaths) {
+  testing_support::writeBytes((work / "--help").string(),
+                              d88build::serialiseImage({setDisk(0, 1)}));
+  const RunResult report = testing_support::runProgram(kInfo, {"./--help"}, work);
+  EXPECT_EQ(report.status, 0);
+  EXPECT_EQ(report.out.rfind(console("./--help: 348848 bytes, 1 disk\n"), 0), 0u) << report.out;
+  const RunResult sectors = testing_support::runProgram(kInfo, {"--sectors", "--version"}, work);
+  EXPECT_EQ(sectors.status, 1);
+  EXPECT_EQ(sectors.out, "");
+  EXPECT_EQ(sectors.err.rfind("d88info: cannot open --version: ", 0), 0u) << sectors.err;
+  const RunResult two = testing_support::runProgram(kInfo, {"--help", "--version"}, work);
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err, console("Usage: " + kInfo + " [--sectors] IMAGE\n"));
+  EXPECT_EQ(testing_support::listDir(work), std::vector<std::string>{"--help"});
 }
 
 TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {

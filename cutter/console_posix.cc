@@ -1,0 +1,72 @@
+#include "cutter/console.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <clocale>
+
+namespace cutter {
+
+namespace {
+
+// The names C libraries give the Shift_JIS family as a locale's character set:
+// a terminal in such a locale shows the texts' own bytes.
+bool isShiftJis(const std::string& charset) {
+  static const char* const kNames[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",      "CP932",
+                                       "WINDOWS-31J", "MS_KANJI", "CSSHIFTJIS"};
+  for (const char* name : kNames) {
+    if (strcasecmp(charset.c_str(), name) == 0) return true;
+  }
+  return false;
+}
+
+// The character set of the user's locale, or "" when the locale cannot be set.
+// The program's own locale is put back: the rest of the tool runs in the C
+// locale, as it always has.
+std::string userCharset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return "";
+  const std::string charset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return charset;
+}
+
+}  // namespace
+
+bool convertShiftJis(const std::string& text, const char* charset, std::string* out) {
+  out->clear();
+  const iconv_t conversion = iconv_open(charset, "SHIFT_JIS");
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return false;
+  // Ample for any character set a terminal uses, shift sequences included.
+  std::string converted(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* next = &converted[0];
+  std::size_t outLeft = converted.size();
+  // A count above zero means characters replaced by a stand-in, which some
+  // iconv implementations do rather than fail.
+  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0 &&
+                    iconv(conversion, nullptr, nullptr, &next, &outLeft) == 0;
+  iconv_close(conversion);
+  if (!done) return false;
+  converted.resize(converted.size() - outLeft);
+  *out = converted;
+  return true;
+}
+
+bool writeShiftJis(std::FILE* stream, const char* text) {
+  if (isatty(fileno(stream))) {
+    static const std::string charset = userCharset();
+    std::string converted;
+    if (!charset.empty() && !isShiftJis(charset) &&
+        convertShiftJis(text, charset.c_str(), &converted)) {
+      return std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
+    }
+  }
+  return std::fputs(text, stream) >= 0;
+}
+
+}  // namespace cutter

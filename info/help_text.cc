@@ -1,0 +1,21 @@
+#include "info/help_text.h"
+
+namespace info {
+
+const char kInfoHelp[] =
+    "Usage: d88info [--sectors] IMAGE\n"
+    "       d88info --help | -h | --version\n"
+    "\n"
+    "Reports on standard output, in plain ASCII, what d88cut finds in the D88 image\n"
+    "IMAGE: each disk's header and track layout, which disk of the set its label\n"
+    "names or why none, and for a recognised disk whether each of its files would\n"
+    "be cut complete, skipped, or stopped early and zero-filled. It writes no file.\n"
+    "\n"
+    "  --sectors    also list every track's sector records in file order\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Exit status: 0 after a report; 1 for a wrong command line or an image that\n"
+    "cannot be opened.\n";
+
+}  // namespace info

@@ -1,0 +1,219 @@
+// The Japanese texts on a terminal: shown in the locale's character set when it
+// can show them, the Shift_JIS bytes otherwise; pipes and files get the bytes.
+#include "cutter/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cutter/catalogue.h"
+#include "tests/test_support.h"
+#include "tools/d88_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedTempDir;
+using testing_support::setDisk;
+
+const std::string kTool = D88CUT_PATH;
+
+// The texts as a UTF-8 terminal must show them, typed here as text.
+const std::string kRecognisedUtf8[5] = {
+    "Disk A (オープニングディスク)を認識しました.\n",
+    "Disk B (シナリオディスク1)を認識しました.\n",
+    "Disk C (シナリオディスク2)を認識しました.\n",
+    "Disk D (メイキングディスク)を認識しました.\n",
+    "Disk E (ユーザーディスク)を認識しました.\n",
+};
+const std::string kOpenFailedUtf8 = "ファイルをオープンできません.\n";
+
+std::string allRecognised(bool utf8) {
+  std::string text;
+  for (int row = 0; row < 5; ++row) {
+    text += utf8 ? kRecognisedUtf8[row] : cutter::kDiskLabels[row].message;
+  }
+  return text;
+}
+
+// `text` without its "cutting ... NAME" lines.
+std::string withoutCuttingLines(const std::string& text, int* cuttingLines) {
+  std::string kept;
+  *cuttingLines = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("cutting ... ", 0) == 0) {
+      ++*cuttingLines;
+    } else {
+      kept += line;
+    }
+    start = end;
+  }
+  return kept;
+}
+
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;  // all the terminal received
+  std::string piped;     // standard error, when it went to a pipe
+};
+
+// Runs `program` in `cwd` with LC_ALL=`locale`, its stdout and stderr on a fresh
+// pseudo-terminal, or stderr on a pipe when `stderrToPipe`. The terminal passes
+// bytes through unchanged (no LF to CR LF), so they are compared as written.
+TerminalRun runOnTerminal(const std::vector<std::string>& args, const fs::path& cwd,
+                          const char* locale, bool stderrToPipe = false) {
+  TerminalRun run;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return run;
+  }
+  termios mode{};
+  tcgetattr(slave, &mode);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &mode);
+  int errPipe[2] = {-1, -1};
+  if (stderrToPipe && pipe(errPipe) != 0) ADD_FAILURE() << "pipe failed";
+
+  std::vector<std::string> words = {kTool};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string folder = cwd.string();
+
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    dup2(slave, STDOUT_FILENO);
+    dup2(stderrToPipe ? errPipe[1] : slave, STDERR_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("LC_ALL", locale, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  if (stderrToPipe) close(errPipe[1]);
+  char buffer[4096];
+  // Once the program has exited the terminal reads as closed (EIO).
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, got);
+  if (stderrToPipe) {
+    for (ssize_t got; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;) run.piped.append(buffer, got);
+    close(errPipe[0]);
+  }
+  close(master);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+class ConsoleTerminalTest : public ::testing::Test {
+ protected:
+  ConsoleTerminalTest() : work(scratch.path() / "work") {
+    fs::create_directory(work);
+    std::vector<d88build::Disk> disks;
+    for (int row = 0; row < 5; ++row) disks.push_back(setDisk(row, row + 1));
+    testing_support::writeBytes(image(), d88build::serialiseImage(disks));
+  }
+  std::string image() const { return scratch.file("set.d88"); }
+
+  ScopedTempDir scratch;
+  fs::path work;
+};
+
+TEST_F(ConsoleTerminalTest, ShowsTheTextsInTheLocalesCharacterSetOrAsTheyAre) {
+  struct Case {
+    const char* locale;
+    bool utf8;  // converted, or the Shift_JIS bytes
+  };
+  const Case cases[] = {
+      {"C.UTF-8", true},
+      {"C", false},            // ASCII: the texts have no form in it
+      {"POSIX", false},
+      {"xx_XX.UTF-8", false},  // no such locale: the C locale stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const TerminalRun cut = runOnTerminal({image()}, work, c.locale);
+    EXPECT_EQ(cut.status, 0);
+    int cuttingLines = 0;
+    EXPECT_EQ(withoutCuttingLines(cut.terminal, &cuttingLines), allRecognised(c.utf8));
+    EXPECT_EQ(cuttingLines, 39);
+
+    const TerminalRun failed = runOnTerminal({scratch.file("missing.d88")}, work, c.locale);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.terminal, c.utf8 ? kOpenFailedUtf8 : std::string(cutter::kOpenFailedMessage));
+  }
+}
+
+TEST_F(ConsoleTerminalTest, EachStreamIsConvertedOnlyWhenItIsATerminal) {
+  const TerminalRun run = runOnTerminal({scratch.file("missing.d88")}, work, "C.UTF-8", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.terminal, "");
+  EXPECT_EQ(run.piped, cutter::kOpenFailedMessage);
+}
+
+TEST(ConvertShiftJis, GivesTheTextInTheCharacterSetNamed) {
+  std::string out;
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(cutter::convertShiftJis(cutter::kDiskLabels[row].message, "UTF-8", &out));
+    EXPECT_EQ(out, kRecognisedUtf8[row]);
+  }
+  ASSERT_TRUE(cutter::convertShiftJis(cutter::kOpenFailedMessage, "UTF-8", &out));
+  EXPECT_EQ(out, kOpenFailedUtf8);
+  // EUC-JP: the katakana of "file" are A5 D5, A5 A1, A5 A4, A5 EB.
+  ASSERT_TRUE(cutter::convertShiftJis(cutter::kOpenFailedMessage, "EUC-JP", &out));
+  EXPECT_EQ(out.substr(0, 8), "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB");
+  // A stateful encoding is shifted back to ASCII before the full stop.
+  ASSERT_TRUE(cutter::convertShiftJis(cutter::kOpenFailedMessage, "ISO-2022-JP", &out));
+  EXPECT_EQ(out.substr(0, 3), "\x1B$B");
+  EXPECT_EQ(out.substr(out.size() - 5), "\x1B(B.\n");
+}
+
+TEST(ConvertShiftJis, FailsWithNothingWhenTheTextHasNoFormThere) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* charset;
+  };
+  const Case cases[] = {
+      {"ASCII", cutter::kOpenFailedMessage, "ANSI_X3.4-1968"},
+      {"Latin-1", cutter::kDiskLabels[0].message, "ISO-8859-1"},
+      {"an unknown character set", cutter::kOpenFailedMessage, "NO-SUCH-CHARSET"},
+      {"a lone lead byte", "Disk \x83", "UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = "left over";
+    EXPECT_FALSE(cutter::convertShiftJis(c.text, c.charset, &out));
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST(WriteShiftJis, IntoAFileWritesTheBytesAsTheyAre) {
+  ScopedTempDir scratch;
+  const std::string path = scratch.file("out.txt");
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(cutter::writeShiftJis(file, cutter::kDiskLabels[1].message));
+  std::fclose(file);
+  EXPECT_EQ(testing_support::readText(path), cutter::kDiskLabels[1].message);
+}
+
+}  // namespace
