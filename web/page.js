@@ -81,7 +81,7 @@
     }
     current = { name: file.name, description };
 
-    showConsole(output, status);
+    showConsole(output);
     const fileCount = showFiles(description, written, file.name);
     drawMaps(description);
     resetReport();
@@ -89,7 +89,7 @@
     const elapsed = performance.now() - started;
     $('timing').textContent = fileCount ? '(cut in ' + Math.round(elapsed) + ' ms)' : '';
     $('timing').dataset.ms = elapsed.toFixed(1);
-    showVerdict(description, file.name, fileCount, status, output);
+    showVerdict(description, file.name, fileCount, status);
     document.body.dataset.state = 'done';
   }
 
@@ -209,8 +209,7 @@
       link.href = blobUrl(zip, 'application/zip');
       link.download = zipName;
       link.textContent = 'Download all ' + count + ' files as ' + zipName;
-      zipLine.querySelector('.size') || zipLine.append(element('span', { class: 'size' }));
-      zipLine.querySelector('.size').textContent = ' (' + formatSize(zip.length) + ')';
+      $('zip-size').textContent = ' (' + formatSize(zip.length) + ')';
     }
     return count;
   }

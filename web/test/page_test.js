@@ -129,7 +129,7 @@ function startServer() {
 async function openPage(browser, base) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
-  const log = { foreign: [], afterLoad: [], loaded: false };
+  const log = { foreign: [], afterLoad: [], errors: [], loaded: false };
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const url = request.url();
@@ -138,7 +138,7 @@ async function openPage(browser, base) {
     if (log.loaded && !url.startsWith('blob:')) log.afterLoad.push(url);
     if (own) request.continue(); else request.abort();
   });
-  page.on('pageerror', (error) => { throw new Error('page error: ' + error.message); });
+  page.on('pageerror', (error) => log.errors.push(error.message));
   await page.goto(base + 'index.html', { waitUntil: 'load' });
   await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
   log.loaded = true;
@@ -247,6 +247,22 @@ async function saveScreenshot(page, file) {
   console.log('screenshot: ' + file);
 }
 
+// Drops the demo image on the page, as a file dragged from the desktop.
+async function checkDrop(page, label) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await page.evaluate((base64) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'dropped.d88'));
+    document.body.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, demoBytes.toString('base64'));
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match(await page.$eval('#message', (n) => n.textContent), /^39 files cut from “dropped\.d88”/,
+    label + ': dropped image');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped files');
+}
+
 async function checkReport(page, label) {
   await page.click('#report-button');
   assert.equal(await page.$eval('#report', (n) => n.textContent), nativeReport(demoImage, false),
@@ -294,9 +310,11 @@ async function main() {
       await checkDamaged(page, label);
       if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
       await checkRefused(page, label);
+      await checkDrop(page, label);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');
+      assert.deepEqual(log.errors, [], label + ': errors in the page');
       console.log(label + ': all checks passed');
       await page.close();
     }
