@@ -1,0 +1,142 @@
+#include "web/disk_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "tests/test_support.h"
+#include "tools/d88_builder.h"
+
+namespace {
+
+using d88build::Bytes;
+using testing_support::ScopedTempDir;
+
+constexpr int kRow = 16;  // cells per track, R 1..16
+
+// The description of an image holding `bytes`.
+std::string describe(const Bytes& bytes) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("image.d88");
+  testing_support::writeBytes(path, bytes);
+  d88::D88Image image;
+  EXPECT_TRUE(image.open(path.c_str()));
+  return web::describeImage(image, static_cast<std::int64_t>(bytes.size()));
+}
+
+std::string verdictOf(const std::string& json) {
+  const std::string key = "\"verdict\":\"";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return "(none)";
+  return json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
+}
+
+// The numbers of the array `key` in disk 0's object.
+std::vector<int> arrayOf(const std::string& json, const std::string& key) {
+  std::vector<int> values;
+  std::size_t at = json.find("\"" + key + "\":[");
+  if (at == std::string::npos) return values;
+  at = json.find('[', at) + 1;
+  while (at < json.size() && json[at] != ']') {
+    std::size_t used = 0;
+    values.push_back(std::stoi(json.substr(at), &used));
+    at += used;
+    if (json[at] == ',') ++at;
+  }
+  return values;
+}
+
+int cell(int track, int r) { return track * kRow + (r - 1); }
+
+TEST(DiskMap, TellsWhatKindOfFileItIs) {
+  const Bytes labelled = d88build::serialiseImage({testing_support::setDisk(0, 1)});
+  const Bytes unlabelled = d88build::serialiseImage({testing_support::setDisk(-1, 1)});
+  Bytes wrongMedia = labelled;
+  wrongMedia[0x1B] = 0x55;  // a media type no D88 image has
+  // No label either: byte 3 of the data of track 0's 16th record, after the
+  // 688-byte header and 15 records of a 16-byte header and 256 data bytes.
+  wrongMedia[0x2B0 + 15 * (16 + 256) + 16 + 3] ^= 0x01;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* verdict;
+  } cases[] = {
+      {"empty", {}, "empty"},
+      {"shorter than a disk header", Bytes(100, 'x'), "not-d88"},
+      {"text", Bytes(3000, 'a'), "not-d88"},
+      // Spaces read as a known media type, but the size field runs far past the file.
+      {"spaces", Bytes(3000, ' '), "not-d88"},
+      {"unknown media type, no label", wrongMedia, "not-d88"},
+      {"a disk with no label", unlabelled, "unrecognised"},
+      {"disk A", labelled, "recognised"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(verdictOf(describe(c.bytes)), c.verdict);
+  }
+}
+
+TEST(DiskMap, EachCellHoldsItsSectorsState) {
+  d88build::Disk disk = testing_support::setDisk(0, 7);
+  d88build::findSector(disk, 45, 3)->r = 78;              // missing
+  d88build::findSector(disk, 20, 16)->data.resize(128);   // short
+  d88build::findSector(disk, 30, 5)->status = 0xE0;       // read status
+  d88build::findSector(disk, 31, 6)->deleted = 0x10;      // deleted-data mark
+  const std::string json = describe(d88build::serialiseImage({disk}));
+
+  const std::vector<int> states = arrayOf(json, "states");
+  ASSERT_EQ(states.size(), 80u * kRow) << "80 tracks of 16 sectors";
+  const struct {
+    int track, r, state, bytes, mark;
+  } odd[] = {
+      {45, 3, 0, 0, 0},          // missing
+      {20, 16, 2, 128, 0},       // short
+      {30, 5, 3, 256, 0xE000},   // marked: status
+      {31, 6, 3, 256, 0x0010},   // marked: deleted data
+  };
+  std::vector<int> expected(states.size(), 1);
+  for (const auto& o : odd) expected[static_cast<std::size_t>(cell(o.track, o.r))] = o.state;
+  EXPECT_EQ(states, expected);
+  const std::vector<int> bytes = arrayOf(json, "bytes");
+  const std::vector<int> marks = arrayOf(json, "marks");
+  ASSERT_EQ(bytes.size(), states.size());
+  ASSERT_EQ(marks.size(), states.size());
+  for (const auto& o : odd) {
+    SCOPED_TRACE("track " + std::to_string(o.track) + " R " + std::to_string(o.r));
+    EXPECT_EQ(bytes[static_cast<std::size_t>(cell(o.track, o.r))], o.bytes);
+    EXPECT_EQ(marks[static_cast<std::size_t>(cell(o.track, o.r))], o.mark);
+  }
+  EXPECT_EQ(bytes[static_cast<std::size_t>(cell(0, 1))], 256);
+  // MUS101 (file 3 of disk A) holds the missing sector and stops there.
+  EXPECT_EQ(arrayOf(json, "owners")[static_cast<std::size_t>(cell(45, 3))], 3);
+  EXPECT_NE(json.find("{\"name\":\"MUS101\",\"length\":1024,\"read\":512,\"wanted\":1024,"
+                      "\"state\":\"zero-filled\"}"), std::string::npos) << json.substr(0, 2000);
+}
+
+TEST(DiskMap, CellsBelongToTheFileWhoseRunCoversThem) {
+  const std::string json = describe(d88build::serialiseImage({testing_support::setDisk(0, 1)}));
+  const std::vector<int> owners = arrayOf(json, "owners");
+  ASSERT_EQ(owners.size(), 80u * kRow);
+  // DRIVER, file 0: 3072 bytes from track 5, R 1, so R 1..12 of track 5.
+  std::vector<int> driver;
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    if (owners[i] == 0) driver.push_back(static_cast<int>(i));
+  }
+  std::vector<int> expected;
+  for (int r = 1; r <= 12; ++r) expected.push_back(cell(5, r));
+  EXPECT_EQ(driver, expected);
+  EXPECT_EQ(owners[static_cast<std::size_t>(cell(0, 16))], -1) << "the label sector is in no file";
+  EXPECT_NE(json.find("\"disk\":\"A\""), std::string::npos);
+}
+
+TEST(DiskMap, NamesAreEscapedForJson) {
+  d88build::Disk disk = testing_support::setDisk(-1, 1);
+  disk.name = "A\"B\\C\xE9";
+  const std::string json = describe(d88build::serialiseImage({disk}));
+  EXPECT_NE(json.find(R"("name":"A\"B\\C\\xE9")"), std::string::npos) << json.substr(0, 200);
+  EXPECT_NE(json.find("\"disk\":null"), std::string::npos);
+}
+
+}  // namespace
