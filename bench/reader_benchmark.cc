@@ -14,7 +14,7 @@
 #include "d88/d88_image.h"
 #include "tools/d88_builder.h"
 
-// Counting wrappers: the file stream below the reader calls these in place of
+// Counting wrappers: the file source below the reader calls these in place of
 // the C library's, which they forward to.
 namespace {
 long systemCalls = 0;
@@ -29,6 +29,18 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
   static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
   ++systemCalls;
   return real(fd, buf, count);
+}
+
+extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  ++systemCalls;
+  return real(fd, buf, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buf, size_t count, off64_t offset) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  ++systemCalls;
+  return real(fd, buf, count, offset);
 }
 
 extern "C" off_t lseek(int fd, off_t offset, int whence) {
