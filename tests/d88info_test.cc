@@ -106,11 +106,13 @@ TEST_F(D88InfoTest, SaysWhyALabelIsNotRecognised) {
         "          nearest is disk D, \"MAKING DISK**Quorvinta 2     ******* Ver 0.1\", "
         "differing in 1 byte at label byte 20"}},
       {"label sector missing", missing,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing"}},
+       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
+        "the walk ended at record 15, whose record count is 16"}},
       {"label sector short", shortSector,
        {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)"}},
       {"track 0 absent", noTrack0,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is absent"}},
+       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
+        "absent (offset 0 in the track table)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,9 +134,10 @@ TEST_F(D88InfoTest, NamesTheSectorWhereEachIncompleteFileStops) {
   const RunResult run = info(d88build::serialiseImage({a}));
   EXPECT_EQ(run.status, 0);
   const char* const lines[] = {
-      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing",
+      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+      "the walk ended at record 15, whose record count is 16",
       "    MUS101    1024 bytes  would stop after 512 of 1024 bytes, the rest zero-filled: "
-      "C 22 H 1 R 3 N 1 on track 45 is missing",
+      "C 22 H 1 R 3 N 1 on track 45 is missing: the walk ended at record 15, whose record count is 16",
       "    MUS108    2048 bytes  would stop after 1280 of 2048 bytes, the rest zero-filled: "
       "C 23 H 0 R 16 N 1 on track 46 is short (255 of 256 bytes)",
       "    MUS111     256 bytes  would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
