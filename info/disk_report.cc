@@ -255,8 +255,9 @@ class DiskReporter {
       std::fprintf(out_, "          every track: %s\n", common->first.c_str());
       return;
     }
-    std::fprintf(out_, "          %llu tracks: %s\n",
-                 static_cast<unsigned long long>(common->second), common->first.c_str());
+    std::fprintf(out_, "          %s: %s\n",
+                 plural(static_cast<std::int64_t>(common->second), "track").c_str(),
+                 common->first.c_str());
     for (const auto& [track, layout] : layouts) {
       if (layout != common->first) {
         std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(track),
@@ -277,7 +278,8 @@ class DiskReporter {
     }
     const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
     if (more > 0) {
-      std::fprintf(out_, "    ... and %s more, not listed\n", plural(more, "record").c_str());
+      std::fprintf(out_, "    ... and %lld more record%s, not listed\n", static_cast<long long>(more),
+                   more == 1 ? "" : "s");
     }
   }
 
