@@ -179,8 +179,9 @@ TEST_F(D88InfoTest, ReportsSizeFieldsThatRepeatOrOverrun) {
   EXPECT_EQ(countOf(run.out, "at offset 0 (0x0)"), 64);
   EXPECT_EQ(countOf(run.out, "  size:   0 bytes (the next disk starts here again: this disk "
                              "repeats in every slot after it)"), 64);
-  EXPECT_EQ(countOf(run.out, "  tracks: none present, 80 refused\n"
-                             "          tracks 0..79: refused, offset past the disk's size field (0 bytes)\n"),
+  EXPECT_EQ(countOf(run.out, console("  tracks: none present, 80 refused\n"
+                                     "          tracks 0..79: refused, offset past the disk's "
+                                     "size field (0 bytes)\n")),
             64) << "the track guard refuses them all";
 
   Disk overrun = setDisk(-1, 2);
@@ -665,7 +666,7 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
 
     // What d88cut did is what d88info said.
     const bool recognised = c.label.rfind("  label:  disk A,", 0) == 0;
-    EXPECT_EQ(cut.out.rfind(cutter::kDiskLabels[0].message, 0) == 0, recognised) << cut.out;
+    EXPECT_EQ(cut.out.rfind(console(cutter::kDiskLabels[0].message), 0) == 0, recognised) << cut.out;
     EXPECT_EQ(files.size(), recognised ? 16u : 0u);
     std::vector<std::string> written;
     std::string warnings;
