@@ -615,6 +615,37 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     cases.push_back(c);
   }
   {
+    // Every file from track 45 on: (name, track, R).
+    struct Start {
+      const char* name;
+      int track, r;
+    };
+    const Start starts[] = {{"MUS101", 45, 1}, {"MUS102", 45, 5}, {"MUS103", 45, 9},
+                            {"MUS104", 45, 11}, {"MUS105", 45, 14}, {"MUS106", 46, 1},
+                            {"MUS107", 46, 4}, {"MUS108", 46, 11}, {"MUS109", 47, 3},
+                            {"MUS110", 47, 6}, {"MUS111", 48, 1}, {"MUS112", 48, 2},
+                            {"MUS113", 48, 4}};
+    Case c{"an image that ends where track 45 starts", original, recognisedLabel, {}};
+    c.truncateAt = 688 + 45 * 16 * 272;
+    for (const Start& f : starts) {
+      c.verdicts[f.name] = "would be skipped: its first sector C " + std::to_string(f.track / 2) +
+                           " H " + std::to_string(f.track % 2) + " R " + std::to_string(f.r) +
+                           " N 1 on track " + std::to_string(f.track) +
+                           " is missing: the track is unreadable, it starts past the end of the file";
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"an image that ends inside track 48's first record header", original, recognisedLabel, {}};
+    c.truncateAt = 688 + 48 * 16 * 272 + 8;
+    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
+      c.verdicts[name] = "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
+                         " N 1 on track 48 is missing: the track is unreadable, the file ends inside "
+                         "its first record header";
+    }
+    cases.push_back(c);
+  }
+  {
     Case c{"a label record with a record count of 0", original, "", {}};
     d88build::findSector(c.disk, 0, 16)->recordCount = 0;
     c.label = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
