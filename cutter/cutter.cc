@@ -1,10 +1,10 @@
 #include "cutter/cutter.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cutter/console.h"
+#include "cutter/disk_plan.h"
 #include "cutter/output_file.h"
 #include "cutter/standard_output.h"
 
@@ -15,15 +15,15 @@ std::uint8_t transferBuffer[kTransferBufferSize];
 bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
                      std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
                      std::int32_t length) {
-  const std::int64_t wanted = std::int64_t{skip} + length;
-  if (skip < 0 || length < 0 || wanted > kTransferBufferSize) return false;
-  const std::int32_t got = image_.readSectors(track, c, h, r, n, transferBuffer,
-                                              static_cast<std::int32_t>(wanted));
-  if (got == 0) return false;
+  const FilePlan plan = planFile(image_, FileCut{name, track, c, h, r, n, skip, length},
+                                 transferBuffer, kTransferBufferSize);
+  if (plan.outcome == FileOutcome::kUnfit || plan.outcome == FileOutcome::kSkipped) {
+    return false;
+  }
   std::printf("cutting ... %s\n", name);
-  if (got < wanted) {
-    // Whatever the buffer held past the run belongs to an earlier read.
-    std::memset(transferBuffer + got, 0, static_cast<std::size_t>(wanted - got));
+  if (plan.outcome == FileOutcome::kZeroFilled) {
+    const std::int32_t got = plan.run.bytes;
+    const std::int32_t wanted = plan.wanted;
     flushStandardOutput();
     std::fprintf(stderr,
                  "d88cut: %s: only %d of %d bytes could be read; the rest is "
@@ -55,13 +55,8 @@ int cutDisks(d88::D88Image& image, FileSink& sink) {
   Cutter cutter(image, sink);
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) {
-    if (!image.selectDisk(i)) continue;
-    image.setSectorRange(kFirstSector, kLastSector);
-    const LabelSector& at = kLabelSector;
-    const std::int32_t got =
-        image.readSector(at.track, at.c, at.h, at.r, at.n, transferBuffer, at.maxBytes);
-    // Only this disk's own label counts: a short read leaves earlier bytes behind.
-    const DiskLabel* row = recogniseLabel(transferBuffer, got);
+    if (!selectSetDisk(image, i)) continue;
+    const DiskLabel* row = readLabel(image, transferBuffer).row;
     if (row == nullptr) continue;
     writeShiftJis(stdout, row->message);
     if (row->cutList != nullptr) cutter.runCutList(*row->cutList);

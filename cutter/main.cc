@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "cutter/cutter.h"
-#include "cutter/output_file.h"
 #include "cutter/standard_output.h"
 #include "cutter/standard_options.h"
 #include "d88/d88_image.h"

@@ -84,6 +84,4 @@ StoreResult writeFileReplacing(const char* name, const void* data, std::size_t s
   return StoreResult::kStored;
 }
 
-void treatFileSizeLimitAsWriteError() { platform::ignoreFileSizeSignal(); }
-
 }  // namespace cutter

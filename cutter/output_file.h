@@ -47,10 +47,6 @@ class ProtectedFile {
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
                                const ProtectedFile& keep, std::string* reason);
 
-// Turns a file grown past the process's size limit into an ordinary write error
-// ("File too large") where the system would otherwise end the process.
-void treatFileSizeLimitAsWriteError();
-
 // Keeps each file in the working folder, by writeFileReplacing, never replacing
 // `keep`.
 class WorkingFolderSink final : public FileSink {

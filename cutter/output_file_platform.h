@@ -38,9 +38,6 @@ bool replaceFile(const std::string& from, const char* to, std::string* reason);
 // A number told apart from that of any other process running at the same time.
 std::uint64_t processNumber();
 
-// See treatFileSizeLimitAsWriteError.
-void ignoreFileSizeSignal();
-
 }  // namespace platform
 }  // namespace cutter
 

@@ -1,6 +1,5 @@
 // Output files on POSIX systems.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,8 +88,6 @@ bool replaceFile(const std::string& from, const char* to, std::string* reason) {
 }
 
 std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }
-
-void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform
 }  // namespace cutter

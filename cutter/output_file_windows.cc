@@ -112,8 +112,5 @@ bool replaceFile(const std::string& from, const char* to, std::string* reason) {
 
 std::uint64_t processNumber() { return GetCurrentProcessId(); }
 
-// Windows has no signal for an over-large file: the write itself fails.
-void ignoreFileSizeSignal() {}
-
 }  // namespace platform
 }  // namespace cutter

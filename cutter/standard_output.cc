@@ -1,6 +1,7 @@
 #include "cutter/standard_output.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,13 @@ bool finishStandardOutput(const char* program) {
   std::fprintf(stderr, "%s: cannot write standard output: %s\n", program,
                firstFlushError != 0 ? std::strerror(firstFlushError) : "write error");
   return false;
+}
+
+void treatFileSizeLimitAsWriteError() {
+  // Only POSIX systems signal an over-large file; elsewhere the write fails.
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 }  // namespace cutter

@@ -15,6 +15,11 @@ void flushStandardOutput();
 // write to it has failed during the run.
 bool finishStandardOutput(const char* program);
 
+// Turns a file grown past the process's size limit, standard output or any
+// other, into an ordinary write error ("File too large") where the system would
+// otherwise end the process.
+void treatFileSizeLimitAsWriteError();
+
 }  // namespace cutter
 
 #endif  // CUTTER_STANDARD_OUTPUT_H_

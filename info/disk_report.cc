@@ -12,19 +12,23 @@
 #include <vector>
 
 #include "cutter/catalogue.h"
+#include "cutter/disk_plan.h"
 #include "d88/d88_image.h"
 
 namespace info {
 
 namespace {
 
+namespace fs = std::filesystem;
 using d88::D88Image;
+using d88::RunPosition;
+using d88::SectorLookup;
 using d88::SectorRecord;
+using d88::TrackWalk;
+using d88::WalkEnd;
 
-using cutter::kFirstSector;
-using cutter::kLastSector;
-// A record count is 16 bits: no listing of a track holds more.
-constexpr std::int32_t kMaxListing = 65536;
+// --sectors lists at most this many records of a track.
+constexpr std::int32_t kMaxListed = 1000;
 
 #if defined(__GNUC__)
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -39,12 +43,13 @@ std::string format(const char* pattern, ...) {
   return text;
 }
 
-// Text as plain ASCII: printable characters as they stand, every other byte and
-// the backslash as \xNN.
-std::string escaped(const std::string& bytes) {
+// Text as plain ASCII: printable characters as they stand, every other byte as
+// \xNN, and the backslash too unless it is kept (in paths, where it separates
+// folders on Windows).
+std::string escaped(const std::string& bytes, bool keepBackslash = false) {
   std::string out;
   for (unsigned char ch : bytes) {
-    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+    if (ch >= 0x20 && ch < 0x7F && (ch != '\\' || keepBackslash)) {
       out += static_cast<char>(ch);
     } else {
       out += format("\\x%02X", ch);
@@ -69,10 +74,30 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
                 static_cast<int>(r), static_cast<int>(n));
 }
 
-// What a track's records have in common, as one line of text.
-std::string layoutOf(const std::vector<SectorRecord>& records) {
+std::string plural(std::int64_t count, const char* noun) {
+  return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
+}
+
+// "track 5", "tracks 1..79" or "tracks 3, 5..7".
+std::string trackList(const std::vector<std::int32_t>& tracks) {
+  std::string out = tracks.size() == 1 ? "track " : "tracks ";
+  for (std::size_t i = 0; i < tracks.size();) {
+    std::size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+    if (i > 0) out += ", ";
+    out += j == i ? format("%d", static_cast<int>(tracks[i]))
+                  : format("%d..%d", static_cast<int>(tracks[i]), static_cast<int>(tracks[j]));
+    i = j + 1;
+  }
+  return out;
+}
+
+// What a track's records have in common, as one line of text, with how the walk
+// through them ended when that was not at a record count.
+std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
   int minR = 255, maxR = 0, minN = 255, maxN = 0, minSize = 65535, maxSize = 0;
-  for (const SectorRecord& s : records) {
+  for (std::int32_t i = 0; i < walk.records; ++i) {
+    const SectorRecord& s = records[i];
     minR = std::min<int>(minR, s.id.r);
     maxR = std::max<int>(maxR, s.id.r);
     minN = std::min<int>(minN, s.id.n);
@@ -83,70 +108,144 @@ std::string layoutOf(const std::vector<SectorRecord>& records) {
   const std::string n = minN == maxN ? format("N %d", minN) : format("N %d..%d", minN, maxN);
   const std::string size = minSize == maxSize ? format("%d bytes", minSize)
                                               : format("%d..%d bytes", minSize, maxSize);
-  return format("%llu sector%s, R %d..%d, %s, %s", static_cast<unsigned long long>(records.size()),
-                records.size() == 1 ? "" : "s", minR, maxR, n.c_str(), size.c_str());
+  std::string layout = plural(walk.records, "sector") +
+                       format(", R %d..%d, %s, %s", minR, maxR, n.c_str(), size.c_str());
+  if (walk.end == WalkEnd::kWalkBound) {
+    layout += walk.records == d88::kMaxWalkRecords
+                  ? format(", the walk stops at its bound of %d records",
+                           static_cast<int>(d88::kMaxWalkRecords))
+                  : ", the walk stops at its bound of 1 MiB";
+  } else if (walk.end == WalkEnd::kEndOfFile) {
+    layout += format(", the image ends at record %d", static_cast<int>(walk.records));
+  } else if (walk.end == WalkEnd::kReadError) {
+    layout += format(", unreadable from record %d", static_cast<int>(walk.records));
+  }
+  return layout;
 }
 
 class DiskReporter {
  public:
-  DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options)
-      : image_(image), out_(out), options_(options), listing_(kMaxListing),
-        buffer_(cutter::kTransferBufferSize) {}
+  DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
+               std::uintmax_t fileSize)
+      : image_(image), out_(out), options_(options), fileSize_(fileSize),
+        walkRecords_(d88::kMaxWalkRecords), buffer_(cutter::kTransferBufferSize) {}
 
-  void report(std::int32_t index, std::uintmax_t fileSize) {
+  void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     std::fprintf(out_, "\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index),
                  static_cast<int>(offset), static_cast<unsigned>(offset));
-    if (!image_.selectDisk(index)) {
+    if (!cutter::selectSetDisk(image_, index)) {
       std::fprintf(out_, "  its header can no longer be read in full\n");
       return;
     }
-    image_.setSectorRange(kFirstSector, kLastSector);
-    reportHeader(offset, fileSize);
+    diskOffset_ = offset;
+    reportHeader();
     reportTracks();
     const cutter::DiskLabel* row = reportLabel();
     if (row != nullptr && row->cutList != nullptr) reportFiles(*row->cutList);
   }
 
  private:
-  void reportHeader(std::int32_t offset, std::uintmax_t fileSize) {
+  // A track that holds records, with the first kMaxListed of them.
+  struct ListedTrack {
+    std::int32_t track;
+    TrackWalk walk;
+    std::vector<SectorRecord> first;
+  };
+
+  void reportHeader() {
     const std::int32_t size = image_.diskSize();
     std::string note;
     if (size == 0) {
       note = " (the next disk starts here again: this disk repeats in every slot after it)";
     } else if (size < 0) {
       note = " (negative: no disk follows it)";
-    } else if (static_cast<std::uintmax_t>(offset) + static_cast<std::uintmax_t>(size) > fileSize) {
+    } else if (static_cast<std::uintmax_t>(diskOffset_) + static_cast<std::uintmax_t>(size) >
+               fileSize_) {
       note = format(" (runs %llu bytes past the end of the file)",
-                    static_cast<unsigned long long>(static_cast<std::uintmax_t>(offset) +
-                                                    static_cast<std::uintmax_t>(size) - fileSize));
+                    static_cast<unsigned long long>(static_cast<std::uintmax_t>(diskOffset_) +
+                                                    static_cast<std::uintmax_t>(size) - fileSize_));
     }
     std::fprintf(out_, "  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
     std::fprintf(out_, "  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
     std::fprintf(out_, "  media:  %s\n", mediaName(image_.mediaType()).c_str());
   }
 
-  std::vector<SectorRecord> listTrack(std::int32_t track) {
-    const std::int32_t count = image_.listSectorRecords(track, listing_.data(), kMaxListing);
-    return std::vector<SectorRecord>(listing_.begin(), listing_.begin() + count);
+  // Why the reader refuses `track` of the selected disk.
+  std::string refusal(std::int32_t track, WalkEnd end) const {
+    switch (end) {
+      case WalkEnd::kNotOpen: return "no image is open";
+      case WalkEnd::kTrackIndex:
+        return format("track index outside 0..%d", static_cast<int>(d88::kTrackCount - 1));
+      case WalkEnd::kTrackAbsent: return "offset 0 in the track table";
+      default: break;
+    }
+    if (image_.trackOffset(track) < 0) return "offset 0x80000000 or more";
+    if (image_.diskSize() < 0) return "disk size field 0x80000000 or more";
+    return format("offset past the disk's size field (%d bytes)",
+                  static_cast<int>(image_.diskSize()));
+  }
+
+  // Why a walk through `track` read not even its first record.
+  std::string noFirstRecord(std::int32_t track, WalkEnd end) const {
+    if (end == WalkEnd::kReadError) return "its first record cannot be read";
+    const std::uintmax_t start = static_cast<std::uintmax_t>(diskOffset_) +
+                                 static_cast<std::uintmax_t>(image_.trackOffset(track));
+    return start >= fileSize_ ? "it starts past the end of the file"
+                              : "the file ends inside its first record header";
   }
 
   void reportTracks() {
-    std::vector<std::pair<std::int32_t, std::string>> layouts;  // of the present tracks
+    std::vector<std::pair<std::int32_t, std::string>> layouts;  // of the tracks with records
     std::map<std::string, std::size_t> tracksWith;
+    // Tracks in the table that yield no record, by reason, in order of appearance.
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> unusable;
+    std::int32_t refused = 0;
+    std::int32_t unreadable = 0;
+    listed_.clear();
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-      const std::vector<SectorRecord> records = listTrack(t);
-      if (records.empty()) continue;
-      layouts.emplace_back(t, layoutOf(records));
-      ++tracksWith[layouts.back().second];
+      const TrackWalk walk = image_.walkTrack(t, walkRecords_.data(), d88::kMaxWalkRecords);
+      if (walk.end == WalkEnd::kTrackAbsent) continue;
+      std::string reason;
+      if (d88::isRefusal(walk.end)) {
+        reason = "refused, " + refusal(t, walk.end);
+        ++refused;
+      } else if (walk.records == 0) {
+        reason = "unreadable, " + noFirstRecord(t, walk.end);
+        ++unreadable;
+      } else {
+        layouts.emplace_back(t, layoutOf(walkRecords_.data(), walk));
+        ++tracksWith[layouts.back().second];
+        if (options_.sectors) {
+          const std::int32_t kept = std::min(walk.records, kMaxListed);
+          listed_.push_back({t, walk, std::vector<SectorRecord>(walkRecords_.begin(),
+                                                                walkRecords_.begin() + kept)});
+        }
+        continue;
+      }
+      auto group = std::find_if(unusable.begin(), unusable.end(),
+                                [&](const auto& g) { return g.first == reason; });
+      if (group == unusable.end()) group = unusable.insert(unusable.end(), {reason, {}});
+      group->second.push_back(t);
     }
-    if (layouts.empty()) {
-      std::fprintf(out_, "  tracks: none present\n");
-      return;
+    std::string summary = layouts.empty()
+                              ? std::string("none present")
+                              : format("%llu present (%d..%d)",
+                                       static_cast<unsigned long long>(layouts.size()),
+                                       static_cast<int>(layouts.front().first),
+                                       static_cast<int>(layouts.back().first));
+    if (refused > 0) summary += format(", %d refused", static_cast<int>(refused));
+    if (unreadable > 0) summary += format(", %d unreadable", static_cast<int>(unreadable));
+    std::fprintf(out_, "  tracks: %s\n", summary.c_str());
+    if (!layouts.empty()) reportLayouts(layouts, tracksWith);
+    for (const auto& [reason, tracks] : unusable) {
+      std::fprintf(out_, "          %s: %s\n", trackList(tracks).c_str(), reason.c_str());
     }
-    std::fprintf(out_, "  tracks: %llu present (%d..%d)\n",
-                 static_cast<unsigned long long>(layouts.size()),
-                 static_cast<int>(layouts.front().first), static_cast<int>(layouts.back().first));
+    for (const ListedTrack& listed : listed_) reportSectors(listed);
+  }
+
+  void reportLayouts(const std::vector<std::pair<std::int32_t, std::string>>& layouts,
+                     const std::map<std::string, std::size_t>& tracksWith) {
     // The layout most tracks share, then the tracks that differ from it.
     auto common = tracksWith.begin();
     for (auto it = tracksWith.begin(); it != tracksWith.end(); ++it) {
@@ -154,61 +253,94 @@ class DiskReporter {
     }
     if (tracksWith.size() == 1) {
       std::fprintf(out_, "          every track: %s\n", common->first.c_str());
-    } else {
-      std::fprintf(out_, "          %llu tracks: %s\n",
-                   static_cast<unsigned long long>(common->second), common->first.c_str());
-      for (const auto& [track, layout] : layouts) {
-        if (layout != common->first) {
-          std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(track),
-                       layout.c_str());
-        }
-      }
+      return;
     }
-    if (options_.sectors) {
-      for (const auto& entry : layouts) reportSectors(entry.first);
+    std::fprintf(out_, "          %s: %s\n",
+                 plural(static_cast<std::int64_t>(common->second), "track").c_str(),
+                 common->first.c_str());
+    for (const auto& [track, layout] : layouts) {
+      if (layout != common->first) {
+        std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(track),
+                     layout.c_str());
+      }
     }
   }
 
-  void reportSectors(std::int32_t track) {
-    const std::vector<SectorRecord> records = listTrack(track);
-    std::fprintf(out_, "  track %d, %llu record%s in file order:\n", static_cast<int>(track),
-                 static_cast<unsigned long long>(records.size()), records.size() == 1 ? "" : "s");
-    for (const SectorRecord& s : records) {
+  void reportSectors(const ListedTrack& listed) {
+    std::fprintf(out_, "  track %d, %s in file order:\n", static_cast<int>(listed.track),
+                 plural(listed.walk.records, "record").c_str());
+    for (const SectorRecord& s : listed.first) {
       std::string marks;
       if (s.status != 0) marks += format(", status 0x%02X", s.status);
       if (s.deleted != 0) marks += format(", deleted 0x%02X", s.deleted);
       std::fprintf(out_, "    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(),
                    s.dataSize, marks.c_str());
     }
+    const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
+    if (more > 0) {
+      std::fprintf(out_, "    ... and %lld more record%s, not listed\n", static_cast<long long>(more),
+                   more == 1 ? "" : "s");
+    }
   }
 
-  // Says why a sector the tool looks for yields fewer than `wanted` bytes.
-  std::string whyShort(const d88::RunPosition& at, std::int32_t n, std::int32_t wanted) {
+  // Why the lookup of a sector on `track` found nothing.
+  std::string missing(std::int32_t track, const SectorLookup& lookup) const {
+    if (d88::isRefusal(lookup.end)) {
+      return lookup.end == WalkEnd::kTrackAbsent
+                 ? "the track is absent (" + refusal(track, lookup.end) + ")"
+                 : "the track is refused, " + refusal(track, lookup.end);
+    }
+    const int k = static_cast<int>(lookup.position);
+    switch (lookup.end) {
+      case WalkEnd::kCountZero:
+        return format("the walk ended at record %d, whose record count is 0", k);
+      case WalkEnd::kCountReached:
+        return format("the walk ended at record %d, whose record count is %d", k, k + 1);
+      case WalkEnd::kWalkBound:
+        return format("the walk reached its bound (%d records or 1 MiB) at record %d",
+                      static_cast<int>(d88::kMaxWalkRecords), k);
+      case WalkEnd::kEndOfFile:
+        if (k == 0) return "the track is unreadable, " + noFirstRecord(track, lookup.end);
+        return format("the walk ended at record %d, where the image ends", k);
+      case WalkEnd::kReadError:
+        return format("the walk ended at record %d, which cannot be read", k);
+      default:
+        return "";
+    }
+  }
+
+  // Says why the sector at `at` yields fewer than `wanted` bytes.
+  std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
+                       const SectorLookup& lookup) const {
     const std::string id = idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
-    const std::int32_t got = image_.readSector(at.track, at.c, at.h, at.r, n, buffer_.data(), wanted);
-    if (got > 0) return format("%s is short (%d of %d bytes)", id.c_str(), static_cast<int>(got), static_cast<int>(wanted));
-    if (listTrack(at.track).empty()) return id + " is missing: the track is absent";
-    return id + " is missing";
+    if (lookup.end == WalkEnd::kFound) {
+      return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
+                    static_cast<int>(wanted),
+                    lookup.dataCut ? ", the image ends inside its data" : "");
+    }
+    return id + " is missing: " + missing(at.track, lookup);
   }
 
   const cutter::DiskLabel* reportLabel() {
-    const cutter::LabelSector& at = cutter::kLabelSector;
-    const std::int32_t got =
-        image_.readSector(at.track, at.c, at.h, at.r, at.n, buffer_.data(), at.maxBytes);
-    const std::int32_t needed = cutter::kLabelOffset + cutter::kLabelLength;
-    if (got < needed) {
+    const cutter::LabelReading reading = cutter::readLabel(image_, buffer_.data());
+    if (reading.label == nullptr) {
+      const cutter::LabelSector& at = cutter::kLabelSector;
       std::fprintf(out_, "  label:  none; the label sector %s\n",
-                   whyShort({at.track, at.c, at.h, at.r}, at.n, needed).c_str());
+                   whyShort({at.track, at.c, at.h, at.r}, at.n, cutter::kLabelEnd, reading.lookup)
+                       .c_str());
       return nullptr;
     }
-    const cutter::DiskLabel* row = cutter::recogniseLabel(buffer_.data(), got);
-    const std::string label(reinterpret_cast<const char*>(buffer_.data()) + cutter::kLabelOffset,
-                            cutter::kLabelLength);
-    if (row != nullptr) {
-      std::fprintf(out_, "  label:  disk %c, \"%s\"\n", diskLetter(row), label.c_str());
-      return row;
+    const std::string label(reinterpret_cast<const char*>(reading.label), cutter::kLabelLength);
+    if (reading.row != nullptr) {
+      std::fprintf(out_, "  label:  disk %c, \"%s\"\n", diskLetter(reading.row), label.c_str());
+      return reading.row;
     }
     std::fprintf(out_, "  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
+    reportNearestLabel(label);
+    return nullptr;
+  }
+
+  void reportNearestLabel(const std::string& label) {
     // The row with the fewest differing bytes.
     const cutter::DiskLabel* nearest = nullptr;
     std::vector<int> nearestDiffs;
@@ -234,31 +366,44 @@ class DiskReporter {
                  static_cast<unsigned long long>(nearestDiffs.size()),
                  nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
                  positions.c_str());
-    return nullptr;
   }
 
   static char diskLetter(const cutter::DiskLabel* row) {
     return static_cast<char>('A' + (row - cutter::kDiskLabels));
   }
 
+  // Where and why the run of a file that is not complete stopped.
+  std::string stopOf(const cutter::FileCut& cut, const cutter::FilePlan& plan) const {
+    const d88::SectorRun& run = plan.run;
+    if (run.piece == 0) {
+      return idText(cut.c, cut.h, cut.r, cut.n) +
+             format(" on track %d is not looked up: ", static_cast<int>(cut.track)) +
+             (plan.wanted == 0 ? "the run is 0 bytes long" : "its size code is out of range");
+    }
+    return whyShort(run.stoppedAt, cut.n, run.piece, run.lookup);
+  }
+
   void reportFiles(const cutter::CutList& list) {
     std::fprintf(out_, "  files:\n");
     cutter::forEachCut(list, [this](const cutter::FileCut& cut) {
-      const std::int32_t wanted = cut.skip + cut.length;
-      const std::int32_t got = image_.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n,
-                                                  buffer_.data(), wanted);
-      std::string verdict = "complete";
-      if (got < wanted) {
-        // The run stopped at its piece number got / piece: step there.
-        const std::int32_t piece = std::int32_t{128} << cut.n;
-        d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
-        for (std::int32_t k = 0; k < got / piece; ++k) {
-          at = d88::nextInRun(at, kFirstSector, kLastSector);
-        }
-        const std::string why = whyShort(at, cut.n, std::min(piece, wanted - got));
-        verdict = got == 0 ? "would be skipped: its first sector " + why
-                           : format("would stop after %d of %d bytes, the rest zero-filled: ",
-                                    static_cast<int>(got), static_cast<int>(wanted)) + why;
+      const cutter::FilePlan plan = cutter::planFile(
+          image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
+      std::string verdict;
+      switch (plan.outcome) {
+        case cutter::FileOutcome::kComplete:
+          verdict = "complete";
+          break;
+        case cutter::FileOutcome::kSkipped:
+          verdict = "would be skipped: its first sector " + stopOf(cut, plan);
+          break;
+        case cutter::FileOutcome::kZeroFilled:
+          verdict = format("would stop after %d of %d bytes, the rest zero-filled: ",
+                           static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)) +
+                    stopOf(cut, plan);
+          break;
+        case cutter::FileOutcome::kUnfit:
+          verdict = "would be skipped: its run does not fit the transfer buffer";
+          break;
       }
       std::fprintf(out_, "    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
                    verdict.c_str());
@@ -268,19 +413,38 @@ class DiskReporter {
   D88Image& image_;
   std::FILE* out_;
   const ReportOptions& options_;
-  std::vector<SectorRecord> listing_;
+  const std::uintmax_t fileSize_;
+  std::int32_t diskOffset_ = 0;
+  std::vector<SectorRecord> walkRecords_;
+  std::vector<ListedTrack> listed_;
   std::vector<std::uint8_t> buffer_;
 };
 
+// Why the file at `path` is no image to open, or an empty text when it may be
+// one. A FIFO is never opened: opening one waits for a writer.
+std::string notAnImage(const char* path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) return "";  // opening it says why
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return std::make_error_code(std::errc::is_a_directory).message();
+    case fs::file_type::character: return "it is a character device, not an image file";
+    case fs::file_type::block: return "it is a block device, not an image file";
+    case fs::file_type::fifo: return "it is a FIFO, not an image file";
+    case fs::file_type::socket: return "it is a socket, not an image file";
+    default: return "";
+  }
+}
+
 }  // namespace
+
+std::string printablePath(const char* path) { return escaped(path, true); }
 
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                  std::string* error) {
-  std::error_code status;
-  if (std::filesystem::is_directory(path, status)) {
-    *error = std::make_error_code(std::errc::is_a_directory).message();
-    return false;
-  }
+  *error = notAnImage(path);
+  if (!error->empty()) return false;
   D88Image image;
   errno = 0;
   if (!image.open(path)) {
@@ -288,13 +452,14 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     return false;
   }
   std::error_code sizeError;
-  const std::uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
+  std::uintmax_t fileSize = fs::file_size(path, sizeError);
+  if (sizeError) fileSize = 0;
   const std::int32_t disks = image.diskCount();
-  std::fprintf(out, "%s: %llu bytes, %d disk%s\n", path,
-               static_cast<unsigned long long>(sizeError ? 0 : fileSize),
-               static_cast<int>(disks), disks == 1 ? "" : "s");
-  DiskReporter reporter(image, out, options);
-  for (std::int32_t i = 0; i < disks; ++i) reporter.report(i, fileSize);
+  std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
+               static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
+               disks == 1 ? "" : "s");
+  DiskReporter reporter(image, out, options, fileSize);
+  for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   return true;
 }
 

@@ -13,8 +13,13 @@ struct ReportOptions {
   bool sectors = false;  // list every track's sector records too
 };
 
+// `path` as the report prints it: printable ASCII as it stands (the backslash
+// too), every other byte as \xNN.
+std::string printablePath(const char* path);
+
 // Writes the report on the image at `path` to `out`. False when the image cannot
-// be opened or read, with the system's reason in *error.
+// be opened or read, or is no file but a folder, a device or a FIFO, with the
+// reason in *error.
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                  std::string* error);
 

@@ -1,12 +1,22 @@
 // d88info as a user sees it: its report on images built here and on the real
-// ones, its errors, and that it writes nothing.
+// ones, its errors, that it writes nothing, and that its verdicts are what d88cut
+// does.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cutter/catalogue.h"
 #include "info/help_text.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
@@ -107,11 +117,13 @@ TEST_F(D88InfoTest, SaysWhyALabelIsNotRecognised) {
         "          nearest is disk D, \"MAKING DISK**Quorvinta 2     ******* Ver 0.1\", "
         "differing in 1 byte at label byte 20"}},
       {"label sector missing", missing,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing"}},
+       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
+        "the walk ended at record 15, whose record count is 16"}},
       {"label sector short", shortSector,
        {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)"}},
       {"track 0 absent", noTrack0,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is absent"}},
+       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
+        "absent (offset 0 in the track table)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,9 +145,10 @@ TEST_F(D88InfoTest, NamesTheSectorWhereEachIncompleteFileStops) {
   const RunResult run = info(d88build::serialiseImage({a}));
   EXPECT_EQ(run.status, 0);
   const char* const lines[] = {
-      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing",
+      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+      "the walk ended at record 15, whose record count is 16",
       "    MUS101    1024 bytes  would stop after 512 of 1024 bytes, the rest zero-filled: "
-      "C 22 H 1 R 3 N 1 on track 45 is missing",
+      "C 22 H 1 R 3 N 1 on track 45 is missing: the walk ended at record 15, whose record count is 16",
       "    MUS108    2048 bytes  would stop after 1280 of 2048 bytes, the rest zero-filled: "
       "C 23 H 0 R 16 N 1 on track 46 is short (255 of 256 bytes)",
       "    MUS111     256 bytes  would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
@@ -167,7 +180,10 @@ TEST_F(D88InfoTest, ReportsSizeFieldsThatRepeatOrOverrun) {
   EXPECT_EQ(countOf(run.out, "at offset 0 (0x0)"), 64);
   EXPECT_EQ(countOf(run.out, "  size:   0 bytes (the next disk starts here again: this disk "
                              "repeats in every slot after it)"), 64);
-  EXPECT_EQ(countOf(run.out, "  tracks: none present"), 64) << "the track guard refuses them all";
+  EXPECT_EQ(countOf(run.out, console("  tracks: none present, 80 refused\n"
+                                     "          tracks 0..79: refused, offset past the disk's "
+                                     "size field (0 bytes)\n")),
+            64) << "the track guard refuses them all";
 
   Disk overrun = setDisk(-1, 2);
   const std::size_t actual = d88build::serialiseDisk(overrun).size();
@@ -177,6 +193,150 @@ TEST_F(D88InfoTest, ReportsSizeFieldsThatRepeatOrOverrun) {
   EXPECT_NE(run.out.find("bytes (runs 1000 bytes past the end of the file)"), std::string::npos);
   EXPECT_NE(run.out.find("  media:  0x77"), std::string::npos);
 }
+
+TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
+  const Disk disk = setDisk(0, 1);
+  constexpr std::size_t kTrackBytes = 16 * (16 + 256);
+  struct Case {
+    const char* what;
+    Disk disk;
+    std::size_t truncateAt;  // 0: the whole image
+    std::vector<std::string> lines;
+  };
+  std::vector<Case> cases;
+  {
+    // Track 0 starts at 688, which equals the size field and passes.
+    Case c{"a size field of one header", disk, 0,
+           {"  tracks: 1 present (0..0), 79 refused\n"
+            "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n"
+            "          tracks 1..79: refused, offset past the disk's size field (688 bytes)\n",
+            "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 "
+            "is missing: the track is refused, offset past the disk's size field (688 bytes)\n"}};
+    c.disk.sizeField = 688;
+    cases.push_back(c);
+  }
+  {
+    Case c{"a size field of 0x80000000 or more", disk, 0,
+           {"  tracks: none present, 80 refused\n"
+            "          tracks 0..79: refused, disk size field 0x80000000 or more\n",
+            "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
+            "refused, disk size field 0x80000000 or more\n"}};
+    c.disk.sizeField = 0x80000000u;
+    cases.push_back(c);
+  }
+  {
+    Case c{"track offsets past the end of the file and negative", disk,
+           688 + 60 * kTrackBytes + 8,
+           {"  tracks: 59 present (0..59), 21 unreadable\n"
+            "          58 tracks: 16 sectors, R 1..16, N 1, 256 bytes\n"
+            "          track 58 differs: 32 sectors, R 1..16, N 1, 256 bytes, the image ends at record 32\n",
+            "          tracks 3, 60: unreadable, the file ends inside its first record header\n"
+            "          tracks 61..79: unreadable, it starts past the end of the file\n"}};
+    // Track 58 claims 17 records: its walk runs on through track 59 into the
+    // end of the file. Track 3 starts where track 60 does, 8 bytes before the end.
+    for (auto& s : c.disk.tracks[58]) s.recordCount = 17;
+    c.disk.trackOffsets[3] = 688 + 60 * kTrackBytes;
+    cases.push_back(c);
+  }
+  {
+    Case c{"a negative track offset", disk, 0,
+           {"  tracks: 79 present (0..79), 1 refused\n",
+            "          track 9: refused, offset 0x80000000 or more\n"}};
+    c.disk.trackOffsets[9] = 0xFFFFFFF0u;
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = d88build::serialiseImage({c.disk});
+    if (c.truncateAt != 0) image.resize(c.truncateAt);
+    const RunResult run = info(image);
+    EXPECT_EQ(run.status, 0);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(run.out.find(console(line)), std::string::npos) << line << "\n" << run.out;
+    }
+  }
+}
+
+TEST_F(D88InfoTest, SectorsListsAtMostAThousandRecordsOfATrack) {
+  // Track 1 is a run of 70,000 empty records that never ends by its count: its
+  // walk stops at the bound of 65,536 records, whose headers fill 1 MiB.
+  // Track 2 holds 1,001 records.
+  Disk disk = d88build::standardDisk(1, 4);
+  d88build::Sector empty;
+  empty.c = 0xFF;
+  empty.recordCount = 1;
+  disk.tracks[1].assign(70000, empty);
+  disk.tracks[1][0].recordCount = 65535;
+  disk.tracks[2].resize(1001);
+  for (auto& s : disk.tracks[2]) s = disk.tracks[0][0];
+  const RunResult run = info(d88build::serialiseImage({disk}), {"--sectors"});
+  EXPECT_EQ(run.status, 0);
+  const char* const lines[] = {
+      "          track 1 differs: 65536 sectors, R 0..0, N 1, 0 bytes, the walk stops at its "
+      "bound of 65536 records\n",
+      "          track 2 differs: 1001 sectors, R 1..1, N 1, 256 bytes\n",
+      "  track 1, 65536 records in file order:\n    C 255 H 0 R 0 N 1, 0 bytes\n",
+      "    C 255 H 0 R 0 N 1, 0 bytes\n    ... and 64536 more records, not listed\n"
+      "  track 2, 1001 records in file order:\n",
+      "    C 0 H 0 R 1 N 1, 256 bytes\n    ... and 1 more record, not listed\n  track 3, 16 records",
+  };
+  for (const char* line : lines) {
+    EXPECT_NE(run.out.find(console(line)), std::string::npos) << line;
+  }
+  EXPECT_EQ(countOf(run.out, "C 255 H 0 R 0 N 1, 0 bytes"), 1000);
+  EXPECT_EQ(countOf(run.out, "C 0 H 0 R 1 N 1, 256 bytes"), 1001) << "track 0's first and 1000 of track 2";
+  EXPECT_LT(run.out.size(), 100000u);
+}
+
+TEST_F(D88InfoTest, ALabelRecordThatEndsTheWalkIsListedAndNamedAsTheEnd) {
+  Disk disk = d88build::standardDisk(1, 2);
+  d88build::putLabel(disk, kLabels[0]);
+  d88build::findSector(disk, 0, 16)->recordCount = 0;
+  const RunResult run = info(d88build::serialiseImage({disk}), {"--sectors"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(console("    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n")),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(console("  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is "
+                                 "missing: the walk ended at record 15, whose record count is 0\n")),
+            std::string::npos) << run.out;
+}
+
+#if !defined(_WIN32)
+TEST_F(D88InfoTest, PathBytesOutsidePrintableAsciiAreEscapedOnEveryLine) {
+  const std::string name = "disk\x82\n1.d88";
+  const std::string printed = scratch.path().string() + "/disk\\x82\\x0A1.d88";
+  testing_support::writeBytes(scratch.file(name), d88build::serialiseImage({d88build::standardDisk(1, 1)}));
+  RunResult run = testing_support::runProgram(kInfo, {scratch.file(name)}, work);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind(printed + ": ", 0), 0u) << run.out;
+  run = testing_support::runProgram(kInfo, {scratch.file("no\x9F" + name)}, work);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("d88info: cannot open " + scratch.path().string() + "/no\\x9Fdisk", 0), 0u)
+      << run.err;
+  EXPECT_EQ(countOf(run.err, "\n"), 1);
+}
+
+TEST_F(D88InfoTest, DevicesAndFifosAreNamedAndNeverRead) {
+  const std::string fifo = scratch.file("pipe.d88");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"/dev/null", "d88info: cannot open /dev/null: it is a character device, not an image file\n"},
+      // Opening a FIFO would wait for a writer: the run would never end.
+      {fifo, "d88info: cannot open " + fifo + ": it is a FIFO, not an image file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const RunResult run = testing_support::runProgram(kInfo, {c.path}, work);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+#endif
 
 TEST_F(D88InfoTest, SectorsListsRecordsWithTheirMarks) {
   Disk disk = setDisk(4, 1);
@@ -266,6 +426,8 @@ TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {
   const std::string usage = "Usage: " + kInfo + " [--sectors] IMAGE\n";
   const Case cases[] = {
       {"no argument", {}, usage},
+      {"--sectors and no image", {"--sectors"}, usage},
+      {"--sectors twice", {"--sectors", "--sectors"}, usage},
       {"an unknown option", {"--sector", imagePath()}, usage},
       {"two images", {imagePath(), imagePath()}, usage},
       {"a missing file", {scratch.file("missing.d88")},
@@ -289,3 +451,324 @@ TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {
 }
 
 }  // namespace
+
+// d88info's verdicts against what d88cut then does, on damaged copies of one
+// disk A: every file d88info calls complete is cut whole, every one it says would
+// stop early is cut with its zero-fill warning after the same byte count, every
+// one it says would be skipped is not cut, and the reason it gives is the damage
+// the image was built with.
+class VerdictsTest : public ::testing::Test {
+ protected:
+  // A file line of the report: name, length and verdict.
+  struct FileLine {
+    std::string name;
+    int length = 0;
+    std::string verdict;
+  };
+
+  // The byte counts of a "would stop after X of Y bytes" verdict.
+  struct Stop {
+    int got = 0;
+    int wanted = 0;
+  };
+
+  static std::vector<FileLine> fileLines(const std::string& report) {
+    std::vector<FileLine> lines;
+    const std::size_t files = report.find(console("  files:\n"));
+    if (files == std::string::npos) return lines;
+    std::size_t at = report.find('\n', files) + 1;
+    while (at < report.size() && report.compare(at, 4, "    ") == 0) {
+      const std::size_t end = report.find('\n', at);
+      std::string line = report.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      FileLine file;
+      char name[16] = {};
+      int verdictAt = 0;
+      if (std::sscanf(line.c_str(), "    %15s %d bytes  %n", name, &file.length, &verdictAt) == 2 &&
+          verdictAt > 0) {
+        file.name = name;
+        file.verdict = line.substr(static_cast<std::size_t>(verdictAt));
+      }
+      lines.push_back(file);
+      at = end + 1;
+    }
+    return lines;
+  }
+
+  static std::string labelLine(const std::string& report) {
+    const std::size_t at = report.find("  label:  ");
+    if (at == std::string::npos) return "";
+    std::string line = report.substr(at, report.find('\n', at) - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  RunResult run(const std::string& program, const std::vector<std::string>& args,
+                const fs::path& folder) {
+    fs::create_directory(folder);
+    return testing_support::runProgram(program, args, folder);
+  }
+
+  ScopedTempDir scratch;
+};
+
+TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
+  const Disk original = setDisk(0, 1);
+  const std::string recognisedLabel =
+      "  label:  disk A, \"OPENING DISK*Quorvinta 2     ******* Ver 0.1\"";
+  // Each case damages a copy of `original`; files it does not name are complete.
+  struct Case {
+    const char* what;
+    Disk disk;
+    std::string label;                            // the report's label line
+    std::map<std::string, std::string> verdicts;  // by file name
+    std::size_t truncateAt = 0;                   // the image's length, if cut short
+  };
+  std::vector<Case> cases;
+  const std::string walkEnd16 = "the walk ended at record 15, whose record count is 16";
+  {
+    Case c{"first sector missing", original, recognisedLabel, {}};
+    auto& track5 = c.disk.tracks[5];
+    track5.erase(track5.begin());
+    c.verdicts["DRIVER"] = "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+                           "the walk ended at record 14, whose record count is 15";
+    cases.push_back(c);
+  }
+  {
+    Case c{"a sector missing in mid-run", original, recognisedLabel, {}};
+    auto& track45 = c.disk.tracks[45];
+    track45.erase(track45.begin() + 2);  // R 3
+    c.verdicts["MUS101"] = "would stop after 512 of 1024 bytes, the rest zero-filled: "
+                           "C 22 H 1 R 3 N 1 on track 45 is missing: "
+                           "the walk ended at record 14, whose record count is 15";
+    cases.push_back(c);
+  }
+  {
+    Case c{"a short sector", original, recognisedLabel, {}};
+    d88build::findSector(c.disk, 46, 16)->data.resize(200);
+    c.verdicts["MUS108"] = "would stop after 1280 of 2048 bytes, the rest zero-filled: "
+                           "C 23 H 0 R 16 N 1 on track 46 is short (200 of 256 bytes)";
+    cases.push_back(c);
+  }
+  {
+    Case c{"a first sector of no data", original, recognisedLabel, {}};
+    d88build::findSector(c.disk, 48, 1)->data.clear();
+    c.verdicts["MUS111"] = "would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
+                           "is short (0 of 256 bytes)";
+    cases.push_back(c);
+  }
+  {
+    Case c{"a record count of 0 at the front of a track", original, recognisedLabel, {}};
+    c.disk.tracks[48][0].recordCount = 0;
+    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
+      c.verdicts[name] = "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
+                         " N 1 on track 48 is missing: the walk ended at record 0, whose record count is 0";
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"a record count that ends the walk early", original, recognisedLabel, {}};
+    c.disk.tracks[45][3].recordCount = 4;  // R 4 claims to be the last record
+    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS102", 5}, {"MUS103", 9},
+                                  {"MUS104", 11}, {"MUS105", 14}}) {
+      c.verdicts[name] = "would be skipped: its first sector C 22 H 1 R " + std::to_string(r) +
+                         " N 1 on track 45 is missing: the walk ended at record 3, whose record count is 4";
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"a renumbered N", original, recognisedLabel, {}};
+    d88build::findSector(c.disk, 47, 6)->n = 2;
+    c.verdicts["MUS110"] = "would be skipped: its first sector C 23 H 1 R 6 N 1 on track 47 is missing: " +
+                           walkEnd16;
+    cases.push_back(c);
+  }
+  {
+    Case c{"a short duplicate ID stored first", original, recognisedLabel, {}};
+    d88build::Sector duplicate = *d88build::findSector(c.disk, 44, 12);
+    duplicate.data.resize(100);
+    c.disk.tracks[44].insert(c.disk.tracks[44].begin(), duplicate);
+    const std::string why = "C 22 H 0 R 12 N 1 on track 44 is short (100 of 256 bytes)";
+    // ADPCM: 13 whole tracks from track 31, then R 1..11 of track 44.
+    c.verdicts["ADPCM"] = "would stop after 56064 of 57344 bytes, the rest zero-filled: " + why;
+    c.verdicts["MUS100"] = "would stop after 256 of 1280 bytes, the rest zero-filled: " + why;
+    cases.push_back(c);
+  }
+  {
+    Case c{"an absent track", original, recognisedLabel, {}};
+    c.disk.tracks.erase(45);
+    const std::string why = " N 1 on track 45 is missing: the track is absent (offset 0 in the track table)";
+    c.verdicts["MUS101"] = "would be skipped: its first sector C 22 H 1 R 1" + why;
+    c.verdicts["MUS102"] = "would be skipped: its first sector C 22 H 1 R 5" + why;
+    c.verdicts["MUS103"] = "would be skipped: its first sector C 22 H 1 R 9" + why;
+    c.verdicts["MUS104"] = "would be skipped: its first sector C 22 H 1 R 11" + why;
+    c.verdicts["MUS105"] = "would be skipped: its first sector C 22 H 1 R 14" + why;
+    cases.push_back(c);
+  }
+  {
+    Case c{"a track past the disk's size field", original, recognisedLabel, {}};
+    c.disk.trackOffsets[47] = 0x7FFFFFF0;
+    const std::string why = " N 1 on track 47 is missing: the track is refused, "
+                            "offset past the disk's size field (348848 bytes)";
+    c.verdicts["MUS108"] = "would stop after 1536 of 2048 bytes, the rest zero-filled: C 23 H 1 R 1" + why;
+    c.verdicts["MUS109"] = "would be skipped: its first sector C 23 H 1 R 3" + why;
+    c.verdicts["MUS110"] = "would be skipped: its first sector C 23 H 1 R 6" + why;
+    cases.push_back(c);
+  }
+  {
+    Case c{"a track offset of 0x80000000 or more", original, recognisedLabel, {}};
+    c.disk.trackOffsets[5] = 0x80000010;
+    c.verdicts["DRIVER"] = "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+                           "the track is refused, offset 0x80000000 or more";
+    cases.push_back(c);
+  }
+  {
+    // Track 48 holds R 1..3, then empty records that claim a count of 1, which
+    // no later position can reach: the walk runs on until no record header
+    // starts within 1 MiB of the first, at record 3 + (1 MiB - 3 * 272) / 16.
+    Case c{"a walk that reaches its bound", original, recognisedLabel, {}};
+    auto& track48 = c.disk.tracks[48];
+    track48.resize(3);
+    for (auto& s : track48) s.recordCount = 65535;
+    d88build::Sector empty;
+    empty.c = 0xFF;
+    empty.recordCount = 1;
+    track48.insert(track48.end(), 66000, empty);
+    c.verdicts["MUS113"] = "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 is missing: "
+                           "the walk reached its bound (65536 records or 1 MiB) at record 65488";
+    cases.push_back(c);
+  }
+  {
+    // Cut inside the data of track 48's R 4: the track's walks end at record 4.
+    Case c{"an image that ends inside a sector's data", original, recognisedLabel, {}};
+    c.truncateAt = 688 + 48 * 16 * 272 + 3 * 272 + 16 + 100;
+    c.verdicts["MUS113"] = "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 "
+                           "is short (100 of 256 bytes, the image ends inside its data)";
+    cases.push_back(c);
+  }
+  {
+    Case c{"an image that ends inside a record header", original, recognisedLabel, {}};
+    c.truncateAt = 688 + 48 * 16 * 272 + 4 * 272 + 8;
+    c.verdicts["MUS113"] = "would stop after 256 of 1280 bytes, the rest zero-filled: "
+                           "C 24 H 0 R 5 N 1 on track 48 is missing: "
+                           "the walk ended at record 4, where the image ends";
+    cases.push_back(c);
+  }
+  {
+    // Every file from track 45 on: (name, track, R).
+    struct Start {
+      const char* name;
+      int track, r;
+    };
+    const Start starts[] = {{"MUS101", 45, 1}, {"MUS102", 45, 5}, {"MUS103", 45, 9},
+                            {"MUS104", 45, 11}, {"MUS105", 45, 14}, {"MUS106", 46, 1},
+                            {"MUS107", 46, 4}, {"MUS108", 46, 11}, {"MUS109", 47, 3},
+                            {"MUS110", 47, 6}, {"MUS111", 48, 1}, {"MUS112", 48, 2},
+                            {"MUS113", 48, 4}};
+    Case c{"an image that ends where track 45 starts", original, recognisedLabel, {}};
+    c.truncateAt = 688 + 45 * 16 * 272;
+    for (const Start& f : starts) {
+      c.verdicts[f.name] = "would be skipped: its first sector C " + std::to_string(f.track / 2) +
+                           " H " + std::to_string(f.track % 2) + " R " + std::to_string(f.r) +
+                           " N 1 on track " + std::to_string(f.track) +
+                           " is missing: the track is unreadable, it starts past the end of the file";
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"an image that ends inside track 48's first record header", original, recognisedLabel, {}};
+    c.truncateAt = 688 + 48 * 16 * 272 + 8;
+    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
+      c.verdicts[name] = "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
+                         " N 1 on track 48 is missing: the track is unreadable, the file ends inside "
+                         "its first record header";
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"a label record with a record count of 0", original, "", {}};
+    d88build::findSector(c.disk, 0, 16)->recordCount = 0;
+    c.label = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
+              "the walk ended at record 15, whose record count is 0";
+    cases.push_back(c);
+  }
+  {
+    Case c{"a label sector shorter than the label", original, "", {}};
+    d88build::findSector(c.disk, 0, 16)->data.resize(40);
+    c.label = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)";
+    cases.push_back(c);
+  }
+
+  const std::string referenceImage = scratch.file("original.d88");
+  testing_support::writeBytes(referenceImage, d88build::serialiseImage({original}));
+  const fs::path reference = scratch.path() / "reference";
+  ASSERT_EQ(run(D88CUT_PATH, {referenceImage}, reference).err, "");
+
+  int caseNumber = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string tag = std::to_string(++caseNumber);
+    Bytes image = d88build::serialiseImage({c.disk});
+    if (c.truncateAt != 0) image.resize(c.truncateAt);
+    const std::string imagePath = scratch.file("image" + tag + ".d88");
+    testing_support::writeBytes(imagePath, image);
+
+    const fs::path infoDir = scratch.path() / ("info" + tag);
+    const RunResult report = run(kInfo, {imagePath}, infoDir);
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.err, "");
+    EXPECT_TRUE(testing_support::listDir(infoDir).empty());
+    const fs::path cutDir = scratch.path() / ("cut" + tag);
+    const RunResult cut = run(D88CUT_PATH, {imagePath}, cutDir);
+    EXPECT_EQ(cut.status, 0);
+
+    // The reason d88info gives is the damage this case made.
+    EXPECT_EQ(labelLine(report.out), c.label) << report.out;
+    const std::vector<FileLine> files = fileLines(report.out);
+    std::map<std::string, std::string> unseen = c.verdicts;
+    for (const FileLine& file : files) {
+      const auto expected = c.verdicts.find(file.name);
+      EXPECT_EQ(file.verdict, expected == c.verdicts.end() ? "complete" : expected->second)
+          << file.name;
+      unseen.erase(file.name);
+    }
+    EXPECT_TRUE(unseen.empty()) << unseen.size() << " damaged files not reported, such as "
+                                << (unseen.empty() ? "" : unseen.begin()->first);
+
+    // What d88cut did is what d88info said.
+    const bool recognised = c.label.rfind("  label:  disk A,", 0) == 0;
+    EXPECT_EQ(cut.out.rfind(console(cutter::kDiskLabels[0].message), 0) == 0, recognised) << cut.out;
+    EXPECT_EQ(files.size(), recognised ? 16u : 0u);
+    std::vector<std::string> written;
+    std::string warnings;
+    for (const FileLine& file : files) {
+      SCOPED_TRACE(file.name);
+      const bool announced = cut.out.find(console("cutting ... " + file.name + "\n")) != std::string::npos;
+      const Bytes got = testing_support::readFile((cutDir / file.name).string());
+      const Bytes whole = testing_support::readFile((reference / file.name).string());
+      ASSERT_EQ(whole.size(), static_cast<std::size_t>(file.length));
+      Stop stop;
+      if (file.verdict == "complete") {
+        EXPECT_TRUE(announced);
+        EXPECT_TRUE(got == whole) << testing_support::hex(got);
+        written.push_back(file.name);
+      } else if (std::sscanf(file.verdict.c_str(), "would stop after %d of %d bytes", &stop.got,
+                             &stop.wanted) == 2) {
+        EXPECT_TRUE(announced);
+        warnings += "d88cut: " + file.name + ": only " + std::to_string(stop.got) + " of " +
+                    std::to_string(stop.wanted) + " bytes could be read; the rest is zero-filled\n";
+        Bytes expected(whole.begin(), whole.begin() + stop.got);
+        expected.resize(whole.size(), 0);
+        EXPECT_TRUE(got == expected) << testing_support::hex(got);
+        written.push_back(file.name);
+      } else {
+        EXPECT_EQ(file.verdict.rfind("would be skipped: ", 0), 0u);
+        EXPECT_FALSE(announced);
+        EXPECT_FALSE(fs::exists(cutDir / file.name));
+      }
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(testing_support::listDir(cutDir), written);
+    EXPECT_EQ(cut.err, console(warnings));
+  }
+}

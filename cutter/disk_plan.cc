@@ -1,0 +1,49 @@
+#include "cutter/disk_plan.h"
+
+#include <cstring>
+
+namespace cutter {
+
+bool selectSetDisk(d88::D88Image& image, std::int32_t index) {
+  if (!image.selectDisk(index)) return false;
+  image.setSectorRange(kFirstSector, kLastSector);
+  return true;
+}
+
+LabelReading readLabel(d88::D88Image& image, std::uint8_t* buffer) {
+  const LabelSector& at = kLabelSector;
+  LabelReading reading;
+  reading.lookup = image.lookUpSector(at.track, at.c, at.h, at.r, at.n, buffer, at.maxBytes);
+  if (reading.lookup.end != d88::WalkEnd::kFound) {
+    reading.finding = LabelFinding::kNotFound;
+  } else if (reading.lookup.bytes < kLabelEnd) {
+    reading.finding = LabelFinding::kTooShort;
+  } else {
+    reading.label = buffer + kLabelOffset;
+    reading.row = recogniseLabel(buffer, reading.lookup.bytes);
+    reading.finding = reading.row != nullptr ? LabelFinding::kRecognised : LabelFinding::kUnknown;
+  }
+  return reading;
+}
+
+FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer,
+                  std::int32_t bufferSize) {
+  FilePlan plan;
+  const std::int64_t wanted = std::int64_t{cut.skip} + cut.length;
+  if (cut.skip < 0 || cut.length < 0 || wanted > bufferSize) return plan;
+  plan.wanted = static_cast<std::int32_t>(wanted);
+  plan.run = image.readSectorRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, plan.wanted);
+  if (plan.run.bytes == 0) {
+    plan.outcome = FileOutcome::kSkipped;
+  } else if (plan.run.bytes < plan.wanted) {
+    plan.outcome = FileOutcome::kZeroFilled;
+    // Past the run the buffer holds a short piece or an earlier read.
+    std::memset(buffer + plan.run.bytes, 0,
+                static_cast<std::size_t>(plan.wanted - plan.run.bytes));
+  } else {
+    plan.outcome = FileOutcome::kComplete;
+  }
+  return plan;
+}
+
+}  // namespace cutter

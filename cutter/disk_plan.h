@@ -1,0 +1,67 @@
+// What the tool makes of a disk of the set: whether its label names a row of the
+// recognition table, and what each file of its list becomes. Decided here once;
+// the cutter acts on these decisions and d88info reports them.
+#ifndef CUTTER_DISK_PLAN_H_
+#define CUTTER_DISK_PLAN_H_
+
+#include <cstdint>
+
+#include "cutter/catalogue.h"
+#include "d88/d88_image.h"
+
+namespace cutter {
+
+// Selects disk `index` of the open image and sets the set's sector range for its
+// runs. False when the disk cannot be selected.
+bool selectSetDisk(d88::D88Image& image, std::int32_t index);
+
+// The label sector's data must reach this far to hold the whole label.
+constexpr std::int32_t kLabelEnd = kLabelOffset + kLabelLength;
+
+enum class LabelFinding {
+  kRecognised,  // the label is that of `row`
+  kNotFound,    // the lookup found no label sector (lookup.end says why)
+  kTooShort,    // the sector was found with fewer than kLabelEnd bytes
+  kUnknown,     // the whole label was read and matches no row
+};
+
+// What the selected disk's label sector says.
+struct LabelReading {
+  LabelFinding finding = LabelFinding::kNotFound;
+  const DiskLabel* row = nullptr;  // the row recognised, or nullptr
+  d88::SectorLookup lookup;        // the label sector's lookup
+  // The kLabelLength label bytes inside the caller's buffer, when the sector held
+  // them all (kRecognised and kUnknown); nullptr otherwise.
+  const std::uint8_t* label = nullptr;
+};
+
+// Reads the label sector of the selected disk into buffer, which holds at least
+// kLabelSector.maxBytes bytes, and judges it. Only this disk's bytes count: a
+// short sector matches no row, whatever the buffer held before.
+LabelReading readLabel(d88::D88Image& image, std::uint8_t* buffer);
+
+enum class FileOutcome {
+  kComplete,    // the whole run was read
+  kSkipped,     // the run's first sector yields less than a piece: no file
+  kZeroFilled,  // the run stopped after run.bytes of `wanted` bytes: the file is
+                // written in full, zero past what was read
+  kUnfit,       // skip or length negative, or the run larger than the buffer:
+                // nothing is read and no file written
+};
+
+// What one file of a list becomes.
+struct FilePlan {
+  FileOutcome outcome = FileOutcome::kUnfit;
+  std::int32_t wanted = 0;  // skip + length: the bytes of the run
+  d88::SectorRun run;       // what the run delivered, and where and why it stopped
+};
+
+// Reads the run of `cut` from the selected disk into buffer (bufferSize bytes)
+// and decides what its file becomes. For kComplete and kZeroFilled the file's
+// bytes then stand at buffer + cut.skip, the bytes past the run set to zero.
+FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer,
+                  std::int32_t bufferSize);
+
+}  // namespace cutter
+
+#endif  // CUTTER_DISK_PLAN_H_
