@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cutter/catalogue.h"
+#include "cutter/disk_plan.h"
 
 namespace web {
 
@@ -57,9 +58,16 @@ bool isKnownMedia(std::int32_t media) {
 struct FileInfo {
   std::string name;
   std::int32_t length;
-  std::int32_t read;  // bytes of the run delivered, skip included
-  std::int32_t wanted;
+  cutter::FilePlan plan;  // what d88cut makes of the file
 };
+
+const char* stateName(cutter::FileOutcome outcome) {
+  switch (outcome) {
+    case cutter::FileOutcome::kComplete: return "complete";
+    case cutter::FileOutcome::kZeroFilled: return "zero-filled";
+    default: return "skipped";
+  }
+}
 
 class DiskDescriber {
  public:
@@ -74,8 +82,9 @@ class DiskDescriber {
   std::string describe(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     std::string out = "{\"index\":" + std::to_string(index) + ",\"offset\":" + std::to_string(offset);
-    if (!image_.selectDisk(index)) return out + ",\"tracks\":0,\"disk\":null,\"files\":[]}";
-    image_.setSectorRange(kFirstSector, kLastSector);
+    if (!cutter::selectSetDisk(image_, index)) {
+      return out + ",\"tracks\":0,\"disk\":null,\"files\":[]}";
+    }
     out += ",\"name\":" + jsonString(image_.diskName());
 
     std::int32_t rows = 0;
@@ -92,10 +101,7 @@ class DiskDescriber {
     std::vector<int> states(cellCount), bytes(cellCount), marks(cellCount), owners(cellCount, -1);
     for (std::int32_t t = 0; t < rows; ++t) describeTrack(t, &states, &bytes, &marks);
 
-    const cutter::LabelSector& at = cutter::kLabelSector;
-    const std::int32_t got =
-        image_.readSector(at.track, at.c, at.h, at.r, at.n, buffer_.data(), at.maxBytes);
-    const cutter::DiskLabel* row = cutter::recogniseLabel(buffer_.data(), got);
+    const cutter::DiskLabel* row = cutter::readLabel(image_, buffer_.data()).row;
     std::vector<FileInfo> files;
     if (row != nullptr) {
       recognised_ = true;
@@ -109,10 +115,11 @@ class DiskDescriber {
     out += ",\"tracks\":" + std::to_string(rows) + ",\"files\":[";
     for (std::size_t i = 0; i < files.size(); ++i) {
       const FileInfo& f = files[i];
-      const char* state = f.read == 0 ? "skipped" : f.read < f.wanted ? "zero-filled" : "complete";
       out += std::string(i ? "," : "") + "{\"name\":" + jsonString(f.name) +
-             ",\"length\":" + std::to_string(f.length) + ",\"read\":" + std::to_string(f.read) +
-             ",\"wanted\":" + std::to_string(f.wanted) + ",\"state\":\"" + state + "\"}";
+             ",\"length\":" + std::to_string(f.length) +
+             ",\"read\":" + std::to_string(f.plan.run.bytes) +
+             ",\"wanted\":" + std::to_string(f.plan.wanted) + ",\"state\":\"" +
+             stateName(f.plan.outcome) + "\"}";
     }
     out += "],\"states\":" + jsonArray(states) + ",\"bytes\":" + jsonArray(bytes) +
            ",\"marks\":" + jsonArray(marks) + ",\"owners\":" + jsonArray(owners) + "}";
@@ -159,13 +166,11 @@ class DiskDescriber {
                                       std::vector<int>* owners) {
     std::vector<FileInfo> files;
     cutter::forEachCut(list, [&](const cutter::FileCut& cut) {
-      const std::int32_t wanted = cut.skip + cut.length;
-      const std::int32_t read =
-          wanted > cutter::kTransferBufferSize
-              ? 0
-              : image_.readSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer_.data(), wanted);
+      const cutter::FilePlan plan =
+          cutter::planFile(image_, cut, buffer_.data(), cutter::kTransferBufferSize);
+      const std::int32_t wanted = plan.wanted;
       const int owner = static_cast<int>(files.size());
-      files.push_back(FileInfo{cut.name, cut.length, read, wanted});
+      files.push_back(FileInfo{cut.name, cut.length, plan});
       const std::int32_t piece = std::int32_t{128} << cut.n;
       d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
       for (std::int32_t k = 0; k < (wanted + piece - 1) / piece; ++k) {
