@@ -17,9 +17,11 @@ constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
 }  // namespace
 
 std::unique_ptr<FileSource> FileSource::open(const char* path) {
+  // Non-blocking, so that a FIFO named as the image never waits for a writer
+  // (its first positioned read then fails); reads of a file are unaffected.
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   return std::unique_ptr<FileSource>(new FileSource(fd));

@@ -2,6 +2,10 @@
 // its stdout, stderr, exit status and the files it leaves compared byte for byte.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -216,6 +220,19 @@ TEST_F(D88CutTest, ImagesThatCannotBeOpenedFailWithTheOpenMessage) {
     EXPECT_TRUE(written().empty());
   }
 }
+
+#if !defined(_WIN32)
+TEST_F(D88CutTest, AFifoGivenAsTheImageFailsAtOnceWithTheOpenMessage) {
+  // With no writer on the FIFO, an open that waited for one would never end.
+  const std::string fifo = scratch.file("pipe.d88");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const RunResult run = testing_support::runProgram(kTool, {fifo}, work, "timeout 10 ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, console(cutter::kOpenFailedMessage));
+  EXPECT_TRUE(written().empty());
+}
+#endif
 
 TEST_F(D88CutTest, ImagesWithNothingToRecogniseExitQuietly) {
   Disk blank = d88build::standardDisk(7);
