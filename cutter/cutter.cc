@@ -1,7 +1,9 @@
 #include "cutter/cutter.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "cutter/console.h"
 #include "cutter/disk_plan.h"
@@ -65,12 +67,16 @@ int cutDisks(d88::D88Image& image, FileSink& sink) {
 }
 
 int cutImage(d88::D88Image& image, const char* path) {
-  if (!image.open(path)) {
+  // The image's identity comes from the very file the reader reads, so that no
+  // name leading to it is ever replaced.
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  ProtectedFile keep = file != nullptr ? ProtectedFile::of(*file, path) : ProtectedFile();
+  if (!image.openSource(std::move(file))) {
     flushStandardOutput();
     writeShiftJis(stderr, kOpenFailedMessage);
     return 1;
   }
-  WorkingFolderSink folder(ProtectedFile::at(path));
+  WorkingFolderSink folder(std::move(keep));
   return cutDisks(image, folder);
 }
 

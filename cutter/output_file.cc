@@ -43,11 +43,21 @@ std::string temporaryName(const char* name) {
 
 }  // namespace
 
+ProtectedFile ProtectedFile::of(const d88::FileSource& file, const char* path) {
+  ProtectedFile kept;
+  kept.path_ = path;
+  kept.identified_ = file.identify(&kept.identity_.volume, &kept.identity_.index);
+  return kept;
+}
+
 ProtectedFile ProtectedFile::at(const char* path) {
-  ProtectedFile file;
-  file.path_ = path;
-  file.identified_ = platform::identifyFile(path, &file.identity_);
-  return file;
+  const std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  if (file == nullptr) {
+    ProtectedFile kept;
+    kept.path_ = path;
+    return kept;
+  }
+  return of(*file, path);
 }
 
 bool ProtectedFile::isNamedBy(const char* name) const {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cutter/cutter.h"
+#include "d88/byte_source.h"
 
 namespace cutter {
 
@@ -25,8 +26,13 @@ class ProtectedFile {
   // Protects nothing.
   ProtectedFile() = default;
 
-  // The file at `path` as it is now. It is known by its identity, so every name
-  // that leads to it is recognised, through links and other paths alike.
+  // The file open as `file`, reached by `path`. It is known by its identity, so
+  // every name that leads to it is recognised, through links and other paths
+  // alike; where the system cannot tell the identity, by
+  // std::filesystem::equivalent with `path`.
+  static ProtectedFile of(const d88::FileSource& file, const char* path);
+
+  // The file at `path` as it is now, as `of` knows it.
   static ProtectedFile at(const char* path);
 
   // True when the entry `name`, or the file it leads to, is the protected file.

@@ -12,10 +12,6 @@
 namespace cutter {
 namespace platform {
 
-// The identity of the file at `path`, taken from a handle opened on it. False
-// when it cannot be opened.
-bool identifyFile(const char* path, FileIdentity* identity);
-
 // True when the entry `name` itself, or the file it leads to, has `identity`.
 bool nameLeadsTo(const char* name, const FileIdentity& identity);
 

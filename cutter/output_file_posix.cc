@@ -39,19 +39,6 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-bool identifyFile(const char* path, FileIdentity* identity) {
-  // Non-blocking, so that an image read from a FIFO cannot hold the run here.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  const bool known = fstat(fd, &info) == 0;
-  close(fd);
-  if (!known) return false;
-  identity->volume = static_cast<std::uint64_t>(info.st_dev);
-  identity->index = static_cast<std::uint64_t>(info.st_ino);
-  return true;
-}
-
 bool nameLeadsTo(const char* name, const FileIdentity& identity) {
   struct stat info;
   if (lstat(name, &info) != 0) return false;

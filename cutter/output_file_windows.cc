@@ -42,10 +42,6 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
 
 }  // namespace
 
-bool identifyFile(const char* path, FileIdentity* identity) {
-  return identifyEntry(path, 0, identity);
-}
-
 bool nameLeadsTo(const char* name, const FileIdentity& identity) {
   FileIdentity found;
   if (identifyEntry(name, FILE_FLAG_OPEN_REPARSE_POINT, &found) && sameFile(found, identity)) {

@@ -58,6 +58,11 @@ class FileSource final : public ByteSource {
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
                       bool* failed) override;
 
+  // Which file this is, whatever name leads to it: device and inode on POSIX,
+  // volume serial number and file index on Windows. False when the system
+  // cannot tell.
+  bool identify(std::uint64_t* volume, std::uint64_t* index) const;
+
  private:
   explicit FileSource(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_;  // a descriptor, or a Windows HANDLE

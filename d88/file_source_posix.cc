@@ -1,5 +1,6 @@
 // Positioned reads with pread(2).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,14 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
 }
 
 FileSource::~FileSource() { ::close(static_cast<int>(handle_)); }
+
+bool FileSource::identify(std::uint64_t* volume, std::uint64_t* index) const {
+  struct stat info;
+  if (::fstat(static_cast<int>(handle_), &info) != 0) return false;
+  *volume = static_cast<std::uint64_t>(info.st_dev);
+  *index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
 
 std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
                                 bool* failed) {

@@ -42,6 +42,14 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
 
 FileSource::~FileSource() { CloseHandle(handleOf(handle_)); }
 
+bool FileSource::identify(std::uint64_t* volume, std::uint64_t* index) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handleOf(handle_), &info) == 0) return false;
+  *volume = info.dwVolumeSerialNumber;
+  *index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
 std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
                                 bool* failed) {
   if (offset < 0 || count <= 0) return 0;
