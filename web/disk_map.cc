@@ -15,8 +15,8 @@ using cutter::kLastSector;
 using d88::SectorRecord;
 
 constexpr std::int32_t kSectorsPerRow = kLastSector - kFirstSector + 1;
-// A record count is 16 bits: no listing of a track holds more.
-constexpr std::int32_t kMaxListing = 65536;
+// No walk through a track lists more records.
+constexpr std::int32_t kMaxListing = d88::kMaxWalkRecords;
 // The cells stand for the set's sectors, all of N 1.
 constexpr std::int32_t kCellN = 1;
 constexpr std::int32_t kCellBytes = 128 << kCellN;
