@@ -205,6 +205,8 @@ std::string describeImage(d88::D88Image& image, std::int64_t fileSize) {
                         : !describer.looksLikeD88()  ? "not-d88"
                                                      : "unrecognised";
   return std::string("{\"verdict\":\"") + verdict + "\",\"fileSize\":" + std::to_string(fileSize) +
+         ",\"firstSector\":" + std::to_string(kFirstSector) +
+         ",\"lastSector\":" + std::to_string(kLastSector) +
          ",\"diskCount\":" + std::to_string(image.diskCount()) + ",\"disks\":[" + disks + "]}";
 }
 

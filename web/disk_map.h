@@ -22,7 +22,8 @@ enum class SectorState : int {
 
 // Describes the image open in `image`, `fileSize` bytes long, as one JSON object:
 //   verdict    "empty", "not-d88", "unrecognised" (no disk of the set) or "recognised"
-//   diskCount, fileSize
+//   diskCount, fileSize, firstSector and lastSector (the sector numbers R of a
+//              map's columns)
 //   disks      per disk: index, offset, name (non-ASCII bytes as \xNN), disk (the
 //              letter, or null), tracks (rows of the map), files (name, length,
 //              read, state "complete" / "zero-filled" / "skipped"), and per cell,

@@ -18,8 +18,9 @@
   const STATE_NAMES = ['missing', 'present', 'shorter than its size', 'marked by the dumper'];
   const STATE_CLASSES = ['s-missing', 's-present', 's-short', 's-marked'];
   const FILE_COLOURS = 6;
-  const FIRST_SECTOR = 1;
-  const SECTORS_PER_ROW = 16;
+  // The sector numbers R of a map's columns, as the module describes them.
+  let firstSector = 0;
+  let sectorsPerRow = 0;
 
   function takeOutput() {
     const out = { stdout: Uint8Array.from(stdoutBytes), stderr: Uint8Array.from(stderrBytes) };
@@ -221,8 +222,8 @@
   }
 
   function describeCell(disk, track, column) {
-    const cell = track * SECTORS_PER_ROW + column;
-    const r = FIRST_SECTOR + column;
+    const cell = track * sectorsPerRow + column;
+    const r = firstSector + column;
     const state = disk.states[cell];
     let text = 'Disk ' + disk.index + ', track ' + track + ', C ' + (track >> 1) + ' H ' +
       (track & 1) + ' R ' + r + ' N 1: ' + STATE_NAMES[state];
@@ -240,6 +241,8 @@
   }
 
   function drawMaps(description) {
+    firstSector = description.firstSector;
+    sectorsPerRow = description.lastSector - description.firstSector + 1;
     const maps = $('maps');
     maps.replaceChildren();
     description.disks.forEach((disk) => {
@@ -267,15 +270,15 @@
       grid.style.gridTemplateRows = 'repeat(' + disk.tracks + ', var(--cell-h))';
       for (let t = 0; t < disk.tracks; ++t) {
         const row = element('div', { role: 'row', class: 'grid-row', 'aria-rowindex': String(t + 1) });
-        for (let c = 0; c < SECTORS_PER_ROW; ++c) {
-          const index = t * SECTORS_PER_ROW + c;
+        for (let c = 0; c < sectorsPerRow; ++c) {
+          const index = t * sectorsPerRow + c;
           const state = disk.states[index];
           const owner = disk.owners[index];
           let cls = 'cell ' + STATE_CLASSES[state];
           if (state === 1) cls += owner >= 0 ? ' f' + (owner % FILE_COLOURS) : ' s-free';
           const cell = element('div', {
             role: 'gridcell', class: cls, tabindex: '-1', 'data-track': String(t),
-            'data-r': String(FIRST_SECTOR + c), 'data-state': ['missing', 'present', 'short', 'marked'][state],
+            'data-r': String(firstSector + c), 'data-state': ['missing', 'present', 'short', 'marked'][state],
             'data-file': owner >= 0 ? disk.files[owner].name : '', 'aria-label': describeCell(disk, t, c),
           });
           row.append(cell);
@@ -302,7 +305,7 @@
     const cell = event.target.closest('.cell');
     if (!cell) return;
     let t = Number(cell.dataset.track);
-    let c = Number(cell.dataset.r) - FIRST_SECTOR;
+    let c = Number(cell.dataset.r) - firstSector;
     switch (event.key) {
       case 'ArrowUp': t -= 1; break;
       case 'ArrowDown': t += 1; break;
@@ -311,12 +314,12 @@
       case 'PageUp': t -= 10; break;
       case 'PageDown': t += 10; break;
       case 'Home': c = 0; if (event.ctrlKey) t = 0; break;
-      case 'End': c = SECTORS_PER_ROW - 1; if (event.ctrlKey) t = tracks - 1; break;
+      case 'End': c = sectorsPerRow - 1; if (event.ctrlKey) t = tracks - 1; break;
       default: return;
     }
     event.preventDefault();
     t = Math.max(0, Math.min(tracks - 1, t));
-    c = Math.max(0, Math.min(SECTORS_PER_ROW - 1, c));
+    c = Math.max(0, Math.min(sectorsPerRow - 1, c));
     const next = grid.children[t].children[c];
     cell.tabIndex = -1;
     next.tabIndex = 0;
