@@ -4,7 +4,8 @@
 // next one at (its offset + its disk-size field). Every disk starts with a header:
 //
 //   +0x00  name, 16 bytes, NUL-padded
-//   +0x10  other header bytes, 11 bytes (unused)
+//   +0x10  other header bytes, 10 bytes (unused)
+//   +0x1A  write protection, 1 byte: 0x10 when protected (unused by the reader)
 //   +0x1B  media type, 1 byte
 //   +0x1C  disk size in bytes, le32, this header included
 //   +0x20  track table, 164 x le32: offset of a track's first sector record
@@ -14,7 +15,7 @@
 //
 //   +0   C, H, R, N    the sector's ID bytes as recorded
 //   +4   le16          number of records in this track
-//   +6   1 byte        density (unused)
+//   +6   1 byte        density: 0x00 double, 0x40 single (unused)
 //   +7   1 byte        deleted-data mark, 0 for none
 //   +8   1 byte        read status, 0 for a good read
 //   +9   5 bytes       reserved (unused)
@@ -38,11 +39,27 @@ constexpr std::int32_t kTrackCount = 164;
 constexpr std::int32_t kDiskHeaderSize = kTrackTableOffset + 4 * kTrackCount;
 static_assert(kDiskHeaderSize == 688, "the track table ends the disk header");
 
+constexpr std::int32_t kWriteProtectOffset = 0x1A;
+constexpr std::uint8_t kWriteProtected = 0x10;
+
+// Media type bytes.
+constexpr std::uint8_t kMedia2D = 0x00;
+constexpr std::uint8_t kMedia2DD = 0x10;
+constexpr std::uint8_t kMedia2HD = 0x20;
+
 constexpr std::int32_t kRecordIdOffset = 0;
 constexpr std::int32_t kRecordCountOffset = 4;
+constexpr std::int32_t kRecordDensityOffset = 6;
 constexpr std::int32_t kRecordDeletedOffset = 7;
 constexpr std::int32_t kRecordStatusOffset = 8;
 constexpr std::int32_t kRecordDataSizeOffset = 14;
+// Record byte values: density, deleted-data mark, and the dumper's read status.
+constexpr std::uint8_t kDensityDouble = 0x00;
+constexpr std::uint8_t kDensitySingle = 0x40;
+constexpr std::uint8_t kDeletedMark = 0x10;
+constexpr std::uint8_t kStatusGood = 0x00;
+constexpr std::uint8_t kStatusDataError = 0xB0;
+
 // ID (C, H, R, N), record count, 8 unused bytes, data size.
 constexpr std::int32_t kSectorHeaderSize = 4 + 2 + 8 + 2;
 static_assert(kSectorHeaderSize == 16, "a sector record header is 16 bytes");
