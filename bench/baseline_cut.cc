@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "cutter/output_file.h"
 #include "d88/d88_format.h"
 
@@ -23,7 +23,7 @@ struct Disk {
   std::uint8_t header[d88::kDiskHeaderSize];
 };
 
-std::vector<std::uint8_t> buffer(cutter::kTransferBufferSize);
+std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
 
 bool readAt(int fd, std::int64_t pos, void* dest, std::size_t count) {
   return pread(fd, dest, count, static_cast<off_t>(pos)) == static_cast<ssize_t>(count);
@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
   Disk disk{0, {}};
   for (int k = 0; k < d88::kMaxDisks && readAt(fd, disk.base, disk.header, sizeof disk.header); ++k) {
     if (!readAt(fd, sectorData(disk, 0, 16), buffer.data(), 256)) break;
-    const cutter::DiskLabel* row = cutter::recogniseLabel(buffer.data(), 256);
+    const diskset::DiskLabel* row = diskset::recogniseLabel(buffer.data(), 256);
     if (row != nullptr) {
       std::fputs(row->message, stdout);
       if (row->cutList != nullptr) {
-        cutter::forEachCut(*row->cutList, [&](const cutter::FileCut& f) {
+        diskset::forEachCut(*row->cutList, [&](const diskset::FileCut& f) {
           cut(fd, disk, f.name, f.track, f.r, f.length);
         });
       }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "tools/d88_builder.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   const d88build::SlowShape shape =
       countOne ? d88build::SlowShape::kCountOneAfterFirst : d88build::SlowShape::kCountEverywhere;
-  const char* label = cutter::kDiskLabels[0].label;
+  const char* label = diskset::kDiskLabels[0].label;
   if (!d88build::writeFile(argv[first + 1], d88build::slowImage(disks, label, shape))) {
     std::fprintf(stderr, "cannot write %s\n", argv[first + 1]);
     return 1;

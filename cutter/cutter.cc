@@ -5,28 +5,33 @@
 #include <string>
 #include <utility>
 
-#include "cutter/console.h"
-#include "cutter/disk_plan.h"
+#include "program/console.h"
+#include "diskset/disk_plan.h"
 #include "cutter/output_file.h"
-#include "cutter/standard_output.h"
+#include "program/standard_output.h"
 
 namespace cutter {
 
-std::uint8_t transferBuffer[kTransferBufferSize];
+// "ファイルをオープンできません.\n"
+const char kOpenFailedMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
+    "\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+std::uint8_t transferBuffer[diskset::kTransferBufferSize];
 
 bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
                      std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
                      std::int32_t length) {
-  const FilePlan plan = planFile(image_, FileCut{name, track, c, h, r, n, skip, length},
-                                 transferBuffer, kTransferBufferSize);
-  if (plan.outcome == FileOutcome::kUnfit || plan.outcome == FileOutcome::kSkipped) {
+  const diskset::FilePlan plan = diskset::planFile(image_, diskset::FileCut{name, track, c, h, r, n, skip, length},
+                                 transferBuffer, diskset::kTransferBufferSize);
+  if (plan.outcome == diskset::FileOutcome::kUnfit || plan.outcome == diskset::FileOutcome::kSkipped) {
     return false;
   }
   std::printf("cutting ... %s\n", name);
-  if (plan.outcome == FileOutcome::kZeroFilled) {
+  if (plan.outcome == diskset::FileOutcome::kZeroFilled) {
     const std::int32_t got = plan.run.bytes;
     const std::int32_t wanted = plan.wanted;
-    flushStandardOutput();
+    program::flushStandardOutput();
     std::fprintf(stderr,
                  "d88cut: %s: only %d of %d bytes could be read; the rest is "
                  "zero-filled\n",
@@ -36,7 +41,7 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
   const StoreResult result =
       sink_.store(name, transferBuffer + skip, static_cast<std::size_t>(length), &reason);
   if (result != StoreResult::kStored) {
-    flushStandardOutput();
+    program::flushStandardOutput();
     if (result == StoreResult::kProtected) {
       std::fprintf(stderr, "d88cut: %s: is the image being read; not replaced\n", name);
     } else {
@@ -47,8 +52,8 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
   return true;
 }
 
-void Cutter::runCutList(const CutList& list) {
-  forEachCut(list, [this](const FileCut& cut) {
+void Cutter::runCutList(const diskset::CutList& list) {
+  diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
     cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip, cut.length);
   });
 }
@@ -57,10 +62,10 @@ int cutDisks(d88::D88Image& image, FileSink& sink) {
   Cutter cutter(image, sink);
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) {
-    if (!selectSetDisk(image, i)) continue;
-    const DiskLabel* row = readLabel(image, transferBuffer).row;
+    if (!diskset::selectSetDisk(image, i)) continue;
+    const diskset::DiskLabel* row = diskset::readLabel(image, transferBuffer).row;
     if (row == nullptr) continue;
-    writeShiftJis(stdout, row->message);
+    program::writeShiftJis(stdout, row->message);
     if (row->cutList != nullptr) cutter.runCutList(*row->cutList);
   }
   return cutter.writeFailed() ? 1 : 0;
@@ -72,8 +77,8 @@ int cutImage(d88::D88Image& image, const char* path) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   ProtectedFile keep = file != nullptr ? ProtectedFile::of(*file, path) : ProtectedFile();
   if (!image.openSource(std::move(file))) {
-    flushStandardOutput();
-    writeShiftJis(stderr, kOpenFailedMessage);
+    program::flushStandardOutput();
+    program::writeShiftJis(stderr, kOpenFailedMessage);
     return 1;
   }
   WorkingFolderSink folder(std::move(keep));

@@ -6,31 +6,18 @@
 #include <cstdint>
 #include <string>
 
-#include "cutter/catalogue.h"
+#include "cutter/output_file.h"
+#include "diskset/catalogue.h"
 #include "d88/d88_image.h"
 
 namespace cutter {
 
 // Holds the label sector while a disk is recognised and each file's data while
 // it is cut. All zero at start.
-extern std::uint8_t transferBuffer[kTransferBufferSize];
+extern std::uint8_t transferBuffer[diskset::kTransferBufferSize];
 
-enum class StoreResult {
-  kStored,
-  kProtected,  // the name leads to the image being read; nothing was written
-  kFailed,     // the reason is in *reason
-};
-
-// Where cut files go: the working folder, or anything else that keeps named
-// runs of bytes.
-class FileSink {
- public:
-  virtual ~FileSink() = default;
-  // Keeps `size` bytes as the file `name`, in place of any earlier file of that
-  // name.
-  virtual StoreResult store(const char* name, const void* data, std::size_t size,
-                            std::string* reason) = 0;
-};
+// d88cut's message for an image that cannot be opened, in Shift_JIS.
+extern const char kOpenFailedMessage[];
 
 class Cutter {
  public:
@@ -48,7 +35,7 @@ class Cutter {
                std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length);
 
   // Cuts the list's fixed files in order, then its music rows in table order.
-  void runCutList(const CutList& list);
+  void runCutList(const diskset::CutList& list);
 
   bool writeFailed() const { return writeFailed_; }
 

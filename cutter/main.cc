@@ -1,8 +1,9 @@
 #include <cstdio>
 
 #include "cutter/cutter.h"
-#include "cutter/standard_output.h"
-#include "cutter/standard_options.h"
+#include "cutter/help_text.h"
+#include "program/standard_output.h"
+#include "program/standard_options.h"
 #include "d88/d88_image.h"
 
 namespace {
@@ -13,14 +14,14 @@ d88::D88Image image;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (cutter::answerStandardOption(argc, argv, "d88cut", cutter::kCutterHelp)) {
-    return cutter::finishStandardOutput("d88cut") ? 0 : 1;
+  if (program::answerStandardOption(argc, argv, "d88cut", cutter::kCutterHelp)) {
+    return program::finishStandardOutput("d88cut") ? 0 : 1;
   }
   if (argc != 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
     return 1;
   }
-  cutter::treatFileSizeLimitAsWriteError();
+  program::treatFileSizeLimitAsWriteError();
   const int status = cutter::cutImage(image, argv[1]);
-  return cutter::finishStandardOutput("d88cut") ? status : 1;
+  return program::finishStandardOutput("d88cut") ? status : 1;
 }

@@ -46,7 +46,7 @@ std::string temporaryName(const char* name) {
 ProtectedFile ProtectedFile::of(const d88::FileSource& file, const char* path) {
   ProtectedFile kept;
   kept.path_ = path;
-  kept.identified_ = file.identify(&kept.identity_.volume, &kept.identity_.index);
+  kept.identified_ = file.identify(&kept.identity_);
   return kept;
 }
 

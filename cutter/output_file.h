@@ -8,16 +8,26 @@
 #include <string>
 #include <utility>
 
-#include "cutter/cutter.h"
 #include "d88/byte_source.h"
+#include "d88/file_identity.h"
 
 namespace cutter {
 
-// Which file a name leads to, whatever the name: device and inode on POSIX,
-// volume serial number and file index on Windows.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
+enum class StoreResult {
+  kStored,
+  kProtected,  // the name leads to the image being read; nothing was written
+  kFailed,     // the reason is in *reason
+};
+
+// Where cut files go: the working folder, or anything else that keeps named
+// runs of bytes.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  // Keeps `size` bytes as the file `name`, in place of any earlier file of that
+  // name.
+  virtual StoreResult store(const char* name, const void* data, std::size_t size,
+                            std::string* reason) = 0;
 };
 
 // A file that no output may replace: the image being read.
@@ -41,7 +51,7 @@ class ProtectedFile {
  private:
   std::string path_;
   bool identified_ = false;
-  FileIdentity identity_;
+  d88::FileIdentity identity_;
 };
 
 // Writes `size` bytes as the file `name`, raw. The bytes go to a new temporary

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "cutter/output_file.h"
+#include "d88/file_identity.h"
 
 namespace cutter {
 namespace platform {
 
 // True when the entry `name` itself, or the file it leads to, has `identity`.
-bool nameLeadsTo(const char* name, const FileIdentity& identity);
+bool nameLeadsTo(const char* name, const d88::FileIdentity& identity);
 
 enum class NewFileResult {
   kWritten,

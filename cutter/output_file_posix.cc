@@ -18,7 +18,7 @@ std::string systemReason(int error) {
   return error != 0 ? std::strerror(error) : "unknown error";
 }
 
-bool sameFile(const struct stat& info, const FileIdentity& identity) {
+bool sameFile(const struct stat& info, const d88::FileIdentity& identity) {
   return static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
          static_cast<std::uint64_t>(info.st_ino) == identity.index;
 }
@@ -39,7 +39,7 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-bool nameLeadsTo(const char* name, const FileIdentity& identity) {
+bool nameLeadsTo(const char* name, const d88::FileIdentity& identity) {
   struct stat info;
   if (lstat(name, &info) != 0) return false;
   if (sameFile(info, identity)) return true;

@@ -22,7 +22,7 @@ std::string systemReason(DWORD error) {
 }
 
 // Opens `path` only to ask what it is; `flags` decides whether a link is followed.
-bool identifyEntry(const char* path, DWORD flags, FileIdentity* identity) {
+bool identifyEntry(const char* path, DWORD flags, d88::FileIdentity* identity) {
   const HANDLE file =
       CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
@@ -36,14 +36,14 @@ bool identifyEntry(const char* path, DWORD flags, FileIdentity* identity) {
   return true;
 }
 
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+bool sameFile(const d88::FileIdentity& a, const d88::FileIdentity& b) {
   return a.volume == b.volume && a.index == b.index;
 }
 
 }  // namespace
 
-bool nameLeadsTo(const char* name, const FileIdentity& identity) {
-  FileIdentity found;
+bool nameLeadsTo(const char* name, const d88::FileIdentity& identity) {
+  d88::FileIdentity found;
   if (identifyEntry(name, FILE_FLAG_OPEN_REPARSE_POINT, &found) && sameFile(found, identity)) {
     return true;
   }

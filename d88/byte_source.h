@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "d88/file_identity.h"
+
 namespace d88 {
 
 class ByteSource {
@@ -58,10 +60,9 @@ class FileSource final : public ByteSource {
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
                       bool* failed) override;
 
-  // Which file this is, whatever name leads to it: device and inode on POSIX,
-  // volume serial number and file index on Windows. False when the system
-  // cannot tell.
-  bool identify(std::uint64_t* volume, std::uint64_t* index) const;
+  // Which file this is, whatever name leads to it. False when the system cannot
+  // tell.
+  bool identify(FileIdentity* identity) const;
 
  private:
   explicit FileSource(std::intptr_t handle) : handle_(handle) {}

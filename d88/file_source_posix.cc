@@ -30,11 +30,11 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
 
 FileSource::~FileSource() { ::close(static_cast<int>(handle_)); }
 
-bool FileSource::identify(std::uint64_t* volume, std::uint64_t* index) const {
+bool FileSource::identify(FileIdentity* identity) const {
   struct stat info;
   if (::fstat(static_cast<int>(handle_), &info) != 0) return false;
-  *volume = static_cast<std::uint64_t>(info.st_dev);
-  *index = static_cast<std::uint64_t>(info.st_ino);
+  identity->volume = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
   return true;
 }
 

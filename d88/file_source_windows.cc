@@ -42,11 +42,11 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
 
 FileSource::~FileSource() { CloseHandle(handleOf(handle_)); }
 
-bool FileSource::identify(std::uint64_t* volume, std::uint64_t* index) const {
+bool FileSource::identify(FileIdentity* identity) const {
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(handleOf(handle_), &info) == 0) return false;
-  *volume = info.dwVolumeSerialNumber;
-  *index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "cutter/cutter.h"
 #include "fuzz/fuzz_support.h"
 
@@ -15,10 +15,10 @@ namespace {
 
 std::map<std::string, std::size_t> catalogueLengths() {
   std::map<std::string, std::size_t> lengths;
-  for (std::int32_t i = 0; i < cutter::kDiskLabelCount; ++i) {
-    const cutter::CutList* list = cutter::kDiskLabels[i].cutList;
+  for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
+    const diskset::CutList* list = diskset::kDiskLabels[i].cutList;
     if (list == nullptr) continue;
-    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) {
+    diskset::forEachCut(*list, [&](const diskset::FileCut& cut) {
       lengths[cut.name] = static_cast<std::size_t>(cut.length);
     });
   }
@@ -38,7 +38,7 @@ class CheckingSink final : public cutter::FileSink {
   }
 
  private:
-  std::uint8_t copy_[cutter::kTransferBufferSize];
+  std::uint8_t copy_[diskset::kTransferBufferSize];
 };
 
 CheckingSink sink;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "d88/d88_image.h"
 #include "tools/d88_builder.h"
 
@@ -14,14 +14,14 @@ namespace {
 
 // The tracks that row `row`'s label sector and cuts read.
 std::set<int> tracksRead(int row) {
-  std::set<int> tracks = {cutter::kLabelSector.track};
-  const cutter::CutList* list = cutter::kDiskLabels[row].cutList;
+  std::set<int> tracks = {diskset::kLabelSector.track};
+  const diskset::CutList* list = diskset::kDiskLabels[row].cutList;
   if (list == nullptr) return tracks;
-  cutter::forEachCut(*list, [&](const cutter::FileCut& cut) {
+  diskset::forEachCut(*list, [&](const diskset::FileCut& cut) {
     d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
     for (std::int32_t done = 0; done < cut.skip + cut.length; done += 128 << cut.n) {
       tracks.insert(at.track);
-      at = d88::nextInRun(at, cutter::kFirstSector, cutter::kLastSector);
+      at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
     }
   });
   return tracks;
@@ -35,7 +35,7 @@ Disk labelledDisk(int row, int seed) {
   for (int t = 0; t < 53; ++t) {
     if (keep.count(t) == 0) disk.tracks.erase(t);
   }
-  d88build::putLabel(disk, cutter::kDiskLabels[row].label);
+  d88build::putLabel(disk, diskset::kDiskLabels[row].label);
   return disk;
 }
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   seeds.push_back({"size-zero.d88", {repeated}});
 
   Disk odd = d88build::standardDisk(7, 2);
-  d88build::putLabel(odd, cutter::kDiskLabels[4].label);
+  d88build::putLabel(odd, diskset::kDiskLabels[4].label);
   odd.tracks[0][0].recordCount = 0;
   odd.tracks[0][3].recordCount = 2;
   odd.tracks[1][5].recordCount = 65535;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   Disk small;
   small.name = "SMALL";
   small.tracks[0] = d88build::standardDisk(8, 1).tracks[0];
-  d88build::putLabel(small, cutter::kDiskLabels[3].label);
+  d88build::putLabel(small, diskset::kDiskLabels[3].label);
   small.tracks[4] = d88build::standardDisk(8, 5).tracks[4];
   seeds.push_back({"small-disk-d.d88", {small, small}});
 
@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
   // Overlapping headers that lead every disk into one run of records, in both
   // of the shapes that keep walks long.
   images.push_back({"overlapping-headers.d88",
-                    d88build::slowImage(4, cutter::kDiskLabels[0].label,
+                    d88build::slowImage(4, diskset::kDiskLabels[0].label,
                                         d88build::SlowShape::kCountEverywhere, true)});
   images.push_back({"count-one-after-first.d88",
-                    d88build::slowImage(3, cutter::kDiskLabels[1].label,
+                    d88build::slowImage(3, diskset::kDiskLabels[1].label,
                                         d88build::SlowShape::kCountOneAfterFirst, true)});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "cutter/catalogue.h"
-#include "cutter/disk_plan.h"
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
 #include "d88/d88_image.h"
 
 namespace info {
@@ -128,20 +128,20 @@ class DiskReporter {
   DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
                std::uintmax_t fileSize)
       : image_(image), out_(out), options_(options), fileSize_(fileSize),
-        walkRecords_(d88::kMaxWalkRecords), buffer_(cutter::kTransferBufferSize) {}
+        walkRecords_(d88::kMaxWalkRecords), buffer_(diskset::kTransferBufferSize) {}
 
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     std::fprintf(out_, "\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index),
                  static_cast<int>(offset), static_cast<unsigned>(offset));
-    if (!cutter::selectSetDisk(image_, index)) {
+    if (!diskset::selectSetDisk(image_, index)) {
       std::fprintf(out_, "  its header can no longer be read in full\n");
       return;
     }
     diskOffset_ = offset;
     reportHeader();
     reportTracks();
-    const cutter::DiskLabel* row = reportLabel();
+    const diskset::DiskLabel* row = reportLabel();
     if (row != nullptr && row->cutList != nullptr) reportFiles(*row->cutList);
   }
 
@@ -321,16 +321,16 @@ class DiskReporter {
     return id + " is missing: " + missing(at.track, lookup);
   }
 
-  const cutter::DiskLabel* reportLabel() {
-    const cutter::LabelReading reading = cutter::readLabel(image_, buffer_.data());
+  const diskset::DiskLabel* reportLabel() {
+    const diskset::LabelReading reading = diskset::readLabel(image_, buffer_.data());
     if (reading.label == nullptr) {
-      const cutter::LabelSector& at = cutter::kLabelSector;
+      const diskset::LabelSector& at = diskset::kLabelSector;
       std::fprintf(out_, "  label:  none; the label sector %s\n",
-                   whyShort({at.track, at.c, at.h, at.r}, at.n, cutter::kLabelEnd, reading.lookup)
+                   whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup)
                        .c_str());
       return nullptr;
     }
-    const std::string label(reinterpret_cast<const char*>(reading.label), cutter::kLabelLength);
+    const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
     if (reading.row != nullptr) {
       std::fprintf(out_, "  label:  disk %c, \"%s\"\n", diskLetter(reading.row), label.c_str());
       return reading.row;
@@ -342,15 +342,15 @@ class DiskReporter {
 
   void reportNearestLabel(const std::string& label) {
     // The row with the fewest differing bytes.
-    const cutter::DiskLabel* nearest = nullptr;
+    const diskset::DiskLabel* nearest = nullptr;
     std::vector<int> nearestDiffs;
-    for (std::int32_t i = 0; i < cutter::kDiskLabelCount; ++i) {
+    for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
       std::vector<int> diffs;
-      for (int k = 0; k < cutter::kLabelLength; ++k) {
-        if (label[static_cast<std::size_t>(k)] != cutter::kDiskLabels[i].label[k]) diffs.push_back(k);
+      for (int k = 0; k < diskset::kLabelLength; ++k) {
+        if (label[static_cast<std::size_t>(k)] != diskset::kDiskLabels[i].label[k]) diffs.push_back(k);
       }
       if (nearest == nullptr || diffs.size() < nearestDiffs.size()) {
-        nearest = &cutter::kDiskLabels[i];
+        nearest = &diskset::kDiskLabels[i];
         nearestDiffs = diffs;
       }
     }
@@ -368,12 +368,12 @@ class DiskReporter {
                  positions.c_str());
   }
 
-  static char diskLetter(const cutter::DiskLabel* row) {
-    return static_cast<char>('A' + (row - cutter::kDiskLabels));
+  static char diskLetter(const diskset::DiskLabel* row) {
+    return static_cast<char>('A' + (row - diskset::kDiskLabels));
   }
 
   // Where and why the run of a file that is not complete stopped.
-  std::string stopOf(const cutter::FileCut& cut, const cutter::FilePlan& plan) const {
+  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) const {
     const d88::SectorRun& run = plan.run;
     if (run.piece == 0) {
       return idText(cut.c, cut.h, cut.r, cut.n) +
@@ -383,25 +383,25 @@ class DiskReporter {
     return whyShort(run.stoppedAt, cut.n, run.piece, run.lookup);
   }
 
-  void reportFiles(const cutter::CutList& list) {
+  void reportFiles(const diskset::CutList& list) {
     std::fprintf(out_, "  files:\n");
-    cutter::forEachCut(list, [this](const cutter::FileCut& cut) {
-      const cutter::FilePlan plan = cutter::planFile(
+    diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
+      const diskset::FilePlan plan = diskset::planFile(
           image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
       std::string verdict;
       switch (plan.outcome) {
-        case cutter::FileOutcome::kComplete:
+        case diskset::FileOutcome::kComplete:
           verdict = "complete";
           break;
-        case cutter::FileOutcome::kSkipped:
+        case diskset::FileOutcome::kSkipped:
           verdict = "would be skipped: its first sector " + stopOf(cut, plan);
           break;
-        case cutter::FileOutcome::kZeroFilled:
+        case diskset::FileOutcome::kZeroFilled:
           verdict = format("would stop after %d of %d bytes, the rest zero-filled: ",
                            static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)) +
                     stopOf(cut, plan);
           break;
-        case cutter::FileOutcome::kUnfit:
+        case diskset::FileOutcome::kUnfit:
           verdict = "would be skipped: its run does not fit the transfer buffer";
           break;
       }

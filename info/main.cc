@@ -2,14 +2,14 @@
 #include <cstring>
 #include <string>
 
-#include "cutter/standard_output.h"
-#include "cutter/standard_options.h"
+#include "program/standard_output.h"
+#include "program/standard_options.h"
 #include "info/disk_report.h"
 #include "info/help_text.h"
 
 int main(int argc, char** argv) {
-  if (cutter::answerStandardOption(argc, argv, "d88info", info::kInfoHelp)) {
-    return cutter::finishStandardOutput("d88info") ? 0 : 1;
+  if (program::answerStandardOption(argc, argv, "d88info", info::kInfoHelp)) {
+    return program::finishStandardOutput("d88info") ? 0 : 1;
   }
   const char* program = argc > 0 ? argv[0] : "d88info";
   info::ReportOptions options;
@@ -26,13 +26,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n", info::printablePath(program).c_str());
     return 1;
   }
-  cutter::treatFileSizeLimitAsWriteError();
+  program::treatFileSizeLimitAsWriteError();
   std::string error;
   if (!info::reportImage(path, options, stdout, &error)) {
-    cutter::flushStandardOutput();
+    program::flushStandardOutput();
     std::fprintf(stderr, "d88info: cannot open %s: %s\n", info::printablePath(path).c_str(),
                  error.c_str());
     return 1;
   }
-  return cutter::finishStandardOutput("d88info") ? 0 : 1;
+  return program::finishStandardOutput("d88info") ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using cutter::kDiskLabels;
-using cutter::recogniseLabel;
+using diskset::kDiskLabels;
+using diskset::recogniseLabel;
 
 std::string sectorWith(const char* label) {
   std::string sector(256, '\x5A');
@@ -24,7 +24,7 @@ const std::uint8_t* bytes(const std::string& s) {
 }
 
 TEST(Catalogue, RecognisesEachLabelInItsRow) {
-  ASSERT_EQ(cutter::kDiskLabelCount, 5);
+  ASSERT_EQ(diskset::kDiskLabelCount, 5);
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(testing_support::kLabels[i]);
     ASSERT_EQ(std::strlen(kDiskLabels[i].label), 44u);
@@ -53,12 +53,12 @@ TEST(Catalogue, AnyOneByteOffMatchesNoRow) {
 
 TEST(Catalogue, EveryCutFitsTheTransferBuffer) {
   int files = 0;
-  for (int i = 0; i < cutter::kDiskLabelCount; ++i) {
-    const cutter::CutList* list = kDiskLabels[i].cutList;
+  for (int i = 0; i < diskset::kDiskLabelCount; ++i) {
+    const diskset::CutList* list = kDiskLabels[i].cutList;
     if (list == nullptr) continue;
-    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) {
+    diskset::forEachCut(*list, [&](const diskset::FileCut& cut) {
       EXPECT_GT(cut.length, 0) << cut.name;
-      EXPECT_LE(cut.skip + cut.length, cutter::kTransferBufferSize) << cut.name;
+      EXPECT_LE(cut.skip + cut.length, diskset::kTransferBufferSize) << cut.name;
       ++files;
     });
   }

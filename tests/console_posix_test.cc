@@ -1,6 +1,6 @@
 // The Japanese texts on a terminal: shown in the locale's character set when it
 // can show them, the Shift_JIS bytes otherwise; pipes and files get the bytes.
-#include "cutter/console.h"
+#include "program/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cutter/catalogue.h"
+#include "cutter/cutter.h"
+#include "diskset/catalogue.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
 
@@ -40,7 +41,7 @@ const std::string kOpenFailedUtf8 = "ファイルをオープンできません.
 std::string allRecognised(bool utf8) {
   std::string text;
   for (int row = 0; row < 5; ++row) {
-    text += utf8 ? kRecognisedUtf8[row] : cutter::kDiskLabels[row].message;
+    text += utf8 ? kRecognisedUtf8[row] : diskset::kDiskLabels[row].message;
   }
   return text;
 }
@@ -172,16 +173,16 @@ TEST(ConvertShiftJis, GivesTheTextInTheCharacterSetNamed) {
   std::string out;
   for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
-    ASSERT_TRUE(cutter::convertShiftJis(cutter::kDiskLabels[row].message, "UTF-8", &out));
+    ASSERT_TRUE(program::convertShiftJis(diskset::kDiskLabels[row].message, "UTF-8", &out));
     EXPECT_EQ(out, kRecognisedUtf8[row]);
   }
-  ASSERT_TRUE(cutter::convertShiftJis(cutter::kOpenFailedMessage, "UTF-8", &out));
+  ASSERT_TRUE(program::convertShiftJis(cutter::kOpenFailedMessage, "UTF-8", &out));
   EXPECT_EQ(out, kOpenFailedUtf8);
   // EUC-JP: the katakana of "file" are A5 D5, A5 A1, A5 A4, A5 EB.
-  ASSERT_TRUE(cutter::convertShiftJis(cutter::kOpenFailedMessage, "EUC-JP", &out));
+  ASSERT_TRUE(program::convertShiftJis(cutter::kOpenFailedMessage, "EUC-JP", &out));
   EXPECT_EQ(out.substr(0, 8), "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB");
   // A stateful encoding is shifted back to ASCII before the full stop.
-  ASSERT_TRUE(cutter::convertShiftJis(cutter::kOpenFailedMessage, "ISO-2022-JP", &out));
+  ASSERT_TRUE(program::convertShiftJis(cutter::kOpenFailedMessage, "ISO-2022-JP", &out));
   EXPECT_EQ(out.substr(0, 3), "\x1B$B");
   EXPECT_EQ(out.substr(out.size() - 5), "\x1B(B.\n");
 }
@@ -194,14 +195,14 @@ TEST(ConvertShiftJis, FailsWithNothingWhenTheTextHasNoFormThere) {
   };
   const Case cases[] = {
       {"ASCII", cutter::kOpenFailedMessage, "ANSI_X3.4-1968"},
-      {"Latin-1", cutter::kDiskLabels[0].message, "ISO-8859-1"},
+      {"Latin-1", diskset::kDiskLabels[0].message, "ISO-8859-1"},
       {"an unknown character set", cutter::kOpenFailedMessage, "NO-SUCH-CHARSET"},
       {"a lone lead byte", "Disk \x83", "UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = "left over";
-    EXPECT_FALSE(cutter::convertShiftJis(c.text, c.charset, &out));
+    EXPECT_FALSE(program::convertShiftJis(c.text, c.charset, &out));
     EXPECT_EQ(out, "");
   }
 }
@@ -211,9 +212,9 @@ TEST(WriteShiftJis, IntoAFileWritesTheBytesAsTheyAre) {
   const std::string path = scratch.file("out.txt");
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(cutter::writeShiftJis(file, cutter::kDiskLabels[1].message));
+  EXPECT_TRUE(program::writeShiftJis(file, diskset::kDiskLabels[1].message));
   std::fclose(file);
-  EXPECT_EQ(testing_support::readText(path), cutter::kDiskLabels[1].message);
+  EXPECT_EQ(testing_support::readText(path), diskset::kDiskLabels[1].message);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The conversion a Windows console is written with, and the bytes a redirected
 // stream gets.
-#include "cutter/console.h"
+#include "program/console.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "cutter/catalogue.h"
+#include "cutter/cutter.h"
+#include "diskset/catalogue.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -25,16 +26,16 @@ TEST(ShiftJisToWide, GivesTheTextsAsUtf16) {
   std::wstring out;
   for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
-    ASSERT_TRUE(cutter::shiftJisToWide(cutter::kDiskLabels[row].message, &out));
+    ASSERT_TRUE(program::shiftJisToWide(diskset::kDiskLabels[row].message, &out));
     EXPECT_TRUE(out == kRecognisedWide[row]);
   }
-  ASSERT_TRUE(cutter::shiftJisToWide(cutter::kOpenFailedMessage, &out));
+  ASSERT_TRUE(program::shiftJisToWide(cutter::kOpenFailedMessage, &out));
   EXPECT_TRUE(out == L"ファイルをオープンできません.\n");
 }
 
 TEST(ShiftJisToWide, RefusesTextThatIsNotShiftJis) {
   std::wstring out = L"left over";
-  EXPECT_FALSE(cutter::shiftJisToWide("Disk \x83", &out));
+  EXPECT_FALSE(program::shiftJisToWide("Disk \x83", &out));
   EXPECT_TRUE(out.empty());
 }
 
@@ -43,9 +44,9 @@ TEST(WriteShiftJis, IntoAFileWritesTheBytesWithCrLf) {
   const std::string path = scratch.file("out.txt");
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(cutter::writeShiftJis(file, cutter::kDiskLabels[1].message));
+  EXPECT_TRUE(program::writeShiftJis(file, diskset::kDiskLabels[1].message));
   std::fclose(file);
-  EXPECT_EQ(testing_support::readText(path), testing_support::console(cutter::kDiskLabels[1].message));
+  EXPECT_EQ(testing_support::readText(path), testing_support::console(diskset::kDiskLabels[1].message));
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cutter/catalogue.h"
-#include "cutter/standard_options.h"
+#include "cutter/cutter.h"
+#include "cutter/help_text.h"
+#include "diskset/catalogue.h"
+#include "program/standard_options.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
 
@@ -82,7 +84,7 @@ std::string cuttingLines(int row) {
   return lines;
 }
 
-std::string recognised(int row) { return cutter::kDiskLabels[row].message; }
+std::string recognised(int row) { return diskset::kDiskLabels[row].message; }
 
 class D88CutTest : public ::testing::Test {
  protected:

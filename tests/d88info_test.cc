@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "info/help_text.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
@@ -737,7 +737,7 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
 
     // What d88cut did is what d88info said.
     const bool recognised = c.label.rfind("  label:  disk A,", 0) == 0;
-    EXPECT_EQ(cut.out.rfind(console(cutter::kDiskLabels[0].message), 0) == 0, recognised) << cut.out;
+    EXPECT_EQ(cut.out.rfind(console(diskset::kDiskLabels[0].message), 0) == 0, recognised) << cut.out;
     EXPECT_EQ(files.size(), recognised ? 16u : 0u);
     std::vector<std::string> written;
     std::string warnings;

@@ -1,4 +1,4 @@
-#include "cutter/disk_plan.h"
+#include "diskset/disk_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 namespace {
 
-using cutter::FileCut;
-using cutter::FileOutcome;
-using cutter::LabelFinding;
+using diskset::FileCut;
+using diskset::FileOutcome;
+using diskset::LabelFinding;
 using d88::WalkEnd;
 using d88build::Bytes;
 using d88build::Disk;
@@ -59,7 +59,7 @@ class DiskPlanTest : public ::testing::Test {
       source = std::make_unique<d88::MemorySource>(image_.data(), image_.size());
     }
     ASSERT_TRUE(reader.openSource(std::move(source)));
-    ASSERT_TRUE(cutter::selectSetDisk(reader, 0));
+    ASSERT_TRUE(diskset::selectSetDisk(reader, 0));
   }
 
   // Byte `i` of the run of sectors R 1.. of `track` on the standard disk of seed 1.
@@ -103,9 +103,9 @@ TEST_F(DiskPlanTest, LabelIsJudgedFromThisDisksSectorAlone) {
     open(c.disk);
     // What an earlier disk's label read left in the buffer must not count.
     std::memcpy(buffer.data() + 3, testing_support::kLabels[0], 44);
-    const cutter::LabelReading reading = cutter::readLabel(reader, buffer.data());
+    const diskset::LabelReading reading = diskset::readLabel(reader, buffer.data());
     EXPECT_EQ(reading.finding, c.finding);
-    EXPECT_EQ(reading.row, c.row < 0 ? nullptr : &cutter::kDiskLabels[c.row]);
+    EXPECT_EQ(reading.row, c.row < 0 ? nullptr : &diskset::kDiskLabels[c.row]);
     EXPECT_EQ(reading.lookup.end, c.end);
     EXPECT_EQ(reading.lookup.position, c.position);
     EXPECT_EQ(reading.lookup.bytes, c.bytes);
@@ -148,8 +148,8 @@ TEST_F(DiskPlanTest, FileOutcomeComesFromTheRun) {
     open(c.disk);
     buffer.assign(buffer.size(), 0xEE);
     const FileCut cut{"FILE", 5, 2, 1, 1, 1, c.skip, c.length};
-    const cutter::FilePlan plan =
-        cutter::planFile(reader, cut, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    const diskset::FilePlan plan =
+        diskset::planFile(reader, cut, buffer.data(), static_cast<std::int32_t>(buffer.size()));
     EXPECT_EQ(plan.outcome, c.outcome);
     EXPECT_EQ(plan.run.bytes, c.bytes);
     EXPECT_EQ(plan.run.stoppedShort, c.stopR != 0);
@@ -176,7 +176,7 @@ TEST_F(DiskPlanTest, AReadErrorInMidWalkEndsTheRunThere) {
   // Reading fails from the header of track 5's R 3 on.
   const Disk disk = d88build::standardDisk(1, 8);
   open(disk, 688 + 5 * 16 * 272 + 2 * 272);
-  const cutter::FilePlan plan = cutter::planFile(reader, FileCut{"FILE", 5, 2, 1, 1, 1, 0, 1024},
+  const diskset::FilePlan plan = diskset::planFile(reader, FileCut{"FILE", 5, 2, 1, 1, 1, 0, 1024},
                                                  buffer.data(), 8192);
   EXPECT_EQ(plan.outcome, FileOutcome::kZeroFilled);
   EXPECT_EQ(plan.run.bytes, 512);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
 
@@ -40,10 +40,10 @@ std::string oldTemporaryName(const std::string& name) { return name + ".d88cut-t
 
 std::vector<std::string> outputNames() {
   std::vector<std::string> names;
-  for (std::int32_t i = 0; i < cutter::kDiskLabelCount; ++i) {
-    const cutter::CutList* list = cutter::kDiskLabels[i].cutList;
+  for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
+    const diskset::CutList* list = diskset::kDiskLabels[i].cutList;
     if (list == nullptr) continue;
-    cutter::forEachCut(*list, [&](const cutter::FileCut& cut) { names.push_back(cut.name); });
+    diskset::forEachCut(*list, [&](const diskset::FileCut& cut) { names.push_back(cut.name); });
   }
   return names;
 }
@@ -343,7 +343,7 @@ TEST_F(OutputSafetyTest, StdoutAndStderrInOneFileKeepTheirOrder) {
   testing_support::writeBytes((work / "MUS105").string(), d88build::serialiseImage({a}));
   const RunResult run = testing_support::runProgramMerged(kCutter, {"MUS105"}, work);
   EXPECT_EQ(run.status, 1);
-  std::string expected = cutter::kDiskLabels[0].message;
+  std::string expected = diskset::kDiskLabels[0].message;
   for (const std::string& name : outputNames()) {
     if (name == "EFFECT") break;
     expected += "cutting ... " + name + "\n";

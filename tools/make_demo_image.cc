@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "tools/d88_builder.h"
 
 int main(int argc, char** argv) {
   const bool damaged = argc >= 2 && std::strcmp(argv[1], "--damaged") == 0;
   const int first = damaged ? 2 : 1;  // the output's argument
-  const int disks = argc == first + 2 ? std::atoi(argv[first + 1]) : cutter::kDiskLabelCount;
+  const int disks = argc == first + 2 ? std::atoi(argv[first + 1]) : diskset::kDiskLabelCount;
   if ((argc != first + 1 && argc != first + 2) || disks < 1 || disks > 64) {
     std::fprintf(stderr, "Usage: %s [--damaged] OUTPUT.d88 [DISKS]\n"
                  "Writes the five disks, or DISKS disks repeating them in turn.\n",
@@ -22,10 +22,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<d88build::Disk> set;
-  for (int i = 0; i < cutter::kDiskLabelCount; ++i) {
+  for (int i = 0; i < diskset::kDiskLabelCount; ++i) {
     d88build::Disk disk = d88build::standardDisk(i + 1);
     disk.name = "DEMO DISK " + std::string(1, static_cast<char>('A' + i));
-    d88build::putLabel(disk, cutter::kDiskLabels[i].label);
+    d88build::putLabel(disk, diskset::kDiskLabels[i].label);
     set.push_back(disk);
   }
   if (damaged) {

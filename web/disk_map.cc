@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "cutter/catalogue.h"
-#include "cutter/disk_plan.h"
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
 
 namespace web {
 
 namespace {
 
-using cutter::kFirstSector;
-using cutter::kLastSector;
+using diskset::kFirstSector;
+using diskset::kLastSector;
 using d88::SectorRecord;
 
 constexpr std::int32_t kSectorsPerRow = kLastSector - kFirstSector + 1;
@@ -58,13 +58,13 @@ bool isKnownMedia(std::int32_t media) {
 struct FileInfo {
   std::string name;
   std::int32_t length;
-  cutter::FilePlan plan;  // what d88cut makes of the file
+  diskset::FilePlan plan;  // what d88cut makes of the file
 };
 
-const char* stateName(cutter::FileOutcome outcome) {
+const char* stateName(diskset::FileOutcome outcome) {
   switch (outcome) {
-    case cutter::FileOutcome::kComplete: return "complete";
-    case cutter::FileOutcome::kZeroFilled: return "zero-filled";
+    case diskset::FileOutcome::kComplete: return "complete";
+    case diskset::FileOutcome::kZeroFilled: return "zero-filled";
     default: return "skipped";
   }
 }
@@ -73,7 +73,7 @@ class DiskDescriber {
  public:
   DiskDescriber(d88::D88Image& image, std::int64_t fileSize)
       : image_(image), fileSize_(fileSize), listing_(kMaxListing),
-        buffer_(cutter::kTransferBufferSize) {}
+        buffer_(diskset::kTransferBufferSize) {}
 
   bool looksLikeD88() const { return looksLikeD88_; }
   bool recognised() const { return recognised_; }
@@ -82,7 +82,7 @@ class DiskDescriber {
   std::string describe(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     std::string out = "{\"index\":" + std::to_string(index) + ",\"offset\":" + std::to_string(offset);
-    if (!cutter::selectSetDisk(image_, index)) {
+    if (!diskset::selectSetDisk(image_, index)) {
       return out + ",\"tracks\":0,\"disk\":null,\"files\":[]}";
     }
     out += ",\"name\":" + jsonString(image_.diskName());
@@ -101,11 +101,11 @@ class DiskDescriber {
     std::vector<int> states(cellCount), bytes(cellCount), marks(cellCount), owners(cellCount, -1);
     for (std::int32_t t = 0; t < rows; ++t) describeTrack(t, &states, &bytes, &marks);
 
-    const cutter::DiskLabel* row = cutter::readLabel(image_, buffer_.data()).row;
+    const diskset::DiskLabel* row = diskset::readLabel(image_, buffer_.data()).row;
     std::vector<FileInfo> files;
     if (row != nullptr) {
       recognised_ = true;
-      const char letter = static_cast<char>('A' + (row - cutter::kDiskLabels));
+      const char letter = static_cast<char>('A' + (row - diskset::kDiskLabels));
       out += std::string(",\"disk\":\"") + letter + "\"";
       if (row->cutList != nullptr) files = describeFiles(*row->cutList, rows, &owners);
     } else {
@@ -162,12 +162,12 @@ class DiskDescriber {
   }
 
   // The files of the list, each with the cells its run of sectors covers.
-  std::vector<FileInfo> describeFiles(const cutter::CutList& list, std::int32_t rows,
+  std::vector<FileInfo> describeFiles(const diskset::CutList& list, std::int32_t rows,
                                       std::vector<int>* owners) {
     std::vector<FileInfo> files;
-    cutter::forEachCut(list, [&](const cutter::FileCut& cut) {
-      const cutter::FilePlan plan =
-          cutter::planFile(image_, cut, buffer_.data(), cutter::kTransferBufferSize);
+    diskset::forEachCut(list, [&](const diskset::FileCut& cut) {
+      const diskset::FilePlan plan =
+          diskset::planFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize);
       const std::int32_t wanted = plan.wanted;
       const int owner = static_cast<int>(files.size());
       files.push_back(FileInfo{cut.name, cut.length, plan});

@@ -1,11 +1,6 @@
-#include "cutter/standard_options.h"
-
-#include <cstdio>
-#include <cstring>
+#include "cutter/help_text.h"
 
 namespace cutter {
-
-const char kVersion[] = D88CUT_VERSION;
 
 const char kCutterHelp[] =
     "Usage: d88cut IMAGE\n"
@@ -23,19 +18,5 @@ const char kCutterHelp[] =
     "Exit status: 0 when the image was read, whatever was recognised; 1 for a wrong\n"
     "command line, an image that cannot be opened, or a file that could not be\n"
     "written.\n";
-
-bool answerStandardOption(int argc, char** argv, const char* name, const char* help) {
-  if (argc != 2) return false;
-  const char* arg = argv[1];
-  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-    std::fputs(help, stdout);
-    return true;
-  }
-  if (std::strcmp(arg, "--version") == 0) {
-    std::printf("%s %s\n", name, kVersion);
-    return true;
-  }
-  return false;
-}
 
 }  // namespace cutter

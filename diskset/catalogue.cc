@@ -1,8 +1,8 @@
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 
 #include <cstring>
 
-namespace cutter {
+namespace diskset {
 
 namespace {
 
@@ -86,11 +86,6 @@ const DiskLabel kDiskLabels[] = {
 };
 const std::int32_t kDiskLabelCount = sizeof(kDiskLabels) / sizeof(kDiskLabels[0]);
 
-// "ファイルをオープンできません.\n"
-const char kOpenFailedMessage[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
-    "\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
-
 const DiskLabel* recogniseLabel(const std::uint8_t* sector, std::int32_t bytes) {
   if (bytes < kLabelOffset + kLabelLength) return nullptr;
   for (std::int32_t i = 0; i < kDiskLabelCount; ++i) {
@@ -101,4 +96,4 @@ const DiskLabel* recogniseLabel(const std::uint8_t* sector, std::int32_t bytes) 
   return nullptr;
 }
 
-}  // namespace cutter
+}  // namespace diskset

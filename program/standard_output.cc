@@ -1,11 +1,11 @@
-#include "cutter/standard_output.h"
+#include "program/standard_output.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-namespace cutter {
+namespace program {
 
 namespace {
 
@@ -36,4 +36,4 @@ void treatFileSizeLimitAsWriteError() {
 #endif
 }
 
-}  // namespace cutter
+}  // namespace program

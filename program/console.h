@@ -1,11 +1,11 @@
 // Writing the tool's Japanese texts so that a terminal shows them as text.
-#ifndef CUTTER_CONSOLE_H_
-#define CUTTER_CONSOLE_H_
+#ifndef PROGRAM_CONSOLE_H_
+#define PROGRAM_CONSOLE_H_
 
 #include <cstdio>
 #include <string>
 
-namespace cutter {
+namespace program {
 
 // Writes `text`, Shift_JIS ending in a line feed, to `stream`. Into a file or a
 // pipe the bytes go out as they are, the line feed as the platform's line end.
@@ -26,6 +26,6 @@ bool shiftJisToWide(const std::string& text, std::wstring* out);
 bool convertShiftJis(const std::string& text, const char* charset, std::string* out);
 #endif
 
-}  // namespace cutter
+}  // namespace program
 
-#endif  // CUTTER_CONSOLE_H_
+#endif  // PROGRAM_CONSOLE_H_

@@ -1,8 +1,8 @@
-#include "cutter/disk_plan.h"
+#include "diskset/disk_plan.h"
 
 #include <cstring>
 
-namespace cutter {
+namespace diskset {
 
 bool selectSetDisk(d88::D88Image& image, std::int32_t index) {
   if (!image.selectDisk(index)) return false;
@@ -46,4 +46,4 @@ FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer
   return plan;
 }
 
-}  // namespace cutter
+}  // namespace diskset

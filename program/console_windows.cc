@@ -1,4 +1,4 @@
-#include "cutter/console.h"
+#include "program/console.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <io.h>
 
-namespace cutter {
+namespace program {
 
 namespace {
 
@@ -52,4 +52,4 @@ bool writeShiftJis(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0;
 }
 
-}  // namespace cutter
+}  // namespace program

@@ -1,8 +1,8 @@
 // Standard output, kept in order with standard error and checked for failure.
-#ifndef CUTTER_STANDARD_OUTPUT_H_
-#define CUTTER_STANDARD_OUTPUT_H_
+#ifndef PROGRAM_STANDARD_OUTPUT_H_
+#define PROGRAM_STANDARD_OUTPUT_H_
 
-namespace cutter {
+namespace program {
 
 // Flushes standard output. Called before anything is written to standard error:
 // standard output is buffered and standard error is not, so that when both go to
@@ -20,6 +20,6 @@ bool finishStandardOutput(const char* program);
 // otherwise end the process.
 void treatFileSizeLimitAsWriteError();
 
-}  // namespace cutter
+}  // namespace program
 
-#endif  // CUTTER_STANDARD_OUTPUT_H_
+#endif  // PROGRAM_STANDARD_OUTPUT_H_

@@ -1,4 +1,4 @@
-#include "cutter/console.h"
+#include "program/console.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -7,7 +7,7 @@
 
 #include <clocale>
 
-namespace cutter {
+namespace program {
 
 namespace {
 
@@ -69,4 +69,4 @@ bool writeShiftJis(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0;
 }
 
-}  // namespace cutter
+}  // namespace program

@@ -1,15 +1,15 @@
 // What the tool makes of a disk of the set: whether its label names a row of the
 // recognition table, and what each file of its list becomes. Decided here once;
 // the cutter acts on these decisions and d88info reports them.
-#ifndef CUTTER_DISK_PLAN_H_
-#define CUTTER_DISK_PLAN_H_
+#ifndef DISKSET_DISK_PLAN_H_
+#define DISKSET_DISK_PLAN_H_
 
 #include <cstdint>
 
-#include "cutter/catalogue.h"
+#include "diskset/catalogue.h"
 #include "d88/d88_image.h"
 
-namespace cutter {
+namespace diskset {
 
 // Selects disk `index` of the open image and sets the set's sector range for its
 // runs. False when the disk cannot be selected.
@@ -62,6 +62,6 @@ struct FilePlan {
 FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer,
                   std::int32_t bufferSize);
 
-}  // namespace cutter
+}  // namespace diskset
 
-#endif  // CUTTER_DISK_PLAN_H_
+#endif  // DISKSET_DISK_PLAN_H_

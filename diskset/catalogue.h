@@ -1,12 +1,12 @@
 // The fixed knowledge of the disk set: how each of its five disks is recognised,
 // and which files are cut from it.
-#ifndef CUTTER_CATALOGUE_H_
-#define CUTTER_CATALOGUE_H_
+#ifndef DISKSET_CATALOGUE_H_
+#define DISKSET_CATALOGUE_H_
 
 #include <cstdint>
 #include <cstdio>
 
-namespace cutter {
+namespace diskset {
 
 // One file to cut: the name, where its run of sectors starts, and what of the
 // run is written.
@@ -84,12 +84,9 @@ extern const std::int32_t kDiskLabelCount;
 // whole label matches no row.
 const DiskLabel* recogniseLabel(const std::uint8_t* sector, std::int32_t bytes);
 
-// Messages of the tool's entry, in Shift_JIS.
-extern const char kOpenFailedMessage[];
-
 // The buffer shared by the label read and every cut.
 constexpr std::int32_t kTransferBufferSize = 0x50000;
 
-}  // namespace cutter
+}  // namespace diskset
 
-#endif  // CUTTER_CATALOGUE_H_
+#endif  // DISKSET_CATALOGUE_H_
