@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "diskset/catalogue.h"
 #include "cutter/output_file.h"
 #include "d88/d88_format.h"
+#include "diskset/catalogue.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ void cut(int fd, const Disk& disk, const char* name, int track, int r, int lengt
   std::printf("cutting ... %s\n", name);
   std::string reason;
   if (cutter::writeFileReplacing(name, buffer.data(), static_cast<std::size_t>(length),
-                                 cutter::ProtectedFile(), &reason) != cutter::StoreResult::kStored) {
+                                 cutter::ProtectedFile(),
+                                 &reason) != cutter::StoreResult::kStored) {
     std::fprintf(stderr, "cannot write %s: %s\n", name, reason.c_str());
   }
 }
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Disk disk{0, {}};
-  for (int k = 0; k < d88::kMaxDisks && readAt(fd, disk.base, disk.header, sizeof disk.header); ++k) {
+  for (int k = 0; k < d88::kMaxDisks && readAt(fd, disk.base, disk.header, sizeof disk.header);
+       ++k) {
     if (!readAt(fd, sectorData(disk, 0, 16), buffer.data(), 256)) break;
     const diskset::DiskLabel* row = diskset::recogniseLabel(buffer.data(), 256);
     if (row != nullptr) {

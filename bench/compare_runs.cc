@@ -41,7 +41,9 @@ Timing timedRun(const std::string& program, const std::string& image, const std:
     std::fprintf(stderr, "%s failed\n", program.c_str());
     std::exit(1);
   }
-  const auto asSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const auto asSeconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+  };
   return {seconds, asSeconds(usage.ru_utime) + asSeconds(usage.ru_stime)};
 }
 
@@ -55,7 +57,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "Usage: %s PROGRAM BASELINE IMAGE PAIRS\n", argc > 0 ? argv[0] : "compare_runs");
+    std::fprintf(stderr, "Usage: %s PROGRAM BASELINE IMAGE PAIRS\n",
+                 argc > 0 ? argv[0] : "compare_runs");
     return 1;
   }
   const std::string program = std::filesystem::absolute(argv[1]).string();
@@ -89,8 +92,9 @@ int main(int argc, char** argv) {
     cpuRatios.push_back(std::max(a.cpu, 1e-3) / std::max(b.cpu, 1e-3));
   }
   std::filesystem::remove_all(scratch);
-  std::printf("%s: %d pairs, median %.2f ms against %.2f ms, median ratio %.3f, CPU time ratio %.3f\n",
-              std::filesystem::path(image).filename().string().c_str(), pairs,
-              1000 * median(times), 1000 * median(baseTimes), median(ratios), median(cpuRatios));
+  std::printf(
+      "%s: %d pairs, median %.2f ms against %.2f ms, median ratio %.3f, CPU time ratio %.3f\n",
+      std::filesystem::path(image).filename().string().c_str(), pairs, 1000 * median(times),
+      1000 * median(baseTimes), median(ratios), median(cpuRatios));
   return 0;
 }

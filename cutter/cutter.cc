@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "program/console.h"
-#include "diskset/disk_plan.h"
 #include "cutter/output_file.h"
+#include "diskset/disk_plan.h"
+#include "program/console.h"
 #include "program/standard_output.h"
 
 namespace cutter {
@@ -19,12 +19,13 @@ const char kOpenFailedMessage[] =
 
 std::uint8_t transferBuffer[diskset::kTransferBufferSize];
 
-bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c,
-                     std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
-                     std::int32_t length) {
-  const diskset::FilePlan plan = diskset::planFile(image_, diskset::FileCut{name, track, c, h, r, n, skip, length},
-                                 transferBuffer, diskset::kTransferBufferSize);
-  if (plan.outcome == diskset::FileOutcome::kUnfit || plan.outcome == diskset::FileOutcome::kSkipped) {
+bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                     std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
+  const diskset::FilePlan plan =
+      diskset::planFile(image_, diskset::FileCut{name, track, c, h, r, n, skip, length},
+                        transferBuffer, diskset::kTransferBufferSize);
+  if (plan.outcome == diskset::FileOutcome::kUnfit ||
+      plan.outcome == diskset::FileOutcome::kSkipped) {
     return false;
   }
   std::printf("cutting ... %s\n", name);

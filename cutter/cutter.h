@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cutter/output_file.h"
-#include "diskset/catalogue.h"
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
 
 namespace cutter {
 
@@ -31,8 +31,8 @@ class Cutter {
   // written, when the run's first sector cannot be read. The file goes to the
   // sink; one it cannot keep, or whose name leads to the image, is reported on
   // stderr and recorded for writeFailed().
-  bool cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-               std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length);
+  bool cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+               std::int32_t n, std::int32_t skip, std::int32_t length);
 
   // Cuts the list's fixed files in order, then its music rows in table order.
   void runCutList(const diskset::CutList& list);

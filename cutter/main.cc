@@ -2,9 +2,9 @@
 
 #include "cutter/cutter.h"
 #include "cutter/help_text.h"
-#include "program/standard_output.h"
-#include "program/standard_options.h"
 #include "d88/d88_image.h"
+#include "program/standard_options.h"
+#include "program/standard_output.h"
 
 namespace {
 

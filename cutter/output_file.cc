@@ -31,10 +31,9 @@ std::string temporaryName(const char* name) {
   static std::uint64_t drawn = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
-  const std::uint64_t value =
-      scrambled(platform::processNumber() ^
-                scrambled(static_cast<std::uint64_t>(now) ^ (++drawn << 48)) ^
-                scrambled(static_cast<std::uint64_t>(wall)));
+  const std::uint64_t value = scrambled(
+      platform::processNumber() ^ scrambled(static_cast<std::uint64_t>(now) ^ (++drawn << 48)) ^
+      scrambled(static_cast<std::uint64_t>(wall)));
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".d88cut-%012llx",
                 static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFu));

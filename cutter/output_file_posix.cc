@@ -14,9 +14,7 @@ namespace platform {
 
 namespace {
 
-std::string systemReason(int error) {
-  return error != 0 ? std::strerror(error) : "unknown error";
-}
+std::string systemReason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 bool sameFile(const struct stat& info, const d88::FileIdentity& identity) {
   return static_cast<std::uint64_t>(info.st_dev) == identity.volume &&

@@ -34,8 +34,7 @@ class MemorySource final : public ByteSource {
   MemorySource(const void* data, std::size_t size)
       : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
-                      bool* failed) override;
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
   const std::uint8_t* bytesInMemory(std::int64_t* size) const override {
     *size = static_cast<std::int64_t>(size_);
     return data_;
@@ -57,8 +56,7 @@ class FileSource final : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
-                      bool* failed) override;
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
 
   // Which file this is, whatever name leads to it. False when the system cannot
   // tell.

@@ -218,9 +218,9 @@ namespace {
 
 SectorRecord recordAt(const std::uint8_t* record) {
   const std::uint8_t* id = record + kRecordIdOffset;
-  return SectorRecord{SectorId{id[0], id[1], id[2], id[3]},
-                      decodeLe16(record + kRecordCountOffset), record[kRecordDeletedOffset],
-                      record[kRecordStatusOffset], decodeLe16(record + kRecordDataSizeOffset)};
+  return SectorRecord{SectorId{id[0], id[1], id[2], id[3]}, decodeLe16(record + kRecordCountOffset),
+                      record[kRecordDeletedOffset], record[kRecordStatusOffset],
+                      decodeLe16(record + kRecordDataSizeOffset)};
 }
 
 }  // namespace
@@ -228,11 +228,11 @@ SectorRecord recordAt(const std::uint8_t* record) {
 std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
                                      std::int32_t bufferBytes) {
   constexpr std::int32_t kEntrySize = sizeof(SectorId);
-  const TrackWalk walk = walkRecords(
-      track, std::max(0, bufferBytes / kEntrySize), [buffer](std::int32_t i, const std::uint8_t* record) {
-        const std::uint8_t* id = record + kRecordIdOffset;
-        buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
-      });
+  const TrackWalk walk = walkRecords(track, std::max(0, bufferBytes / kEntrySize),
+                                     [buffer](std::int32_t i, const std::uint8_t* record) {
+                                       const std::uint8_t* id = record + kRecordIdOffset;
+                                       buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
+                                     });
   return walk.records * kEntrySize;
 }
 
@@ -245,8 +245,7 @@ std::int32_t D88Image::listSectorRecords(std::int32_t track, SectorRecord* recor
       .records;
 }
 
-TrackWalk D88Image::walkTrack(std::int32_t track, SectorRecord* records,
-                              std::int32_t maxRecords) {
+TrackWalk D88Image::walkTrack(std::int32_t track, SectorRecord* records, std::int32_t maxRecords) {
   return walkRecords(track, kMaxWalkRecords,
                      [records, maxRecords](std::int32_t i, const std::uint8_t* record) {
                        if (i < maxRecords) records[i] = recordAt(record);
@@ -314,7 +313,8 @@ const std::uint8_t* D88Image::refill(std::int64_t pos, std::int64_t count) {
   if (pos > windowPos_ + windowLength_ + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
   // Nothing past the walk's bound is read ahead.
   const std::int64_t size = std::max(count, std::min(nextWindowSize_, walkLimit_ - pos));
-  if (window_.size() < static_cast<std::size_t>(size)) window_.resize(static_cast<std::size_t>(size));
+  if (window_.size() < static_cast<std::size_t>(size))
+    window_.resize(static_cast<std::size_t>(size));
   windowData_ = window_.data();
   windowPos_ = pos;
   windowLength_ = readImage(pos, window_.data(), size);

@@ -1,13 +1,12 @@
 // Read-only access to the sectors of the disks inside one D88 image: a file, or
 // any other source of bytes.
 //
-// Calling order: open(path) or openSource(source), then selectDisk(i) for a disk of interest, then any
-// number of readSector, listSectorIds or readSectors calls on that disk. Every
-// operation reports failure by its result alone (false, or a byte count of 0);
-// nothing is printed or thrown. No sector data is kept between calls: every read
-// goes to the source afresh. lookUpSector, walkTrack and readSectorRun say why a
-// read fails; readSector, listSectorRecords and readSectors are those operations
-// with the reason dropped.
+// Calling order: open(path) or openSource(source), then selectDisk(i) for a disk of interest, then
+// any number of readSector, listSectorIds or readSectors calls on that disk. Every operation
+// reports failure by its result alone (false, or a byte count of 0); nothing is printed or thrown.
+// No sector data is kept between calls: every read goes to the source afresh. lookUpSector,
+// walkTrack and readSectorRun say why a read fails; readSector, listSectorRecords and readSectors
+// are those operations with the reason dropped.
 #ifndef D88_D88_IMAGE_H_
 #define D88_D88_IMAGE_H_
 
@@ -74,8 +73,8 @@ enum class WalkEnd {
 
 // True when the track itself was refused, before any record was read.
 inline bool isRefusal(WalkEnd end) {
-  return end == WalkEnd::kNotOpen || end == WalkEnd::kTrackIndex ||
-         end == WalkEnd::kTrackAbsent || end == WalkEnd::kTrackOutsideDisk;
+  return end == WalkEnd::kNotOpen || end == WalkEnd::kTrackIndex || end == WalkEnd::kTrackAbsent ||
+         end == WalkEnd::kTrackOutsideDisk;
 }
 
 // What a lookup of one sector found.
@@ -159,20 +158,17 @@ class D88Image {
   // the record whose position is its own count minus one, at the walk bounds, or
   // where the image ends. The result says which, and for a match how many bytes
   // were delivered: the data size, lowered to maxBytes and to what the image holds.
-  SectorLookup lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h,
-                            std::int32_t r, std::int32_t n, void* buffer,
-                            std::int32_t maxBytes);
+  SectorLookup lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                            std::int32_t n, void* buffer, std::int32_t maxBytes);
 
   // lookUpSector's delivered bytes: 0 when the track is refused or no record
   // matches.
-  std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h,
-                          std::int32_t r, std::int32_t n, void* buffer,
-                          std::int32_t maxBytes);
+  std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                          std::int32_t n, void* buffer, std::int32_t maxBytes);
 
   // Writes the IDs of `track`'s records, in file order, as 4-byte entries into
   // buffer, as many as whole entries fit into bufferBytes. Returns the bytes written.
-  std::int32_t listSectorIds(std::int32_t track, SectorId* buffer,
-                             std::int32_t bufferBytes);
+  std::int32_t listSectorIds(std::int32_t track, SectorId* buffer, std::int32_t bufferBytes);
 
   // As listSectorIds, but reports each record's whole header, into at most
   // maxRecords entries. Returns the number of records listed.
@@ -190,14 +186,12 @@ class D88Image {
   // one sector of 128 << n bytes, only the last one shorter. Returns the bytes of
   // the whole pieces delivered: the run stops at the first sector that is missing
   // or shorter than its piece. The buffer must hold `length` bytes.
-  std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
-                           std::int32_t r, std::int32_t n, void* buffer,
-                           std::int32_t length);
+  std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                           std::int32_t n, void* buffer, std::int32_t length);
 
   // readSectors, telling where and why the run stopped short.
-  SectorRun readSectorRun(std::int32_t track, std::int32_t c, std::int32_t h,
-                          std::int32_t r, std::int32_t n, void* buffer,
-                          std::int32_t length);
+  SectorRun readSectorRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                          std::int32_t n, void* buffer, std::int32_t length);
 
  private:
   void close();

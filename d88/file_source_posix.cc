@@ -38,8 +38,7 @@ bool FileSource::identify(FileIdentity* identity) const {
   return true;
 }
 
-std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
-                                bool* failed) {
+std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) {
   if (offset < 0 || count <= 0) return 0;
   if (count > kMaxReadSize) count = kMaxReadSize;
   if (offset > std::numeric_limits<off_t>::max() - count) return 0;

@@ -15,13 +15,10 @@ int errnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
+    case ERROR_INVALID_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    default:
-      return EIO;
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    default: return EIO;
   }
 }
 
@@ -50,8 +47,7 @@ bool FileSource::identify(FileIdentity* identity) const {
   return true;
 }
 
-std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
-                                bool* failed) {
+std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) {
   if (offset < 0 || count <= 0) return 0;
   // Far more than any caller asks for at once.
   constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;

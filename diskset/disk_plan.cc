@@ -38,8 +38,7 @@ FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer
   } else if (plan.run.bytes < plan.wanted) {
     plan.outcome = FileOutcome::kZeroFilled;
     // Past the run the buffer holds a short piece or an earlier read.
-    std::memset(buffer + plan.run.bytes, 0,
-                static_cast<std::size_t>(plan.wanted - plan.run.bytes));
+    std::memset(buffer + plan.run.bytes, 0, static_cast<std::size_t>(plan.wanted - plan.run.bytes));
   } else {
     plan.outcome = FileOutcome::kComplete;
   }

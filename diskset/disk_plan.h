@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "diskset/catalogue.h"
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
 
 namespace diskset {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "diskset/catalogue.h"
 #include "cutter/cutter.h"
+#include "diskset/catalogue.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

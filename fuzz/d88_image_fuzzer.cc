@@ -50,10 +50,9 @@ std::vector<d88::SectorRecord> walked(d88::kMaxWalkRecords);
 // the walk with the ID, count or data size that explains the answer.
 // The check itself needs no coverage feedback: only the reader's paths steer the
 // fuzzer.
-__attribute__((no_sanitize("coverage")))
-void checkLookupAgainstWalk(d88::D88Image& image, std::int32_t track, std::int32_t c,
-                            std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t max,
-                            std::int32_t got) {
+__attribute__((no_sanitize("coverage"))) void checkLookupAgainstWalk(
+    d88::D88Image& image, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+    std::int32_t n, std::int32_t max, std::int32_t got) {
   static std::uint8_t copy[kMaxSectorRead];
   const d88::SectorLookup lookup = image.lookUpSector(track, c, h, r, n, copy, max);
   if (lookup.bytes != got || std::memcmp(copy, buffer.data(), static_cast<std::size_t>(got)) != 0) {
@@ -87,8 +86,7 @@ void checkLookupAgainstWalk(d88::D88Image& image, std::int32_t track, std::int32
       // The walk ends where the lookup did, for the same reason.
       if (inWalk || walk.end != lookup.end) std::abort();
       break;
-    default:
-      std::abort();  // a memory image never fails to read
+    default: std::abort();  // a memory image never fails to read
   }
   // No record before the one the lookup ended at carries its ID.
   for (std::int32_t i = 0; i < k; ++i) {
@@ -125,12 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkLookupAgainstWalk(image, track, c, h, r, n, max, got);
 
       const std::int32_t listBytes = args.size(64);
-      std::vector<d88::SectorId> ids(static_cast<std::size_t>(listBytes > 0 ? listBytes : 0) / 4 + 1);
+      std::vector<d88::SectorId> ids(static_cast<std::size_t>(listBytes > 0 ? listBytes : 0) / 4 +
+                                     1);
       const std::int32_t listed = image.listSectorIds(track, ids.data(), listBytes);
       if (listed < 0 || listed % 4 != 0 || listed > (listBytes > 0 ? listBytes : 0)) std::abort();
 
       const std::int32_t maxRecords = args.size(32);
-      std::vector<d88::SectorRecord> records(static_cast<std::size_t>(maxRecords > 0 ? maxRecords : 0) + 1);
+      std::vector<d88::SectorRecord> records(
+          static_cast<std::size_t>(maxRecords > 0 ? maxRecords : 0) + 1);
       const std::int32_t recordCount = image.listSectorRecords(track, records.data(), maxRecords);
       if (recordCount < 0 || recordCount > (maxRecords > 0 ? maxRecords : 0)) std::abort();
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "diskset/catalogue.h"
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
 #include "tools/d88_builder.h"
 
 using d88build::Disk;

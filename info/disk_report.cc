@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
-#include "d88/d88_image.h"
 
 namespace info {
 
@@ -106,8 +106,8 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
     maxSize = std::max<int>(maxSize, s.dataSize);
   }
   const std::string n = minN == maxN ? format("N %d", minN) : format("N %d..%d", minN, maxN);
-  const std::string size = minSize == maxSize ? format("%d bytes", minSize)
-                                              : format("%d..%d bytes", minSize, maxSize);
+  const std::string size =
+      minSize == maxSize ? format("%d bytes", minSize) : format("%d..%d bytes", minSize, maxSize);
   std::string layout = plural(walk.records, "sector") +
                        format(", R %d..%d, %s, %s", minR, maxR, n.c_str(), size.c_str());
   if (walk.end == WalkEnd::kWalkBound) {
@@ -127,8 +127,12 @@ class DiskReporter {
  public:
   DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
                std::uintmax_t fileSize)
-      : image_(image), out_(out), options_(options), fileSize_(fileSize),
-        walkRecords_(d88::kMaxWalkRecords), buffer_(diskset::kTransferBufferSize) {}
+      : image_(image),
+        out_(out),
+        options_(options),
+        fileSize_(fileSize),
+        walkRecords_(d88::kMaxWalkRecords),
+        buffer_(diskset::kTransferBufferSize) {}
 
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
@@ -218,8 +222,9 @@ class DiskReporter {
         ++tracksWith[layouts.back().second];
         if (options_.sectors) {
           const std::int32_t kept = std::min(walk.records, kMaxListed);
-          listed_.push_back({t, walk, std::vector<SectorRecord>(walkRecords_.begin(),
-                                                                walkRecords_.begin() + kept)});
+          listed_.push_back(
+              {t, walk,
+               std::vector<SectorRecord>(walkRecords_.begin(), walkRecords_.begin() + kept)});
         }
         continue;
       }
@@ -228,12 +233,11 @@ class DiskReporter {
       if (group == unusable.end()) group = unusable.insert(unusable.end(), {reason, {}});
       group->second.push_back(t);
     }
-    std::string summary = layouts.empty()
-                              ? std::string("none present")
-                              : format("%llu present (%d..%d)",
-                                       static_cast<unsigned long long>(layouts.size()),
-                                       static_cast<int>(layouts.front().first),
-                                       static_cast<int>(layouts.back().first));
+    std::string summary = layouts.empty() ? std::string("none present")
+                                          : format("%llu present (%d..%d)",
+                                                   static_cast<unsigned long long>(layouts.size()),
+                                                   static_cast<int>(layouts.front().first),
+                                                   static_cast<int>(layouts.back().first));
     if (refused > 0) summary += format(", %d refused", static_cast<int>(refused));
     if (unreadable > 0) summary += format(", %d unreadable", static_cast<int>(unreadable));
     std::fprintf(out_, "  tracks: %s\n", summary.c_str());
@@ -278,8 +282,8 @@ class DiskReporter {
     }
     const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
     if (more > 0) {
-      std::fprintf(out_, "    ... and %lld more record%s, not listed\n", static_cast<long long>(more),
-                   more == 1 ? "" : "s");
+      std::fprintf(out_, "    ... and %lld more record%s, not listed\n",
+                   static_cast<long long>(more), more == 1 ? "" : "s");
     }
   }
 
@@ -304,15 +308,15 @@ class DiskReporter {
         return format("the walk ended at record %d, where the image ends", k);
       case WalkEnd::kReadError:
         return format("the walk ended at record %d, which cannot be read", k);
-      default:
-        return "";
+      default: return "";
     }
   }
 
   // Says why the sector at `at` yields fewer than `wanted` bytes.
   std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
                        const SectorLookup& lookup) const {
-    const std::string id = idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
+    const std::string id =
+        idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
     if (lookup.end == WalkEnd::kFound) {
       return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
                     static_cast<int>(wanted),
@@ -325,9 +329,9 @@ class DiskReporter {
     const diskset::LabelReading reading = diskset::readLabel(image_, buffer_.data());
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
-      std::fprintf(out_, "  label:  none; the label sector %s\n",
-                   whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup)
-                       .c_str());
+      std::fprintf(
+          out_, "  label:  none; the label sector %s\n",
+          whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup).c_str());
       return nullptr;
     }
     const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
@@ -347,7 +351,8 @@ class DiskReporter {
     for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
       std::vector<int> diffs;
       for (int k = 0; k < diskset::kLabelLength; ++k) {
-        if (label[static_cast<std::size_t>(k)] != diskset::kDiskLabels[i].label[k]) diffs.push_back(k);
+        if (label[static_cast<std::size_t>(k)] != diskset::kDiskLabels[i].label[k])
+          diffs.push_back(k);
       }
       if (nearest == nullptr || diffs.size() < nearestDiffs.size()) {
         nearest = &diskset::kDiskLabels[i];
@@ -359,13 +364,14 @@ class DiskReporter {
       positions += format("%s%d", k ? ", " : "", nearestDiffs[k]);
     }
     if (nearestDiffs.size() > 12) {
-      positions += format(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
+      positions +=
+          format(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
     }
-    std::fprintf(out_, "          nearest is disk %c, \"%s\", differing in %llu byte%s at label byte%s %s\n",
-                 diskLetter(nearest), nearest->label,
-                 static_cast<unsigned long long>(nearestDiffs.size()),
-                 nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
-                 positions.c_str());
+    std::fprintf(
+        out_, "          nearest is disk %c, \"%s\", differing in %llu byte%s at label byte%s %s\n",
+        diskLetter(nearest), nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
+        nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
+        positions.c_str());
   }
 
   static char diskLetter(const diskset::DiskLabel* row) {
@@ -386,13 +392,11 @@ class DiskReporter {
   void reportFiles(const diskset::CutList& list) {
     std::fprintf(out_, "  files:\n");
     diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
-      const diskset::FilePlan plan = diskset::planFile(
-          image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
+      const diskset::FilePlan plan =
+          diskset::planFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
       std::string verdict;
       switch (plan.outcome) {
-        case diskset::FileOutcome::kComplete:
-          verdict = "complete";
-          break;
+        case diskset::FileOutcome::kComplete: verdict = "complete"; break;
         case diskset::FileOutcome::kSkipped:
           verdict = "would be skipped: its first sector " + stopOf(cut, plan);
           break;
@@ -427,8 +431,7 @@ std::string notAnImage(const char* path) {
   const fs::file_status status = fs::status(path, error);
   if (error) return "";  // opening it says why
   switch (status.type()) {
-    case fs::file_type::directory:
-      return std::make_error_code(std::errc::is_a_directory).message();
+    case fs::file_type::directory: return std::make_error_code(std::errc::is_a_directory).message();
     case fs::file_type::character: return "it is a character device, not an image file";
     case fs::file_type::block: return "it is a block device, not an image file";
     case fs::file_type::fifo: return "it is a FIFO, not an image file";

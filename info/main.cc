@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "program/standard_output.h"
-#include "program/standard_options.h"
 #include "info/disk_report.h"
 #include "info/help_text.h"
+#include "program/standard_options.h"
+#include "program/standard_output.h"
 
 int main(int argc, char** argv) {
   if (program::answerStandardOption(argc, argv, "d88info", info::kInfoHelp)) {

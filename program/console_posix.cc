@@ -14,8 +14,8 @@ namespace {
 // The names C libraries give the Shift_JIS family as a locale's character set:
 // a terminal in such a locale shows the texts' own bytes.
 bool isShiftJis(const std::string& charset) {
-  static const char* const kNames[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",      "CP932",
-                                       "WINDOWS-31J", "MS_KANJI", "CSSHIFTJIS"};
+  static const char* const kNames[] = {"SHIFT_JIS",   "SHIFT-JIS", "SJIS",      "CP932",
+                                       "WINDOWS-31J", "MS_KANJI",  "CSSHIFTJIS"};
   for (const char* name : kNames) {
     if (strcasecmp(charset.c_str(), name) == 0) return true;
   }

@@ -40,10 +40,13 @@ TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
     std::int64_t offset, count, expected;
   };
   const Case cases[] = {
-      {"inside", 10, 20, 20},          {"the whole", 0, 100, 100},
-      {"across the end", 90, 20, 10},  {"at the end", 100, 5, 0},
+      {"inside", 10, 20, 20},
+      {"the whole", 0, 100, 100},
+      {"across the end", 90, 20, 10},
+      {"at the end", 100, 5, 0},
       {"far past the end", std::int64_t{1} << 40, 5, 0},
-      {"negative offset", -1, 5, 0},   {"count of 0", 5, 0, 0},
+      {"negative offset", -1, 5, 0},
+      {"count of 0", 5, 0, 0},
       {"negative count", 5, -3, 0},
   };
   for (ByteSource* source : {file.get(), static_cast<ByteSource*>(&memory)}) {
@@ -74,10 +77,12 @@ TEST(ByteSource, FileThatCannotBeOpenedSaysWhy) {
 // the bytes before it.
 class FailingSource final : public ByteSource {
  public:
-  FailingSource(Bytes bytes, std::int64_t failFrom) : bytes_(std::move(bytes)), failFrom_(failFrom) {}
+  FailingSource(Bytes bytes, std::int64_t failFrom)
+      : bytes_(std::move(bytes)), failFrom_(failFrom) {}
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     MemorySource inner(bytes_.data(), bytes_.size());
-    const std::int64_t end = std::min<std::int64_t>(offset + count, static_cast<std::int64_t>(bytes_.size()));
+    const std::int64_t end =
+        std::min<std::int64_t>(offset + count, static_cast<std::int64_t>(bytes_.size()));
     if (end <= failFrom_ || end <= offset) return inner.readAt(offset, dest, count, failed);
     *failed = true;
     return offset < failFrom_ ? inner.readAt(offset, dest, failFrom_ - offset, failed) : 0;
@@ -119,7 +124,8 @@ TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
 }
 
 TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {
-  const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(1, 1), d88build::standardDisk(2, 1)});
+  const Bytes bytes =
+      d88build::serialiseImage({d88build::standardDisk(1, 1), d88build::standardDisk(2, 1)});
   D88Image image;
   EXPECT_FALSE(image.openSource(std::make_unique<FailingSource>(bytes, 5000)));
   EXPECT_EQ(image.diskCount(), 0);
@@ -161,7 +167,8 @@ TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
     testing_support::writeBytes(dir.file("prefix"), prefix);
     D88Image fromFile, fromMemory;
     ASSERT_TRUE(fromFile.open(dir.file("prefix").c_str()));
-    ASSERT_TRUE(fromMemory.openSource(std::make_unique<MemorySource>(prefix.data(), prefix.size())));
+    ASSERT_TRUE(
+        fromMemory.openSource(std::make_unique<MemorySource>(prefix.data(), prefix.size())));
     ASSERT_EQ(fromFile.diskCount(), fromMemory.diskCount());
     if (fromFile.diskCount() == 0) continue;
     ASSERT_TRUE(fromFile.selectDisk(0));

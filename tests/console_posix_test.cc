@@ -111,9 +111,11 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const fs::path& 
   if (stderrToPipe) close(errPipe[1]);
   char buffer[4096];
   // Once the program has exited the terminal reads as closed (EIO).
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, got);
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    run.terminal.append(buffer, got);
   if (stderrToPipe) {
-    for (ssize_t got; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;) run.piped.append(buffer, got);
+    for (ssize_t got; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+      run.piped.append(buffer, got);
     close(errPipe[0]);
   }
   close(master);
@@ -144,7 +146,7 @@ TEST_F(ConsoleTerminalTest, ShowsTheTextsInTheLocalesCharacterSetOrAsTheyAre) {
   };
   const Case cases[] = {
       {"C.UTF-8", true},
-      {"C", false},            // ASCII: the texts have no form in it
+      {"C", false},  // ASCII: the texts have no form in it
       {"POSIX", false},
       {"xx_XX.UTF-8", false},  // no such locale: the C locale stays
   };

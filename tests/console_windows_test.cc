@@ -46,7 +46,8 @@ TEST(WriteShiftJis, IntoAFileWritesTheBytesWithCrLf) {
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(program::writeShiftJis(file, diskset::kDiskLabels[1].message));
   std::fclose(file);
-  EXPECT_EQ(testing_support::readText(path), testing_support::console(diskset::kDiskLabels[1].message));
+  EXPECT_EQ(testing_support::readText(path),
+            testing_support::console(diskset::kDiskLabels[1].message));
 }
 
 }  // namespace

@@ -35,9 +35,7 @@ class D88ImageTest : public ::testing::Test {
     testing_support::writeBytes(path(), bytes);
     ASSERT_TRUE(image.open(path().c_str()));
   }
-  void openDisks(const std::vector<Disk>& disks) {
-    openImage(d88build::serialiseImage(disks));
-  }
+  void openDisks(const std::vector<Disk>& disks) { openImage(d88build::serialiseImage(disks)); }
   std::string path() const { return dir.file("image.d88"); }
 
   std::int32_t read(std::int32_t track, int c, int h, int r, int n, std::int32_t max) {
@@ -69,15 +67,15 @@ TEST(ImageBuilder, PutsFieldsAtTheFormatsOffsets) {
   const Bytes bytes = d88build::serialiseDisk(disk);
   ASSERT_EQ(bytes.size(), 688u + 16u + 3u);
   EXPECT_EQ(bytes[0], 'A');
-  EXPECT_EQ(bytes[0x1B], 0x20);                      // media type
-  EXPECT_EQ(bytes[0x1C], (688 + 19) & 0xFF);         // disk size, low byte
+  EXPECT_EQ(bytes[0x1B], 0x20);               // media type
+  EXPECT_EQ(bytes[0x1C], (688 + 19) & 0xFF);  // disk size, low byte
   EXPECT_EQ(bytes[0x1D], (688 + 19) >> 8);
-  EXPECT_EQ(bytes[0x24], 0xB0);                      // track 1 starts at 0x2B0
+  EXPECT_EQ(bytes[0x24], 0xB0);  // track 1 starts at 0x2B0
   EXPECT_EQ(bytes[0x25], 0x02);
-  EXPECT_EQ(bytes[0x2B0 + 2], 7);                    // R
-  EXPECT_EQ(bytes[0x2B0 + 4], 1);                    // one record in the track
-  EXPECT_EQ(bytes[0x2B0 + 14], 3);                   // data size
-  EXPECT_EQ(bytes[0x2B0 + 16], 0x5A);                // data
+  EXPECT_EQ(bytes[0x2B0 + 2], 7);      // R
+  EXPECT_EQ(bytes[0x2B0 + 4], 1);      // one record in the track
+  EXPECT_EQ(bytes[0x2B0 + 14], 3);     // data size
+  EXPECT_EQ(bytes[0x2B0 + 16], 0x5A);  // data
 }
 
 TEST_F(D88ImageTest, FreshReaderHasItsDefaultsAndReadsNothing) {
@@ -127,17 +125,24 @@ TEST_F(D88ImageTest, OpenWalksDiskHeadersByTheirSizeFields) {
       {"empty file", Bytes(), 0, {}},
       {"shorter than a header", Bytes(687, 0), 0, {}},
       {"one header of size 0 repeats", Bytes(688, 0), 64, {"", ""}},
-      {"three disks", d88build::serialiseImage(namedDisks({kActual, kActual, kActual})), 3,
+      {"three disks",
+       d88build::serialiseImage(namedDisks({kActual, kActual, kActual})),
+       3,
        {"D0", "D1", "D2"}},
       {"a partial header after two disks", twoAndAHalf, 2, {"D0", "D1"}},
-      {"size 0 on the second disk", d88build::serialiseImage(namedDisks({kActual, 0, kActual})),
-       64, {"D0", "D1", "D1", "D1"}},
-      {"size past the end of the file", d88build::serialiseImage(namedDisks({100000})), 1,
+      {"size 0 on the second disk",
+       d88build::serialiseImage(namedDisks({kActual, 0, kActual})),
+       64,
+       {"D0", "D1", "D1", "D1"}},
+      {"size past the end of the file", d88build::serialiseImage(namedDisks({100000})), 1, {"D0"}},
+      {"size of 0x80000000 ends the walk",
+       d88build::serialiseImage(namedDisks({0x80000000u, kActual})),
+       1,
        {"D0"}},
-      {"size of 0x80000000 ends the walk", d88build::serialiseImage(namedDisks({0x80000000u, kActual})),
-       1, {"D0"}},
       {"a sum past 0x7FFFFFFF ends the walk",
-       d88build::serialiseImage(namedDisks({688, 0x7FFFFF00u, kActual})), 2, {"D0", "D1"}},
+       d88build::serialiseImage(namedDisks({688, 0x7FFFFF00u, kActual})),
+       2,
+       {"D0", "D1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +166,9 @@ TEST_F(D88ImageTest, OpenListsAtMost64Disks) {
 
 TEST_F(D88ImageTest, SelectLoadsHeaderFields) {
   std::vector<Disk> disks = namedDisks({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
-  disks[0].name = "SIXTEEN-CHARS-AB" "CD";  // runs on past the 16-byte name field
+  disks[0].name =
+      "SIXTEEN-CHARS-AB"
+      "CD";  // runs on past the 16-byte name field
   disks[0].mediaType = 0x10;
   disks[1].name = std::string("SHORT\0JUNK", 10);
   disks[2].mediaType = 0xFF;
@@ -384,8 +391,8 @@ TEST_F(D88ImageTest, TruncatedImagesNeverDeliverMoreThanTheWhole) {
     const bool selected = image.selectDisk(0);
     EXPECT_EQ(selected, size >= 688);
     const std::int64_t second = 688 + 2 * 16 + 256;  // where R 2's data begins
-    const std::int64_t expected =
-        std::max<std::int64_t>(0, std::min<std::int64_t>(256, static_cast<std::int64_t>(size) - second));
+    const std::int64_t expected = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(256, static_cast<std::int64_t>(size) - second));
     EXPECT_EQ(read(0, 0, 0, 2, 1, 256), expected);
   }
 }
@@ -404,10 +411,8 @@ TEST_F(D88ImageTest, ListSectorIdsGivesIdsInFileOrder) {
     std::int32_t track, bufferBytes, expected;
   };
   const Case cases[] = {
-      {"whole track", 2, 64, 12},
-      {"room for two and a half", 2, 10, 8},
-      {"room for less than one", 2, 3, 0},
-      {"a record count of 0", 4, 64, 8},
+      {"whole track", 2, 64, 12},          {"room for two and a half", 2, 10, 8},
+      {"room for less than one", 2, 3, 0}, {"a record count of 0", 4, 64, 8},
       {"absent track", 3, 64, 0},
   };
   for (const Case& c : cases) {
@@ -532,24 +537,42 @@ TEST_F(ReadSectorsTest, WalksSectorsHeadsAndCylinders) {
        wholeSectors(27, 14, 16)},
       {"head 0 to head 1 to the next cylinder", none, 1, 16, 44, 22, 0, 11, 1, 24 * 256,
        join(join(wholeSectors(44, 11, 16), wholeSectors(45, 1, 16)), wholeSectors(46, 1, 2))},
-      {"a length that ends inside a sector", none, 1, 16, 7, 3, 1, 15, 1, 600,
+      {"a length that ends inside a sector",
+       none,
+       1,
+       16,
+       7,
+       3,
+       1,
+       15,
+       1,
+       600,
        {{7, 15, 256}, {7, 16, 256}, {8, 1, 88}}},
-      {"a missing sector ends the run", [](Disk& d) { d88build::findSector(d, 10, 4)->r = 99; },
-       1, 16, 10, 5, 0, 1, 1, 8 * 256, wholeSectors(10, 1, 3)},
+      {"a missing sector ends the run", [](Disk& d) { d88build::findSector(d, 10, 4)->r = 99; }, 1,
+       16, 10, 5, 0, 1, 1, 8 * 256, wholeSectors(10, 1, 3)},
       {"a sector shorter than its piece ends the run",
-       [](Disk& d) { d88build::findSector(d, 10, 4)->data.resize(128); }, 1, 16, 10, 5, 0, 1,
-       1, 8 * 256, wholeSectors(10, 1, 3)},
+       [](Disk& d) { d88build::findSector(d, 10, 4)->data.resize(128); }, 1, 16, 10, 5, 0, 1, 1,
+       8 * 256, wholeSectors(10, 1, 3)},
       {"a sector longer than its piece gives its first bytes",
-       [](Disk& d) { d88build::findSector(d, 10, 2)->data.resize(1024, 0x77); }, 1, 16, 10, 5,
-       0, 1, 1, 3 * 256, wholeSectors(10, 1, 3)},
+       [](Disk& d) { d88build::findSector(d, 10, 2)->data.resize(1024, 0x77); }, 1, 16, 10, 5, 0, 1,
+       1, 3 * 256, wholeSectors(10, 1, 3)},
       {"the end of the track table", none, 1, 16, 163, 81, 1, 15, 1, 4 * 256,
        wholeSectors(163, 15, 16)},
       {"a last sector below the start never wraps",
-       [](Disk& d) { d88build::findSector(d, 12, 14)->r = 99; }, 1, 4, 12, 6, 0, 10, 1,
-       16 * 256, wholeSectors(12, 10, 13)},
+       [](Disk& d) { d88build::findSector(d, 12, 14)->r = 99; }, 1, 4, 12, 6, 0, 10, 1, 16 * 256,
+       wholeSectors(12, 10, 13)},
       {"a first sector that is missing", none, 1, 16, 12, 6, 0, 17, 1, 256, {}},
-      {"a first piece that is short", [](Disk& d) { d88build::findSector(d, 12, 1)->data.resize(100); },
-       1, 16, 12, 6, 0, 1, 1, 512, {}},
+      {"a first piece that is short",
+       [](Disk& d) { d88build::findSector(d, 12, 1)->data.resize(100); },
+       1,
+       16,
+       12,
+       6,
+       0,
+       1,
+       1,
+       512,
+       {}},
       {"a length of 0", none, 1, 16, 12, 6, 0, 1, 1, 0, {}},
       {"a negative length", none, 1, 16, 12, 6, 0, 1, 1, -256, {}},
       {"a range of 3..5 wraps to R 3", none, 3, 5, 20, 10, 0, 4, 1, 5 * 256,
@@ -596,32 +619,32 @@ TEST_F(ReadSectorsTest, ShuffledRecordsAreFoundById) {
 TEST_F(D88ImageTest, LongWalksFindTheirSectorsAndStopAtTheirCountOrBound) {
   using d88build::SlowShape;
   for (SlowShape shape : {SlowShape::kCountEverywhere, SlowShape::kCountOneAfterFirst}) {
-  SCOPED_TRACE(shape == SlowShape::kCountEverywhere ? "count everywhere" : "count 1 after the first");
-  openImage(d88build::slowImage(64, "a label of forty-four bytes for the slow one", shape));
-  ASSERT_EQ(image.diskCount(), 64);
-  for (std::int32_t disk : {0, 1, 63}) {
-    SCOPED_TRACE(disk);
-    ASSERT_TRUE(image.selectDisk(disk));
-    // The last real record stands about 65,000 records into the walk.
-    EXPECT_EQ(read(53, 26, 0, 16, 1, 256), 0) << "only tracks 0..52 are laid out";
-    EXPECT_EQ(read(0, 27, 0, 1, 1, 256), 0) << "a sector the run lacks";
-    EXPECT_EQ(read(0, 26, 0, 16, 1, 256), 256);
-    EXPECT_EQ(read(0, 0, 0, 16, 1, 256), 256);
-    EXPECT_EQ(std::memcmp(buffer.data() + 3, "a label of forty-four", 21), 0);
-    Bytes out(57344);
-    EXPECT_EQ(image.readSectors(31, 15, 1, 1, 1, out.data(), 57344), 57344);
-    // Past the run, the file ends (or, for the first disks, the bound comes
-    // first); counts of 1 leave only the bound to end the walk.
-    const d88::WalkEnd end = image.lookUpSector(0, 27, 0, 1, 1, nullptr, 0).end;
-    if (shape == SlowShape::kCountOneAfterFirst) {
-      EXPECT_EQ(end, d88::WalkEnd::kWalkBound);
-    } else {
-      EXPECT_TRUE(end == d88::WalkEnd::kEndOfFile || end == d88::WalkEnd::kWalkBound);
+    SCOPED_TRACE(shape == SlowShape::kCountEverywhere ? "count everywhere"
+                                                      : "count 1 after the first");
+    openImage(d88build::slowImage(64, "a label of forty-four bytes for the slow one", shape));
+    ASSERT_EQ(image.diskCount(), 64);
+    for (std::int32_t disk : {0, 1, 63}) {
+      SCOPED_TRACE(disk);
+      ASSERT_TRUE(image.selectDisk(disk));
+      // The last real record stands about 65,000 records into the walk.
+      EXPECT_EQ(read(53, 26, 0, 16, 1, 256), 0) << "only tracks 0..52 are laid out";
+      EXPECT_EQ(read(0, 27, 0, 1, 1, 256), 0) << "a sector the run lacks";
+      EXPECT_EQ(read(0, 26, 0, 16, 1, 256), 256);
+      EXPECT_EQ(read(0, 0, 0, 16, 1, 256), 256);
+      EXPECT_EQ(std::memcmp(buffer.data() + 3, "a label of forty-four", 21), 0);
+      Bytes out(57344);
+      EXPECT_EQ(image.readSectors(31, 15, 1, 1, 1, out.data(), 57344), 57344);
+      // Past the run, the file ends (or, for the first disks, the bound comes
+      // first); counts of 1 leave only the bound to end the walk.
+      const d88::WalkEnd end = image.lookUpSector(0, 27, 0, 1, 1, nullptr, 0).end;
+      if (shape == SlowShape::kCountOneAfterFirst) {
+        EXPECT_EQ(end, d88::WalkEnd::kWalkBound);
+      } else {
+        EXPECT_TRUE(end == d88::WalkEnd::kEndOfFile || end == d88::WalkEnd::kWalkBound);
+      }
     }
   }
-  }
 }
-
 
 // Every way a lookup can end, each on a track built to end it so.
 TEST_F(D88ImageTest, EachLookupSaysHowItsWalkEnded) {
@@ -756,7 +779,8 @@ TEST_F(D88ImageTest, WalksReadNoRecordAMebibytePastTheTrack) {
 }
 
 TEST_F(D88ImageTest, AStandardTrackCostsOneReadPerLookup) {
-  auto source = std::make_unique<WatchedSource>(d88build::serialiseDisk(d88build::standardDisk(2, 3)));
+  auto source =
+      std::make_unique<WatchedSource>(d88build::serialiseDisk(d88build::standardDisk(2, 3)));
   WatchedSource* watched = source.get();
   ASSERT_TRUE(image.openSource(std::move(source)));
   ASSERT_TRUE(image.selectDisk(0));

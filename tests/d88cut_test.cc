@@ -26,11 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using d88build::Bytes;
 using d88build::Disk;
+using testing_support::console;
+using testing_support::kLabels;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
-using testing_support::kLabels;
 using testing_support::setDisk;
-using testing_support::console;
 
 const std::string kTool = D88CUT_PATH;
 
@@ -43,19 +43,43 @@ struct ExpectedFile {
 
 // Every file of each disk in cutting order, starting sector and length.
 const std::vector<ExpectedFile> kFiles[] = {
-    {{"DRIVER", 5, 1, 3072}, {"ADPCM", 31, 1, 57344},
-     {"MUS100", 44, 11, 1280}, {"MUS101", 45, 1, 1024}, {"MUS102", 45, 5, 1024},
-     {"MUS103", 45, 9, 512}, {"MUS104", 45, 11, 768}, {"MUS105", 45, 14, 768},
-     {"MUS106", 46, 1, 768}, {"MUS107", 46, 4, 1792}, {"MUS108", 46, 11, 2048},
-     {"MUS109", 47, 3, 768}, {"MUS110", 47, 6, 2304}, {"MUS111", 48, 1, 256},
-     {"MUS112", 48, 2, 512}, {"MUS113", 48, 4, 1280}},
-    {{"EFFECT", 27, 11, 768}, {"ADPCM2", 27, 14, 768}, {"NEWS", 50, 1, 9216},
-     {"MUS200", 5, 13, 512}, {"MUS201", 7, 6, 1024}, {"MUS202", 26, 4, 768},
-     {"MUS203", 26, 7, 1280}, {"MUS204", 26, 12, 768}, {"MUS205", 26, 15, 1024},
-     {"MUS206", 27, 3, 512}, {"MUS207", 27, 5, 768}, {"MUS208", 27, 8, 1536}},
-    {{"MUS300", 5, 13, 512}, {"MUS301", 6, 1, 768}, {"MUS302", 6, 4, 768},
-     {"MUS303", 6, 7, 512}, {"MUS304", 6, 9, 1024}, {"MUS305", 6, 13, 1024},
-     {"MUS306", 7, 1, 1280}, {"MUS307", 7, 6, 1280}, {"MUS308", 7, 10, 1280}},
+    {{"DRIVER", 5, 1, 3072},
+     {"ADPCM", 31, 1, 57344},
+     {"MUS100", 44, 11, 1280},
+     {"MUS101", 45, 1, 1024},
+     {"MUS102", 45, 5, 1024},
+     {"MUS103", 45, 9, 512},
+     {"MUS104", 45, 11, 768},
+     {"MUS105", 45, 14, 768},
+     {"MUS106", 46, 1, 768},
+     {"MUS107", 46, 4, 1792},
+     {"MUS108", 46, 11, 2048},
+     {"MUS109", 47, 3, 768},
+     {"MUS110", 47, 6, 2304},
+     {"MUS111", 48, 1, 256},
+     {"MUS112", 48, 2, 512},
+     {"MUS113", 48, 4, 1280}},
+    {{"EFFECT", 27, 11, 768},
+     {"ADPCM2", 27, 14, 768},
+     {"NEWS", 50, 1, 9216},
+     {"MUS200", 5, 13, 512},
+     {"MUS201", 7, 6, 1024},
+     {"MUS202", 26, 4, 768},
+     {"MUS203", 26, 7, 1280},
+     {"MUS204", 26, 12, 768},
+     {"MUS205", 26, 15, 1024},
+     {"MUS206", 27, 3, 512},
+     {"MUS207", 27, 5, 768},
+     {"MUS208", 27, 8, 1536}},
+    {{"MUS300", 5, 13, 512},
+     {"MUS301", 6, 1, 768},
+     {"MUS302", 6, 4, 768},
+     {"MUS303", 6, 7, 512},
+     {"MUS304", 6, 9, 1024},
+     {"MUS305", 6, 13, 1024},
+     {"MUS306", 7, 1, 1280},
+     {"MUS307", 7, 6, 1280},
+     {"MUS308", 7, 10, 1280}},
     {{"MUS400", 4, 11, 1536}, {"MUS401", 5, 13, 512}},
     {},
 };
@@ -96,7 +120,9 @@ class D88CutTest : public ::testing::Test {
     return testing_support::runProgram(kTool, {imagePath()}, work, shellPrefix);
   }
   std::string imagePath() const { return scratch.file("image.d88"); }
-  Bytes output(const std::string& name) const { return testing_support::readFile((work / name).string()); }
+  Bytes output(const std::string& name) const {
+    return testing_support::readFile((work / name).string());
+  }
   std::vector<std::string> written() const { return testing_support::listDir(work); }
 
   // Checks that the working folder holds exactly the files of the recognised
@@ -308,8 +334,8 @@ TEST_F(D88CutTest, RecognisesEachDiskByItsLabelAndCutsItsFiles) {
   Disk unlabelled = setDisk(-1, 20);
   Disk noTrack0 = setDisk(0, 21);
   noTrack0.tracks.erase(0);
-  const std::vector<Disk> mixed = {inOrder[4], unlabelled, inOrder[2], inOrder[0], noTrack0,
-                                   inOrder[3], inOrder[1]};
+  const std::vector<Disk> mixed = {inOrder[4], unlabelled, inOrder[2], inOrder[0],
+                                   noTrack0,   inOrder[3], inOrder[1]};
 
   // The same label twice: the second disk's files replace the first's.
   const std::vector<Disk> twice = {setDisk(1, 30), setDisk(1, 31)};
@@ -360,8 +386,7 @@ TEST_F(D88CutTest, RecognisesEachDiskByItsLabelAndCutsItsFiles) {
 TEST_F(D88CutTest, ADiskWithSize0RepeatsAndHidesTheDisksAfterIt) {
   Disk repeated = setDisk(1, 2);
   repeated.sizeField = 0;
-  const RunResult run =
-      cut(d88build::serialiseImage({setDisk(3, 1), repeated, setDisk(2, 3)}));
+  const RunResult run = cut(d88build::serialiseImage({setDisk(3, 1), repeated, setDisk(2, 3)}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, console(recognised(3) + cuttingLines(3)));
   EXPECT_EQ(written().size(), 2u);
@@ -384,11 +409,11 @@ TEST_F(D88CutTest, AMissingLabelSectorNeverReusesTheLabelBefore) {
 
 TEST_F(D88CutTest, MissingAndShortSectorsSkipOrZeroFillTheirFiles) {
   Disk a = setDisk(0, 1);
-  d88build::findSector(a, 5, 1)->r = 77;           // DRIVER's first sector: skipped
-  d88build::findSector(a, 45, 3)->r = 78;          // MUS101 stops after 2 of 4 sectors
+  d88build::findSector(a, 5, 1)->r = 77;              // DRIVER's first sector: skipped
+  d88build::findSector(a, 45, 3)->r = 78;             // MUS101 stops after 2 of 4 sectors
   d88build::findSector(a, 46, 16)->data.resize(255);  // MUS108 stops after 5 of 8
   Disk d = setDisk(3, 2);
-  d88build::findSector(d, 4, 11)->data.resize(100);   // MUS400's first sector short
+  d88build::findSector(d, 4, 11)->data.resize(100);  // MUS400's first sector short
   const RunResult run = cut(d88build::serialiseImage({a, d}));
   EXPECT_EQ(run.status, 0);
   std::string out = recognised(0);
@@ -397,9 +422,10 @@ TEST_F(D88CutTest, MissingAndShortSectorsSkipOrZeroFillTheirFiles) {
   }
   out += recognised(3) + "cutting ... MUS401\n";
   EXPECT_EQ(run.out, console(out));
-  EXPECT_EQ(run.err,
-            console("d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled\n"
-                    "d88cut: MUS108: only 1280 of 2048 bytes could be read; the rest is zero-filled\n"));
+  EXPECT_EQ(
+      run.err,
+      console("d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled\n"
+              "d88cut: MUS108: only 1280 of 2048 bytes could be read; the rest is zero-filled\n"));
   const std::vector<std::string> files = written();
   EXPECT_EQ(std::count(files.begin(), files.end(), "DRIVER"), 0);
   EXPECT_EQ(std::count(files.begin(), files.end(), "MUS400"), 0);
@@ -463,7 +489,8 @@ TEST_F(D88CutTest, ImagesBuiltToBeSlowStillFinishQuickly) {
   // on, each run takes under 0.1 s, so 20 s leaves room for sanitizers.
   using d88build::SlowShape;
   for (SlowShape shape : {SlowShape::kCountEverywhere, SlowShape::kCountOneAfterFirst}) {
-    SCOPED_TRACE(shape == SlowShape::kCountEverywhere ? "count everywhere" : "count 1 after the first");
+    SCOPED_TRACE(shape == SlowShape::kCountEverywhere ? "count everywhere"
+                                                      : "count 1 after the first");
     for (const std::string& name : written()) fs::remove(work / name);
     const auto start = std::chrono::steady_clock::now();
     const RunResult run = cut(d88build::slowImage(1, kLabels[0], shape));

@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 using d88build::Bytes;
 using d88build::Disk;
 using testing_support::console;
+using testing_support::kLabels;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
-using testing_support::kLabels;
 using testing_support::setDisk;
 
 const std::string kInfo = D88INFO_PATH;
@@ -69,10 +69,13 @@ TEST_F(D88InfoTest, ReportsADiskInFull) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string expected =
-      imagePath() + ": " + std::to_string(image.size()) + " bytes, 1 disk\n"
+      imagePath() + ": " + std::to_string(image.size()) +
+      " bytes, 1 disk\n"
       "\n"
       "Disk 0 at offset 0 (0x0)\n"
-      "  size:   " + std::to_string(image.size()) + " bytes\n"
+      "  size:   " +
+      std::to_string(image.size()) +
+      " bytes\n"
       "  name:   \"MY \\x5C DISK\\x82\"\n"
       "  media:  2HD (0x20)\n"
       "  tracks: 10 present (0..9)\n"
@@ -112,16 +115,20 @@ TEST_F(D88InfoTest, SaysWhyALabelIsNotRecognised) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"one byte off", oneOff,
+      {"one byte off",
+       oneOff,
        {"  label:  none; its 44 bytes are \"MAKING DISK**Quorvinxa 2     ******* Ver 0.1\"",
         "          nearest is disk D, \"MAKING DISK**Quorvinta 2     ******* Ver 0.1\", "
         "differing in 1 byte at label byte 20"}},
-      {"label sector missing", missing,
+      {"label sector missing",
+       missing,
        {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
         "the walk ended at record 15, whose record count is 16"}},
-      {"label sector short", shortSector,
+      {"label sector short",
+       shortSector,
        {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)"}},
-      {"track 0 absent", noTrack0,
+      {"track 0 absent",
+       noTrack0,
        {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
         "absent (offset 0 in the track table)"}},
   };
@@ -145,10 +152,12 @@ TEST_F(D88InfoTest, NamesTheSectorWhereEachIncompleteFileStops) {
   const RunResult run = info(d88build::serialiseImage({a}));
   EXPECT_EQ(run.status, 0);
   const char* const lines[] = {
-      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is "
+      "missing: "
       "the walk ended at record 15, whose record count is 16",
       "    MUS101    1024 bytes  would stop after 512 of 1024 bytes, the rest zero-filled: "
-      "C 22 H 1 R 3 N 1 on track 45 is missing: the walk ended at record 15, whose record count is 16",
+      "C 22 H 1 R 3 N 1 on track 45 is missing: the walk ended at record 15, whose record count is "
+      "16",
       "    MUS108    2048 bytes  would stop after 1280 of 2048 bytes, the rest zero-filled: "
       "C 23 H 0 R 16 N 1 on track 46 is short (255 of 256 bytes)",
       "    MUS111     256 bytes  would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
@@ -156,10 +165,12 @@ TEST_F(D88InfoTest, NamesTheSectorWhereEachIncompleteFileStops) {
       "    ADPCM    57344 bytes  complete",
   };
   for (const char* line : lines) {
-    EXPECT_NE(run.out.find(console(std::string(line) + "\n")), std::string::npos) << line << "\n" << run.out;
+    EXPECT_NE(run.out.find(console(std::string(line) + "\n")), std::string::npos) << line << "\n"
+                                                                                  << run.out;
   }
   EXPECT_EQ(countOf(run.out, " complete"), 12);
-  EXPECT_NE(run.out.find("          76 tracks: 16 sectors, R 1..16, N 1, 256 bytes"), std::string::npos);
+  EXPECT_NE(run.out.find("          76 tracks: 16 sectors, R 1..16, N 1, 256 bytes"),
+            std::string::npos);
   EXPECT_NE(run.out.find("          track 5 differs: 16 sectors, R 2..77, N 1, 256 bytes"),
             std::string::npos);
   EXPECT_NE(run.out.find("          track 45 differs: 16 sectors, R 1..78, N 1, 256 bytes"),
@@ -175,15 +186,19 @@ TEST_F(D88InfoTest, ReportsSizeFieldsThatRepeatOrOverrun) {
   repeated.sizeField = 0;
   RunResult run = info(d88build::serialiseImage({repeated}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find(": " + std::to_string(d88build::serialiseDisk(repeated).size()) + " bytes, 64 disks"),
+  EXPECT_NE(run.out.find(": " + std::to_string(d88build::serialiseDisk(repeated).size()) +
+                         " bytes, 64 disks"),
             std::string::npos);
   EXPECT_EQ(countOf(run.out, "at offset 0 (0x0)"), 64);
-  EXPECT_EQ(countOf(run.out, "  size:   0 bytes (the next disk starts here again: this disk "
-                             "repeats in every slot after it)"), 64);
+  EXPECT_EQ(countOf(run.out,
+                    "  size:   0 bytes (the next disk starts here again: this disk "
+                    "repeats in every slot after it)"),
+            64);
   EXPECT_EQ(countOf(run.out, console("  tracks: none present, 80 refused\n"
                                      "          tracks 0..79: refused, offset past the disk's "
                                      "size field (0 bytes)\n")),
-            64) << "the track guard refuses them all";
+            64)
+      << "the track guard refuses them all";
 
   Disk overrun = setDisk(-1, 2);
   const std::size_t actual = d88build::serialiseDisk(overrun).size();
@@ -206,17 +221,22 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
   std::vector<Case> cases;
   {
     // Track 0 starts at 688, which equals the size field and passes.
-    Case c{"a size field of one header", disk, 0,
-           {"  tracks: 1 present (0..0), 79 refused\n"
-            "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n"
-            "          tracks 1..79: refused, offset past the disk's size field (688 bytes)\n",
-            "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 "
-            "is missing: the track is refused, offset past the disk's size field (688 bytes)\n"}};
+    Case c{
+        "a size field of one header",
+        disk,
+        0,
+        {"  tracks: 1 present (0..0), 79 refused\n"
+         "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n"
+         "          tracks 1..79: refused, offset past the disk's size field (688 bytes)\n",
+         "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 "
+         "is missing: the track is refused, offset past the disk's size field (688 bytes)\n"}};
     c.disk.sizeField = 688;
     cases.push_back(c);
   }
   {
-    Case c{"a size field of 0x80000000 or more", disk, 0,
+    Case c{"a size field of 0x80000000 or more",
+           disk,
+           0,
            {"  tracks: none present, 80 refused\n"
             "          tracks 0..79: refused, disk size field 0x80000000 or more\n",
             "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
@@ -225,11 +245,13 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     cases.push_back(c);
   }
   {
-    Case c{"track offsets past the end of the file and negative", disk,
+    Case c{"track offsets past the end of the file and negative",
+           disk,
            688 + 60 * kTrackBytes + 8,
            {"  tracks: 59 present (0..59), 21 unreadable\n"
             "          58 tracks: 16 sectors, R 1..16, N 1, 256 bytes\n"
-            "          track 58 differs: 32 sectors, R 1..16, N 1, 256 bytes, the image ends at record 32\n",
+            "          track 58 differs: 32 sectors, R 1..16, N 1, 256 bytes, the image ends at "
+            "record 32\n",
             "          tracks 3, 60: unreadable, the file ends inside its first record header\n"
             "          tracks 61..79: unreadable, it starts past the end of the file\n"}};
     // Track 58 claims 17 records: its walk runs on through track 59 into the
@@ -239,7 +261,9 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     cases.push_back(c);
   }
   {
-    Case c{"a negative track offset", disk, 0,
+    Case c{"a negative track offset",
+           disk,
+           0,
            {"  tracks: 79 present (0..79), 1 refused\n",
             "          track 9: refused, offset 0x80000000 or more\n"}};
     c.disk.trackOffsets[9] = 0xFFFFFFF0u;
@@ -278,13 +302,15 @@ TEST_F(D88InfoTest, SectorsListsAtMostAThousandRecordsOfATrack) {
       "  track 1, 65536 records in file order:\n    C 255 H 0 R 0 N 1, 0 bytes\n",
       "    C 255 H 0 R 0 N 1, 0 bytes\n    ... and 64536 more records, not listed\n"
       "  track 2, 1001 records in file order:\n",
-      "    C 0 H 0 R 1 N 1, 256 bytes\n    ... and 1 more record, not listed\n  track 3, 16 records",
+      "    C 0 H 0 R 1 N 1, 256 bytes\n    ... and 1 more record, not listed\n  track 3, 16 "
+      "records",
   };
   for (const char* line : lines) {
     EXPECT_NE(run.out.find(console(line)), std::string::npos) << line;
   }
   EXPECT_EQ(countOf(run.out, "C 255 H 0 R 0 N 1, 0 bytes"), 1000);
-  EXPECT_EQ(countOf(run.out, "C 0 H 0 R 1 N 1, 256 bytes"), 1001) << "track 0's first and 1000 of track 2";
+  EXPECT_EQ(countOf(run.out, "C 0 H 0 R 1 N 1, 256 bytes"), 1001)
+      << "track 0's first and 1000 of track 2";
   EXPECT_LT(run.out.size(), 100000u);
 }
 
@@ -294,24 +320,30 @@ TEST_F(D88InfoTest, ALabelRecordThatEndsTheWalkIsListedAndNamedAsTheEnd) {
   d88build::findSector(disk, 0, 16)->recordCount = 0;
   const RunResult run = info(d88build::serialiseImage({disk}), {"--sectors"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find(console("    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n")),
-            std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(console("  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is "
-                                 "missing: the walk ended at record 15, whose record count is 0\n")),
-            std::string::npos) << run.out;
+  EXPECT_NE(
+      run.out.find(console("    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n")),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(
+      run.out.find(console("  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is "
+                           "missing: the walk ended at record 15, whose record count is 0\n")),
+      std::string::npos)
+      << run.out;
 }
 
 #if !defined(_WIN32)
 TEST_F(D88InfoTest, PathBytesOutsidePrintableAsciiAreEscapedOnEveryLine) {
   const std::string name = "disk\x82\n1.d88";
   const std::string printed = scratch.path().string() + "/disk\\x82\\x0A1.d88";
-  testing_support::writeBytes(scratch.file(name), d88build::serialiseImage({d88build::standardDisk(1, 1)}));
+  testing_support::writeBytes(scratch.file(name),
+                              d88build::serialiseImage({d88build::standardDisk(1, 1)}));
   RunResult run = testing_support::runProgram(kInfo, {scratch.file(name)}, work);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind(printed + ": ", 0), 0u) << run.out;
   run = testing_support::runProgram(kInfo, {scratch.file("no\x9F" + name)}, work);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("d88info: cannot open " + scratch.path().string() + "/no\\x9Fdisk", 0), 0u)
+  EXPECT_EQ(run.err.rfind("d88info: cannot open " + scratch.path().string() + "/no\\x9Fdisk", 0),
+            0u)
       << run.err;
   EXPECT_EQ(countOf(run.err, "\n"), 1);
 }
@@ -324,7 +356,8 @@ TEST_F(D88InfoTest, DevicesAndFifosAreNamedAndNeverRead) {
     std::string err;
   };
   const Case cases[] = {
-      {"/dev/null", "d88info: cannot open /dev/null: it is a character device, not an image file\n"},
+      {"/dev/null",
+       "d88info: cannot open /dev/null: it is a character device, not an image file\n"},
       // Opening a FIFO would wait for a writer: the run would never end.
       {fifo, "d88info: cannot open " + fifo + ": it is a FIFO, not an image file\n"},
   };
@@ -366,10 +399,14 @@ TEST_F(D88InfoTest, RealImagesAreReportedAsTheirMakersLaidThemOut) {
     const std::string path = (fixtures / c.file).string();
     const RunResult run = testing_support::runProgram(kInfo, {path}, work);
     EXPECT_EQ(run.status, 0);
-    const std::string expectedStart = console(
-        path + ": 348848 bytes, 1 disk\n\nDisk 0 at offset 0 (0x0)\n  size:   348848 bytes\n"
-        "  name:   \"" + c.name + "\"\n  media:  2D (0x00)\n  tracks: 80 present (0..79)\n"
-        "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n  label:  none; its 44 bytes are ");
+    const std::string expectedStart =
+        console(path +
+                ": 348848 bytes, 1 disk\n\nDisk 0 at offset 0 (0x0)\n  size:   348848 bytes\n"
+                "  name:   \"" +
+                c.name +
+                "\"\n  media:  2D (0x00)\n  tracks: 80 present (0..79)\n"
+                "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n  label:  none; its "
+                "44 bytes are ");
     EXPECT_EQ(run.out.substr(0, expectedStart.size()), expectedStart);
     EXPECT_TRUE(testing_support::listDir(work).empty());
   }
@@ -430,7 +467,8 @@ TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {
       {"--sectors twice", {"--sectors", "--sectors"}, usage},
       {"an unknown option", {"--sector", imagePath()}, usage},
       {"two images", {imagePath(), imagePath()}, usage},
-      {"a missing file", {scratch.file("missing.d88")},
+      {"a missing file",
+       {scratch.file("missing.d88")},
        "d88info: cannot open " + scratch.file("missing.d88") + ": "},
       {"a folder", {folder.string()}, "d88info: cannot open " + folder.string() + ": "},
   };
@@ -530,57 +568,66 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     Case c{"first sector missing", original, recognisedLabel, {}};
     auto& track5 = c.disk.tracks[5];
     track5.erase(track5.begin());
-    c.verdicts["DRIVER"] = "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
-                           "the walk ended at record 14, whose record count is 15";
+    c.verdicts["DRIVER"] =
+        "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+        "the walk ended at record 14, whose record count is 15";
     cases.push_back(c);
   }
   {
     Case c{"a sector missing in mid-run", original, recognisedLabel, {}};
     auto& track45 = c.disk.tracks[45];
     track45.erase(track45.begin() + 2);  // R 3
-    c.verdicts["MUS101"] = "would stop after 512 of 1024 bytes, the rest zero-filled: "
-                           "C 22 H 1 R 3 N 1 on track 45 is missing: "
-                           "the walk ended at record 14, whose record count is 15";
+    c.verdicts["MUS101"] =
+        "would stop after 512 of 1024 bytes, the rest zero-filled: "
+        "C 22 H 1 R 3 N 1 on track 45 is missing: "
+        "the walk ended at record 14, whose record count is 15";
     cases.push_back(c);
   }
   {
     Case c{"a short sector", original, recognisedLabel, {}};
     d88build::findSector(c.disk, 46, 16)->data.resize(200);
-    c.verdicts["MUS108"] = "would stop after 1280 of 2048 bytes, the rest zero-filled: "
-                           "C 23 H 0 R 16 N 1 on track 46 is short (200 of 256 bytes)";
+    c.verdicts["MUS108"] =
+        "would stop after 1280 of 2048 bytes, the rest zero-filled: "
+        "C 23 H 0 R 16 N 1 on track 46 is short (200 of 256 bytes)";
     cases.push_back(c);
   }
   {
     Case c{"a first sector of no data", original, recognisedLabel, {}};
     d88build::findSector(c.disk, 48, 1)->data.clear();
-    c.verdicts["MUS111"] = "would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
-                           "is short (0 of 256 bytes)";
+    c.verdicts["MUS111"] =
+        "would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
+        "is short (0 of 256 bytes)";
     cases.push_back(c);
   }
   {
     Case c{"a record count of 0 at the front of a track", original, recognisedLabel, {}};
     c.disk.tracks[48][0].recordCount = 0;
-    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
-      c.verdicts[name] = "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
-                         " N 1 on track 48 is missing: the walk ended at record 0, whose record count is 0";
+    for (const auto& [name, r] :
+         {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
+      c.verdicts[name] =
+          "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
+          " N 1 on track 48 is missing: the walk ended at record 0, whose record count is 0";
     }
     cases.push_back(c);
   }
   {
     Case c{"a record count that ends the walk early", original, recognisedLabel, {}};
     c.disk.tracks[45][3].recordCount = 4;  // R 4 claims to be the last record
-    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS102", 5}, {"MUS103", 9},
-                                  {"MUS104", 11}, {"MUS105", 14}}) {
-      c.verdicts[name] = "would be skipped: its first sector C 22 H 1 R " + std::to_string(r) +
-                         " N 1 on track 45 is missing: the walk ended at record 3, whose record count is 4";
+    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS102", 5},
+                                  {"MUS103", 9},
+                                  {"MUS104", 11},
+                                  {"MUS105", 14}}) {
+      c.verdicts[name] =
+          "would be skipped: its first sector C 22 H 1 R " + std::to_string(r) +
+          " N 1 on track 45 is missing: the walk ended at record 3, whose record count is 4";
     }
     cases.push_back(c);
   }
   {
     Case c{"a renumbered N", original, recognisedLabel, {}};
     d88build::findSector(c.disk, 47, 6)->n = 2;
-    c.verdicts["MUS110"] = "would be skipped: its first sector C 23 H 1 R 6 N 1 on track 47 is missing: " +
-                           walkEnd16;
+    c.verdicts["MUS110"] =
+        "would be skipped: its first sector C 23 H 1 R 6 N 1 on track 47 is missing: " + walkEnd16;
     cases.push_back(c);
   }
   {
@@ -597,7 +644,8 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
   {
     Case c{"an absent track", original, recognisedLabel, {}};
     c.disk.tracks.erase(45);
-    const std::string why = " N 1 on track 45 is missing: the track is absent (offset 0 in the track table)";
+    const std::string why =
+        " N 1 on track 45 is missing: the track is absent (offset 0 in the track table)";
     c.verdicts["MUS101"] = "would be skipped: its first sector C 22 H 1 R 1" + why;
     c.verdicts["MUS102"] = "would be skipped: its first sector C 22 H 1 R 5" + why;
     c.verdicts["MUS103"] = "would be skipped: its first sector C 22 H 1 R 9" + why;
@@ -608,9 +656,11 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
   {
     Case c{"a track past the disk's size field", original, recognisedLabel, {}};
     c.disk.trackOffsets[47] = 0x7FFFFFF0;
-    const std::string why = " N 1 on track 47 is missing: the track is refused, "
-                            "offset past the disk's size field (348848 bytes)";
-    c.verdicts["MUS108"] = "would stop after 1536 of 2048 bytes, the rest zero-filled: C 23 H 1 R 1" + why;
+    const std::string why =
+        " N 1 on track 47 is missing: the track is refused, "
+        "offset past the disk's size field (348848 bytes)";
+    c.verdicts["MUS108"] =
+        "would stop after 1536 of 2048 bytes, the rest zero-filled: C 23 H 1 R 1" + why;
     c.verdicts["MUS109"] = "would be skipped: its first sector C 23 H 1 R 3" + why;
     c.verdicts["MUS110"] = "would be skipped: its first sector C 23 H 1 R 6" + why;
     cases.push_back(c);
@@ -618,8 +668,9 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
   {
     Case c{"a track offset of 0x80000000 or more", original, recognisedLabel, {}};
     c.disk.trackOffsets[5] = 0x80000010;
-    c.verdicts["DRIVER"] = "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
-                           "the track is refused, offset 0x80000000 or more";
+    c.verdicts["DRIVER"] =
+        "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
+        "the track is refused, offset 0x80000000 or more";
     cases.push_back(c);
   }
   {
@@ -634,24 +685,27 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     empty.c = 0xFF;
     empty.recordCount = 1;
     track48.insert(track48.end(), 66000, empty);
-    c.verdicts["MUS113"] = "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 is missing: "
-                           "the walk reached its bound (65536 records or 1 MiB) at record 65488";
+    c.verdicts["MUS113"] =
+        "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 is missing: "
+        "the walk reached its bound (65536 records or 1 MiB) at record 65488";
     cases.push_back(c);
   }
   {
     // Cut inside the data of track 48's R 4: the track's walks end at record 4.
     Case c{"an image that ends inside a sector's data", original, recognisedLabel, {}};
     c.truncateAt = 688 + 48 * 16 * 272 + 3 * 272 + 16 + 100;
-    c.verdicts["MUS113"] = "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 "
-                           "is short (100 of 256 bytes, the image ends inside its data)";
+    c.verdicts["MUS113"] =
+        "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 "
+        "is short (100 of 256 bytes, the image ends inside its data)";
     cases.push_back(c);
   }
   {
     Case c{"an image that ends inside a record header", original, recognisedLabel, {}};
     c.truncateAt = 688 + 48 * 16 * 272 + 4 * 272 + 8;
-    c.verdicts["MUS113"] = "would stop after 256 of 1280 bytes, the rest zero-filled: "
-                           "C 24 H 0 R 5 N 1 on track 48 is missing: "
-                           "the walk ended at record 4, where the image ends";
+    c.verdicts["MUS113"] =
+        "would stop after 256 of 1280 bytes, the rest zero-filled: "
+        "C 24 H 0 R 5 N 1 on track 48 is missing: "
+        "the walk ended at record 4, where the image ends";
     cases.push_back(c);
   }
   {
@@ -660,42 +714,48 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
       const char* name;
       int track, r;
     };
-    const Start starts[] = {{"MUS101", 45, 1}, {"MUS102", 45, 5}, {"MUS103", 45, 9},
+    const Start starts[] = {{"MUS101", 45, 1},  {"MUS102", 45, 5},  {"MUS103", 45, 9},
                             {"MUS104", 45, 11}, {"MUS105", 45, 14}, {"MUS106", 46, 1},
-                            {"MUS107", 46, 4}, {"MUS108", 46, 11}, {"MUS109", 47, 3},
-                            {"MUS110", 47, 6}, {"MUS111", 48, 1}, {"MUS112", 48, 2},
+                            {"MUS107", 46, 4},  {"MUS108", 46, 11}, {"MUS109", 47, 3},
+                            {"MUS110", 47, 6},  {"MUS111", 48, 1},  {"MUS112", 48, 2},
                             {"MUS113", 48, 4}};
     Case c{"an image that ends where track 45 starts", original, recognisedLabel, {}};
     c.truncateAt = 688 + 45 * 16 * 272;
     for (const Start& f : starts) {
-      c.verdicts[f.name] = "would be skipped: its first sector C " + std::to_string(f.track / 2) +
-                           " H " + std::to_string(f.track % 2) + " R " + std::to_string(f.r) +
-                           " N 1 on track " + std::to_string(f.track) +
-                           " is missing: the track is unreadable, it starts past the end of the file";
+      c.verdicts[f.name] =
+          "would be skipped: its first sector C " + std::to_string(f.track / 2) + " H " +
+          std::to_string(f.track % 2) + " R " + std::to_string(f.r) + " N 1 on track " +
+          std::to_string(f.track) +
+          " is missing: the track is unreadable, it starts past the end of the file";
     }
     cases.push_back(c);
   }
   {
-    Case c{"an image that ends inside track 48's first record header", original, recognisedLabel, {}};
+    Case c{
+        "an image that ends inside track 48's first record header", original, recognisedLabel, {}};
     c.truncateAt = 688 + 48 * 16 * 272 + 8;
-    for (const auto& [name, r] : {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
-      c.verdicts[name] = "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
-                         " N 1 on track 48 is missing: the track is unreadable, the file ends inside "
-                         "its first record header";
+    for (const auto& [name, r] :
+         {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
+      c.verdicts[name] =
+          "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
+          " N 1 on track 48 is missing: the track is unreadable, the file ends inside "
+          "its first record header";
     }
     cases.push_back(c);
   }
   {
     Case c{"a label record with a record count of 0", original, "", {}};
     d88build::findSector(c.disk, 0, 16)->recordCount = 0;
-    c.label = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
-              "the walk ended at record 15, whose record count is 0";
+    c.label =
+        "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
+        "the walk ended at record 15, whose record count is 0";
     cases.push_back(c);
   }
   {
     Case c{"a label sector shorter than the label", original, "", {}};
     d88build::findSector(c.disk, 0, 16)->data.resize(40);
-    c.label = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)";
+    c.label =
+        "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)";
     cases.push_back(c);
   }
 
@@ -737,13 +797,15 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
 
     // What d88cut did is what d88info said.
     const bool recognised = c.label.rfind("  label:  disk A,", 0) == 0;
-    EXPECT_EQ(cut.out.rfind(console(diskset::kDiskLabels[0].message), 0) == 0, recognised) << cut.out;
+    EXPECT_EQ(cut.out.rfind(console(diskset::kDiskLabels[0].message), 0) == 0, recognised)
+        << cut.out;
     EXPECT_EQ(files.size(), recognised ? 16u : 0u);
     std::vector<std::string> written;
     std::string warnings;
     for (const FileLine& file : files) {
       SCOPED_TRACE(file.name);
-      const bool announced = cut.out.find(console("cutting ... " + file.name + "\n")) != std::string::npos;
+      const bool announced =
+          cut.out.find(console("cutting ... " + file.name + "\n")) != std::string::npos;
       const Bytes got = testing_support::readFile((cutDir / file.name).string());
       const Bytes whole = testing_support::readFile((reference / file.name).string());
       ASSERT_EQ(whole.size(), static_cast<std::size_t>(file.length));

@@ -80,10 +80,10 @@ TEST(DiskMap, TellsWhatKindOfFileItIs) {
 
 TEST(DiskMap, EachCellHoldsItsSectorsState) {
   d88build::Disk disk = testing_support::setDisk(0, 7);
-  d88build::findSector(disk, 45, 3)->r = 78;              // missing
-  d88build::findSector(disk, 20, 16)->data.resize(128);   // short
-  d88build::findSector(disk, 30, 5)->status = 0xE0;       // read status
-  d88build::findSector(disk, 31, 6)->deleted = 0x10;      // deleted-data mark
+  d88build::findSector(disk, 45, 3)->r = 78;             // missing
+  d88build::findSector(disk, 20, 16)->data.resize(128);  // short
+  d88build::findSector(disk, 30, 5)->status = 0xE0;      // read status
+  d88build::findSector(disk, 31, 6)->deleted = 0x10;     // deleted-data mark
   const std::string json = describe(d88build::serialiseImage({disk}));
 
   const std::vector<int> states = arrayOf(json, "states");
@@ -91,10 +91,10 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   const struct {
     int track, r, state, bytes, mark;
   } odd[] = {
-      {45, 3, 0, 0, 0},          // missing
-      {20, 16, 2, 128, 0},       // short
-      {30, 5, 3, 256, 0xE000},   // marked: status
-      {31, 6, 3, 256, 0x0010},   // marked: deleted data
+      {45, 3, 0, 0, 0},         // missing
+      {20, 16, 2, 128, 0},      // short
+      {30, 5, 3, 256, 0xE000},  // marked: status
+      {31, 6, 3, 256, 0x0010},  // marked: deleted data
   };
   std::vector<int> expected(states.size(), 1);
   for (const auto& o : odd) expected[static_cast<std::size_t>(cell(o.track, o.r))] = o.state;
@@ -112,7 +112,9 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   // MUS101 (file 3 of disk A) holds the missing sector and stops there.
   EXPECT_EQ(arrayOf(json, "owners")[static_cast<std::size_t>(cell(45, 3))], 3);
   EXPECT_NE(json.find("{\"name\":\"MUS101\",\"length\":1024,\"read\":512,\"wanted\":1024,"
-                      "\"state\":\"zero-filled\"}"), std::string::npos) << json.substr(0, 2000);
+                      "\"state\":\"zero-filled\"}"),
+            std::string::npos)
+      << json.substr(0, 2000);
 }
 
 TEST(DiskMap, CellsBelongToTheFileWhoseRunCoversThem) {

@@ -14,12 +14,12 @@
 
 namespace {
 
-using diskset::FileCut;
-using diskset::FileOutcome;
-using diskset::LabelFinding;
 using d88::WalkEnd;
 using d88build::Bytes;
 using d88build::Disk;
+using diskset::FileCut;
+using diskset::FileOutcome;
+using diskset::LabelFinding;
 
 // An image in memory whose bytes from `failFrom` on cannot be read.
 class FailingSource final : public d88::ByteSource {
@@ -27,8 +27,7 @@ class FailingSource final : public d88::ByteSource {
   FailingSource(Bytes bytes, std::int64_t failFrom)
       : bytes_(std::move(bytes)), failFrom_(failFrom) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
-                      bool* failed) override {
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     if (offset < 0 || count <= 0) return 0;
     const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
     std::int64_t end = std::min(offset + count, size);
@@ -95,7 +94,8 @@ TEST_F(DiskPlanTest, LabelIsJudgedFromThisDisksSectorAlone) {
       {"recognised", recognised, LabelFinding::kRecognised, 0, WalkEnd::kFound, 15, 256},
       {"one byte off", oneOff, LabelFinding::kUnknown, -1, WalkEnd::kFound, 15, 256},
       {"record count 0", countZero, LabelFinding::kNotFound, -1, WalkEnd::kCountZero, 15, 0},
-      {"one byte short of the label", shortSector, LabelFinding::kTooShort, -1, WalkEnd::kFound, 15, 46},
+      {"one byte short of the label", shortSector, LabelFinding::kTooShort, -1, WalkEnd::kFound, 15,
+       46},
       {"track 0 absent", noTrack0, LabelFinding::kNotFound, -1, WalkEnd::kTrackAbsent, 0, 0},
   };
   for (const Case& c : cases) {
@@ -109,7 +109,8 @@ TEST_F(DiskPlanTest, LabelIsJudgedFromThisDisksSectorAlone) {
     EXPECT_EQ(reading.lookup.end, c.end);
     EXPECT_EQ(reading.lookup.position, c.position);
     EXPECT_EQ(reading.lookup.bytes, c.bytes);
-    const bool whole = c.finding == LabelFinding::kRecognised || c.finding == LabelFinding::kUnknown;
+    const bool whole =
+        c.finding == LabelFinding::kRecognised || c.finding == LabelFinding::kUnknown;
     EXPECT_EQ(reading.label, whole ? buffer.data() + 3 : nullptr);
   }
 }
@@ -127,21 +128,25 @@ TEST_F(DiskPlanTest, FileOutcomeComesFromTheRun) {
     const Disk& disk;
     std::int32_t skip, length;
     FileOutcome outcome;
-    std::int32_t bytes;    // delivered by the run
-    std::int32_t stopR;    // the sector it stopped at, 0 for none
-    WalkEnd end;           // its lookup's end, when it stopped
+    std::int32_t bytes;  // delivered by the run
+    std::int32_t stopR;  // the sector it stopped at, 0 for none
+    WalkEnd end;         // its lookup's end, when it stopped
   };
   const Case cases[] = {
       {"complete", standard, 0, 3072, FileOutcome::kComplete, 3072, 0, WalkEnd::kNotOpen},
-      {"skip, then the rest", standard, 256, 512, FileOutcome::kComplete, 768, 0, WalkEnd::kNotOpen},
+      {"skip, then the rest", standard, 256, 512, FileOutcome::kComplete, 768, 0,
+       WalkEnd::kNotOpen},
       {"a sector missing in mid-run", missingR3, 0, 3072, FileOutcome::kZeroFilled, 512, 3,
        WalkEnd::kCountReached},
-      {"a short sector in mid-run", shortR2, 0, 1024, FileOutcome::kZeroFilled, 256, 2, WalkEnd::kFound},
-      {"the first sector missing", noR1, 0, 512, FileOutcome::kSkipped, 0, 1, WalkEnd::kCountReached},
+      {"a short sector in mid-run", shortR2, 0, 1024, FileOutcome::kZeroFilled, 256, 2,
+       WalkEnd::kFound},
+      {"the first sector missing", noR1, 0, 512, FileOutcome::kSkipped, 0, 1,
+       WalkEnd::kCountReached},
       {"a length of 0", standard, 0, 0, FileOutcome::kSkipped, 0, 0, WalkEnd::kNotOpen},
       {"a negative skip", standard, -1, 256, FileOutcome::kUnfit, 0, 0, WalkEnd::kNotOpen},
       {"a negative length", standard, 0, -256, FileOutcome::kUnfit, 0, 0, WalkEnd::kNotOpen},
-      {"larger than the buffer", standard, 4096, 4097, FileOutcome::kUnfit, 0, 0, WalkEnd::kNotOpen},
+      {"larger than the buffer", standard, 4096, 4097, FileOutcome::kUnfit, 0, 0,
+       WalkEnd::kNotOpen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,8 +181,8 @@ TEST_F(DiskPlanTest, AReadErrorInMidWalkEndsTheRunThere) {
   // Reading fails from the header of track 5's R 3 on.
   const Disk disk = d88build::standardDisk(1, 8);
   open(disk, 688 + 5 * 16 * 272 + 2 * 272);
-  const diskset::FilePlan plan = diskset::planFile(reader, FileCut{"FILE", 5, 2, 1, 1, 1, 0, 1024},
-                                                 buffer.data(), 8192);
+  const diskset::FilePlan plan =
+      diskset::planFile(reader, FileCut{"FILE", 5, 2, 1, 1, 1, 0, 1024}, buffer.data(), 8192);
   EXPECT_EQ(plan.outcome, FileOutcome::kZeroFilled);
   EXPECT_EQ(plan.run.bytes, 512);
   EXPECT_EQ(plan.run.stoppedAt.r, 3);

@@ -16,9 +16,9 @@ using cutter::ProtectedFile;
 using cutter::StoreResult;
 using cutter::writeFileReplacing;
 using d88build::Bytes;
-using testing_support::ScopedTempDir;
 using testing_support::listDir;
 using testing_support::readFile;
+using testing_support::ScopedTempDir;
 
 TEST(OutputFileTest, WritesTheBytesOverAnyOlderFileAndLeavesNothingElse) {
   ScopedTempDir dir;

@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using d88build::Bytes;
-using testing_support::RunResult;
-using testing_support::ScopedTempDir;
 using testing_support::console;
 using testing_support::readFile;
+using testing_support::RunResult;
+using testing_support::ScopedTempDir;
 using testing_support::setDisk;
 
 const std::string kCutter = D88CUT_PATH;
@@ -153,7 +153,8 @@ const Hostile kHostiles[] = {
      },
      [](const fs::path& at, const fs::path& outside) {
        EXPECT_TRUE(fs::is_symlink(at));
-       EXPECT_FALSE(fs::exists(fs::symlink_status(outside / ("nothing-" + at.filename().string()))));
+       EXPECT_FALSE(
+           fs::exists(fs::symlink_status(outside / ("nothing-" + at.filename().string()))));
      }},
     {"hard_link",
      [](const fs::path& at, const fs::path& outside) {
@@ -202,8 +203,7 @@ const Hostile kHostiles[] = {
 
 void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.what; }
 
-class HostileFolderTest : public OutputSafetyTest,
-                          public ::testing::WithParamInterface<Hostile> {};
+class HostileFolderTest : public OutputSafetyTest, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileFolderTest, WhatStandsUnderTheOldTemporaryNamesIsLeftAlone) {
   const Hostile& hostile = GetParam();
@@ -263,8 +263,7 @@ TEST_F(OutputSafetyTest, AnOutputGetsTheModeOfANewFileWhateverStoodUnderItsName)
     }
     char umaskCommand[32];
     std::snprintf(umaskCommand, sizeof umaskCommand, "umask %03o; ", static_cast<unsigned>(mask));
-    const RunResult run =
-        testing_support::runProgram(kCutter, {imagePath()}, work, umaskCommand);
+    const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work, umaskCommand);
     EXPECT_EQ(run.status, 0) << run.err;
     expectPlainFiles(work);
     for (const std::string& name : outputNames()) {
@@ -276,8 +275,8 @@ TEST_F(OutputSafetyTest, AnOutputGetsTheModeOfANewFileWhateverStoodUnderItsName)
 
 TEST_F(OutputSafetyTest, TheImageUnderAnOutputNameIsNeverReplaced) {
   testing_support::writeBytes((work / "MUS100").string(), image);
-  for (const std::string& path : {std::string("MUS100"), std::string("../work/MUS100"),
-                                  (work / "MUS100").string()}) {
+  for (const std::string& path :
+       {std::string("MUS100"), std::string("../work/MUS100"), (work / "MUS100").string()}) {
     SCOPED_TRACE(path);
     const RunResult run = testing_support::runProgram(kCutter, {path}, work);
     EXPECT_EQ(run.status, 1);
@@ -411,8 +410,8 @@ TEST_F(OutputSafetyTest, AFileOverTheSizeLimitIsAnOrdinaryWriteError) {
   // d88info's report outgrows the limit on standard output: what fitted is kept.
   const std::string report =
       testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work).out;
-  const RunResult info = testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work,
-                                                     limit);
+  const RunResult info =
+      testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work, limit);
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.err, "d88info: cannot write standard output: File too large\n");
   EXPECT_GE(info.out.size(), 32u * 512);
@@ -448,9 +447,8 @@ TEST_F(OutputSafetyTest, SimultaneousRunsInOneFolderAllSucceed) {
       std::vector<RunResult> results(static_cast<std::size_t>(c.runs));
       std::vector<std::thread> threads;
       for (RunResult& result : results) {
-        threads.emplace_back([&] {
-          result = testing_support::runProgram(kCutter, {imagePath()}, work);
-        });
+        threads.emplace_back(
+            [&] { result = testing_support::runProgram(kCutter, {imagePath()}, work); });
       }
       for (std::thread& thread : threads) thread.join();
       for (const RunResult& result : results) {

@@ -18,10 +18,8 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 const char* const kLabels[5] = {
-    "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
-    "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
-    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
-    "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
+    "OPENING DISK*Quorvinta 2     ******* Ver 0.1", "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
+    "CAMP DISK ***Quorvinta 2     ******* Ver 0.1", "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
     "USER DISK ***Quorvinta 2     ******* Ver 0.1",
 };
 
@@ -95,13 +93,13 @@ std::string quote(const std::string& text) {
 
 namespace {
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const fs::path& cwd, const std::string& shellPrefix, bool merged) {
+RunResult run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+              const std::string& shellPrefix, bool merged) {
   // Captured output goes beside the working folder, so that the folder holds
   // only what the program wrote. Runs may go on in several threads at once.
   static std::atomic<int> runs{0};
-  const fs::path capture = cwd.parent_path() / (cwd.filename().string() + ".run" +
-                                                std::to_string(++runs));
+  const fs::path capture =
+      cwd.parent_path() / (cwd.filename().string() + ".run" + std::to_string(++runs));
   const std::string outPath = capture.string() + ".out";
   const std::string errPath = capture.string() + ".err";
 #if defined(_WIN32)

@@ -37,19 +37,19 @@ Bytes serialiseDisk(const Disk& disk) {
       out[at + 1] = s.h;
       out[at + 2] = s.r;
       out[at + 3] = s.n;
-      putLe16(out, at + 4, s.recordCount ? *s.recordCount
-                                          : static_cast<std::uint32_t>(sectors.size()));
+      putLe16(out, at + 4,
+              s.recordCount ? *s.recordCount : static_cast<std::uint32_t>(sectors.size()));
       out[at + 7] = s.deleted;
       out[at + 8] = s.status;
       putLe16(out, at + 14, static_cast<std::uint32_t>(s.data.size()));
-      std::copy(s.data.begin(), s.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + kRecordHeaderSize));
+      std::copy(s.data.begin(), s.data.end(),
+                out.begin() + static_cast<std::ptrdiff_t>(at + kRecordHeaderSize));
     }
   }
   for (const auto& [index, offset] : disk.trackOffsets) {
     putLe32(out, 0x20 + 4 * static_cast<std::size_t>(index), offset);
   }
-  putLe32(out, 0x1C, disk.sizeField ? *disk.sizeField
-                                    : static_cast<std::uint32_t>(out.size()));
+  putLe32(out, 0x1C, disk.sizeField ? *disk.sizeField : static_cast<std::uint32_t>(out.size()));
   return out;
 }
 
@@ -71,8 +71,7 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
 }
 
 std::uint8_t patternByte(int seed, int track, int r, int i) {
-  const unsigned mixed = static_cast<unsigned>(seed) * 97u +
-                         static_cast<unsigned>(track) * 31u +
+  const unsigned mixed = static_cast<unsigned>(seed) * 97u + static_cast<unsigned>(track) * 31u +
                          static_cast<unsigned>(r) * 17u + static_cast<unsigned>(i) * 7u;
   return static_cast<std::uint8_t>(mixed % 255u + 1u);
 }
@@ -88,7 +87,8 @@ Disk standardDisk(int seed, int trackCount) {
       s.r = static_cast<std::uint8_t>(r);
       s.n = 1;
       s.data.resize(256);
-      for (int i = 0; i < 256; ++i) s.data[static_cast<std::size_t>(i)] = patternByte(seed, t, r, i);
+      for (int i = 0; i < 256; ++i)
+        s.data[static_cast<std::size_t>(i)] = patternByte(seed, t, r, i);
       sectors.push_back(s);
     }
   }

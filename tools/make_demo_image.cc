@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   const int first = damaged ? 2 : 1;  // the output's argument
   const int disks = argc == first + 2 ? std::atoi(argv[first + 1]) : diskset::kDiskLabelCount;
   if ((argc != first + 1 && argc != first + 2) || disks < 1 || disks > 64) {
-    std::fprintf(stderr, "Usage: %s [--damaged] OUTPUT.d88 [DISKS]\n"
+    std::fprintf(stderr,
+                 "Usage: %s [--damaged] OUTPUT.d88 [DISKS]\n"
                  "Writes the five disks, or DISKS disks repeating them in turn.\n",
                  argc > 0 ? argv[0] : "make_demo_image");
     return 1;

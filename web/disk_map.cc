@@ -10,9 +10,9 @@ namespace web {
 
 namespace {
 
+using d88::SectorRecord;
 using diskset::kFirstSector;
 using diskset::kLastSector;
-using d88::SectorRecord;
 
 constexpr std::int32_t kSectorsPerRow = kLastSector - kFirstSector + 1;
 // No walk through a track lists more records.
@@ -72,7 +72,9 @@ const char* stateName(diskset::FileOutcome outcome) {
 class DiskDescriber {
  public:
   DiskDescriber(d88::D88Image& image, std::int64_t fileSize)
-      : image_(image), fileSize_(fileSize), listing_(kMaxListing),
+      : image_(image),
+        fileSize_(fileSize),
+        listing_(kMaxListing),
         buffer_(diskset::kTransferBufferSize) {}
 
   bool looksLikeD88() const { return looksLikeD88_; }
@@ -81,7 +83,8 @@ class DiskDescriber {
   // The JSON object of disk `index`; selects it.
   std::string describe(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
-    std::string out = "{\"index\":" + std::to_string(index) + ",\"offset\":" + std::to_string(offset);
+    std::string out =
+        "{\"index\":" + std::to_string(index) + ",\"offset\":" + std::to_string(offset);
     if (!diskset::selectSetDisk(image_, index)) {
       return out + ",\"tracks\":0,\"disk\":null,\"files\":[]}";
     }
@@ -146,7 +149,8 @@ class DiskDescriber {
       const std::size_t cell = static_cast<std::size_t>(track) * kSectorsPerRow +
                                static_cast<std::size_t>(r - kFirstSector);
       const SectorRecord* record = records[r - kFirstSector];
-      const std::int32_t got = image_.readSector(track, c, h, r, kCellN, buffer_.data(), kCellBytes);
+      const std::int32_t got =
+          image_.readSector(track, c, h, r, kCellN, buffer_.data(), kCellBytes);
       SectorState state = SectorState::kPresent;
       if (record == nullptr) {
         state = SectorState::kMissing;
@@ -200,10 +204,10 @@ std::string describeImage(d88::D88Image& image, std::int64_t fileSize) {
   for (std::int32_t i = 0; i < image.diskCount(); ++i) {
     disks += (i ? "," : "") + describer.describe(i);
   }
-  const char* verdict = fileSize == 0                ? "empty"
-                        : describer.recognised()     ? "recognised"
-                        : !describer.looksLikeD88()  ? "not-d88"
-                                                     : "unrecognised";
+  const char* verdict = fileSize == 0               ? "empty"
+                        : describer.recognised()    ? "recognised"
+                        : !describer.looksLikeD88() ? "not-d88"
+                                                    : "unrecognised";
   return std::string("{\"verdict\":\"") + verdict + "\",\"fileSize\":" + std::to_string(fileSize) +
          ",\"firstSector\":" + std::to_string(kFirstSector) +
          ",\"lastSector\":" + std::to_string(kLastSector) +

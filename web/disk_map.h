@@ -16,8 +16,8 @@ namespace web {
 enum class SectorState : int {
   kMissing = 0,  // no record with the sector's ID on its track
   kPresent = 1,
-  kShort = 2,    // fewer data bytes than 128 << N
-  kMarked = 3,   // a read status or a deleted-data mark set by the dumper
+  kShort = 2,   // fewer data bytes than 128 << N
+  kMarked = 3,  // a read status or a deleted-data mark set by the dumper
 };
 
 // Describes the image open in `image`, `fileSize` bytes long, as one JSON object:

@@ -93,7 +93,8 @@ int page_report(int sectors) {
     std::string error;
     done = info::reportImage(imageName.c_str(), options, out, &error);
     std::fclose(out);
-    if (!done) std::fprintf(stderr, "d88info: cannot open %s: %s\n", imageName.c_str(), error.c_str());
+    if (!done)
+      std::fprintf(stderr, "d88info: cannot open %s: %s\n", imageName.c_str(), error.c_str());
   }
   std::fflush(stderr);
   std::filesystem::current_path("/", ignored);
