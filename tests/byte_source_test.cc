@@ -153,8 +153,7 @@ TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   EXPECT_EQ(a, b);
 }
 
-// Memory is read in place and a file through a window: every prefix of an
-// image must still give the same answers both ways.
+// Every prefix of an image gives the same answers from a file and from memory.
 TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
   d88build::Disk disk = d88build::standardDisk(4, 2);
   disk.tracks[1][3].recordCount = 0;
