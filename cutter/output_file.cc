@@ -43,9 +43,11 @@ std::string temporaryName(const char* name) {
 }  // namespace
 
 ProtectedFile ProtectedFile::of(const d88::FileSource& file, const char* path) {
+  Entry entry;
+  entry.path = path;
+  entry.identified = file.identify(&entry.identity);
   ProtectedFile kept;
-  kept.path_ = path;
-  kept.identified_ = file.identify(&kept.identity_);
+  kept.entries_.push_back(entry);
   return kept;
 }
 
@@ -53,17 +55,27 @@ ProtectedFile ProtectedFile::at(const char* path) {
   const std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   if (file == nullptr) {
     ProtectedFile kept;
-    kept.path_ = path;
+    kept.entries_.push_back(Entry{path, false, {}});
     return kept;
   }
   return of(*file, path);
 }
 
+void ProtectedFile::add(const ProtectedFile& other) {
+  entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+}
+
 bool ProtectedFile::isNamedBy(const char* name) const {
-  if (path_.empty()) return false;
-  if (identified_) return platform::nameLeadsTo(name, identity_);
-  std::error_code error;
-  return std::filesystem::equivalent(path_, name, error);
+  for (const Entry& entry : entries_) {
+    if (entry.path.empty()) continue;
+    if (entry.identified) {
+      if (platform::nameLeadsTo(name, entry.identity)) return true;
+      continue;
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(entry.path, name, error)) return true;
+  }
+  return false;
 }
 
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,

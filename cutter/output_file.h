@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "d88/byte_source.h"
 #include "d88/file_identity.h"
@@ -30,7 +31,8 @@ class FileSink {
                             std::string* reason) = 0;
 };
 
-// A file that no output may replace: the image being read.
+// A file that no output may replace: the image being read. It may hold several
+// files, each known as `of` or `at` knows it: the images of a merge.
 class ProtectedFile {
  public:
   // Protects nothing.
@@ -45,13 +47,19 @@ class ProtectedFile {
   // The file at `path` as it is now, as `of` knows it.
   static ProtectedFile at(const char* path);
 
-  // True when the entry `name`, or the file it leads to, is the protected file.
+  // Protects the files of `other` too.
+  void add(const ProtectedFile& other);
+
+  // True when the entry `name`, or the file it leads to, is a protected file.
   bool isNamedBy(const char* name) const;
 
  private:
-  std::string path_;
-  bool identified_ = false;
-  d88::FileIdentity identity_;
+  struct Entry {
+    std::string path;
+    bool identified = false;
+    d88::FileIdentity identity;
+  };
+  std::vector<Entry> entries_;
 };
 
 // Writes `size` bytes as the file `name`, raw. The bytes go to a new temporary
