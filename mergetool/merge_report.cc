@@ -80,17 +80,36 @@ class Reporter {
         from += sourceName(static_cast<std::int32_t>(s)) +
                 format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
       }
-      std::string state = verdict.complete ? std::string("complete")
-                                           : format("NOT complete, %d sector%s without a good copy",
-                                                    static_cast<int>(verdict.faults.size()),
-                                                    verdict.faults.size() == 1 ? "" : "s");
+      std::string state = verdict.complete
+                              ? std::string("complete")
+                              : format("NOT complete, %d sector%s without a good copy",
+                                       static_cast<int>(verdict.faults.size()),
+                                       verdict.faults.size() == 1 ? "" : "s");
+      std::string disagreement;
       if (!verdict.disagreements.empty()) {
-        state += format("; good copies disagree in %d sector%s",
-                        static_cast<int>(verdict.disagreements.size()),
-                        verdict.disagreements.size() == 1 ? "" : "s");
+        disagreement = format("; the good copies of %d sector%s disagree",
+                              static_cast<int>(verdict.disagreements.size()),
+                              verdict.disagreements.size() == 1 ? "" : "s");
       }
-      std::fprintf(out_, "    %-7s %6d bytes  %s%s\n", verdict.name.c_str(),
-                   static_cast<int>(verdict.length), state.c_str(), from.c_str());
+      std::fprintf(out_, "    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(),
+                   static_cast<int>(verdict.length), state.c_str(), from.c_str(),
+                   disagreement.c_str());
+    }
+    reportAlone();
+  }
+
+  // What each input alone would lose: the files it does not hold whole with the
+  // data the merge keeps.
+  void reportAlone() {
+    std::fprintf(out_, "  alone, each input would lose:\n");
+    for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
+      std::string lost;
+      for (const merge::FileVerdict& verdict : verdicts_) {
+        if (verdict.wholeAlone[s]) continue;
+        lost += (lost.empty() ? "" : ", ") + verdict.name;
+      }
+      std::fprintf(out_, "    %s: %s\n", sourceName(static_cast<std::int32_t>(s)).c_str(),
+                   lost.empty() ? "nothing" : lost.c_str());
     }
   }
 
