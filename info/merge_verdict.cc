@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
 #include "info/disk_report.h"
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
@@ -61,10 +62,10 @@ void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out)
       if (!from.empty()) from += ", ";
       from += printablePath(inputs[static_cast<std::size_t>(source.input)].name.c_str());
     }
-    std::fprintf(out, "\nMerged disk %c, from %s\n", static_cast<char>('A' + disk.row),
+    std::fprintf(out, "\nMerged disk %c, from %s\n", diskset::kDiskLabels[disk.row].letter,
                  from.c_str());
     const std::vector<merge::FileVerdict> verdicts = merge::judgeFiles(disk);
-    if (verdicts.empty()) std::fprintf(out, "  it has no files\n");
+    std::fprintf(out, verdicts.empty() ? "  files:  none\n" : "  files:\n");
     for (const merge::FileVerdict& verdict : verdicts) {
       std::fprintf(out, "    %-7s %6d bytes  %s\n", verdict.name.c_str(),
                    static_cast<int>(verdict.length), verdictText(verdict).c_str());

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
 
 namespace mergetool {
@@ -40,7 +41,7 @@ class Reporter {
     for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
       from += (s > 0 ? ", " : "") + sourceName(static_cast<std::int32_t>(s));
     }
-    std::fprintf(out_, "Disk %c: from %s\n", static_cast<char>('A' + disk_.row), from.c_str());
+    std::fprintf(out_, "Disk %c: from %s\n", diskset::kDiskLabels[disk_.row].letter, from.c_str());
     reportFiles();
     reportDisagreements();
     reportSkipped();
@@ -80,11 +81,10 @@ class Reporter {
         from += sourceName(static_cast<std::int32_t>(s)) +
                 format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
       }
-      std::string state = verdict.complete
-                              ? std::string("complete")
-                              : format("NOT complete, %d sector%s without a good copy",
-                                       static_cast<int>(verdict.faults.size()),
-                                       verdict.faults.size() == 1 ? "" : "s");
+      std::string state = verdict.complete ? std::string("complete")
+                                           : format("NOT complete, %d sector%s without a good copy",
+                                                    static_cast<int>(verdict.faults.size()),
+                                                    verdict.faults.size() == 1 ? "" : "s");
       std::string disagreement;
       if (!verdict.disagreements.empty()) {
         disagreement = format("; the good copies of %d sector%s disagree",

@@ -9,6 +9,7 @@
 #include "cutter/output_file.h"
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
 #include "merge/disk_merge.h"
 #include "mergetool/merge_report.h"
 #include "program/standard_output.h"
@@ -35,7 +36,7 @@ std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
   std::string letters;
   for (const merge::MergedDisk& disk : disks) {
     if (!letters.empty()) letters += ", ";
-    letters += static_cast<char>('A' + disk.row);
+    letters += diskset::kDiskLabels[disk.row].letter;
   }
   return letters;
 }

@@ -466,7 +466,7 @@ TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {
       {"--sectors and no image", {"--sectors"}, usage},
       {"--sectors twice", {"--sectors", "--sectors"}, usage},
       {"an unknown option", {"--sector", imagePath()}, usage},
-      {"two images", {imagePath(), imagePath()}, usage},
+      {"an option after two images", {imagePath(), imagePath(), "--sectors"}, usage},
       {"a missing file",
        {scratch.file("missing.d88")},
        "d88info: cannot open " + scratch.file("missing.d88") + ": "},
