@@ -207,8 +207,12 @@ std::vector<std::vector<Source>> findSetDisks(const std::vector<Input>& inputs) 
       if (!diskset::selectSetDisk(image, d)) continue;
       const diskset::DiskLabel* row = diskset::readLabel(image, buffer.data()).row;
       if (row == nullptr) continue;
-      byRow[static_cast<std::size_t>(row - diskset::kDiskLabels)].push_back(
-          {static_cast<std::int32_t>(i), d});
+      std::vector<Source>& sources = byRow[static_cast<std::size_t>(row - diskset::kDiskLabels)];
+      const bool repeated = std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
+        return s.input == static_cast<std::int32_t>(i) &&
+               image.diskOffset(s.disk) == image.diskOffset(d);
+      });
+      if (!repeated) sources.push_back({static_cast<std::int32_t>(i), d});
     }
   }
   return byRow;
@@ -234,7 +238,7 @@ std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs) {
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
       mergeTrack(inputs, t, &disk);
       size += storedSize(disk.content.tracks[t]);
-      if (size > d88::kMaxBuiltDiskSize) {
+      if (size > kMaxMergedDiskSize) {
         disk.content.tracks[t].clear();
         disk.choices[t].clear();
         disk.tooLargeFromTrack = t;

@@ -23,9 +23,15 @@
 
 namespace merge {
 
-// A merge takes at most this many records of a track from each source; a
-// standard track holds 16.
-constexpr std::int32_t kMaxRecordsPerTrack = 256;
+// A merge takes at most this many records of a track from each source: a
+// standard track holds 16, and the lookups that read a track's copies cost the
+// square of its records.
+constexpr std::int32_t kMaxRecordsPerTrack = 64;
+
+// A merged disk holds at most this many bytes, header included: several times
+// any floppy, and far less than d88::kMaxBuiltDiskSize, so that a merge of
+// hostile images stays small.
+constexpr std::int64_t kMaxMergedDiskSize = std::int64_t{16} << 20;
 
 // One dump: an open image, named for the reports.
 struct Input {
@@ -33,7 +39,8 @@ struct Input {
   d88::D88Image* image = nullptr;
 };
 
-// A disk of the set as one input holds it.
+// A disk of the set as one input holds it. Disks of one input that start at
+// the same offset (after a disk size of 0) are one source.
 struct Source {
   std::int32_t input = 0;  // index into the inputs
   std::int32_t disk = 0;   // the disk's index in that input's image
@@ -83,8 +90,8 @@ struct MergedDisk {
   d88::DiskContent content;
   std::vector<SectorChoice> choices[d88::kTrackCount];
   std::vector<SkippedRecord> skipped;
-  // The disk would pass d88::kMaxBuiltDiskSize: the tracks from this one on
-  // are left empty. -1 when every track is merged.
+  // The disk would pass kMaxMergedDiskSize: the tracks from this one on are
+  // left empty. -1 when every track is merged.
   std::int32_t tooLargeFromTrack = -1;
 };
 

@@ -164,7 +164,7 @@ class Reporter {
       std::fprintf(out_, "    tracks %d..%d: the disk would pass %lld MiB\n",
                    static_cast<int>(disk_.tooLargeFromTrack),
                    static_cast<int>(d88::kTrackCount - 1),
-                   static_cast<long long>(d88::kMaxBuiltDiskSize >> 20));
+                   static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
     }
   }
 

@@ -302,10 +302,10 @@ TEST(DiskMergeTest, DisksComeInSetOrderFromEveryInputThatHoldsThem) {
 }
 
 TEST(DiskMergeTest, HostileTracksAreBounded) {
-  // A track of 300 records: the merge takes the first kMaxRecordsPerTrack.
+  // A track of 100 records: the merge takes the first kMaxRecordsPerTrack.
   Disk longTrack = setDisk(0, kSeed);
   std::vector<d88build::Sector>& sectors = longTrack.tracks[70];
-  while (sectors.size() < 300) {
+  while (sectors.size() < 100) {
     d88build::Sector extra = sectors.front();
     extra.r = static_cast<std::uint8_t>(sectors.size() % 256);
     extra.c = static_cast<std::uint8_t>(100 + sectors.size() / 256);
@@ -323,7 +323,7 @@ TEST(DiskMergeTest, HostileTracksAreBounded) {
   EXPECT_EQ(disks[0].tooLargeFromTrack, -1);
 
   // Every track of the table leads to one track of about 1 MiB: the merged
-  // disk stops short of the largest disk stored, and still builds.
+  // disk stops short of its largest size, and still builds.
   Disk huge = setDisk(0, kSeed);
   for (int t = 1; t < 80; ++t) huge.tracks.erase(t);
   for (d88build::Sector& s : huge.tracks[1] = huge.tracks[0]) s.data.resize(65000);
@@ -338,7 +338,7 @@ TEST(DiskMergeTest, HostileTracksAreBounded) {
   std::vector<std::uint8_t> built;
   d88::WriteResult result;
   EXPECT_TRUE(merge::buildImage(disks, &built, &result));
-  EXPECT_LE(built.size(), static_cast<std::size_t>(d88::kMaxBuiltDiskSize));
+  EXPECT_LE(built.size(), static_cast<std::size_t>(merge::kMaxMergedDiskSize));
 }
 
 }  // namespace
