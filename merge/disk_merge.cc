@@ -207,12 +207,8 @@ std::vector<std::vector<Source>> findSetDisks(const std::vector<Input>& inputs) 
       if (!diskset::selectSetDisk(image, d)) continue;
       const diskset::DiskLabel* row = diskset::readLabel(image, buffer.data()).row;
       if (row == nullptr) continue;
-      std::vector<Source>& sources = byRow[static_cast<std::size_t>(row - diskset::kDiskLabels)];
-      const bool repeated = std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
-        return s.input == static_cast<std::int32_t>(i) &&
-               image.diskOffset(s.disk) == image.diskOffset(d);
-      });
-      if (!repeated) sources.push_back({static_cast<std::int32_t>(i), d});
+      byRow[static_cast<std::size_t>(row - diskset::kDiskLabels)].push_back(
+          {static_cast<std::int32_t>(i), d});
     }
   }
   return byRow;

@@ -4,9 +4,9 @@
 // A copy is good when it is found by the reader, holds the whole of its nominal
 // size (128 << N) and carries no read error mark (status kStatusGood; a deleted
 // mark alone is no error). Good copies beat all others. Among good copies that
-// differ, the data most sources agree on wins, a tie going to the earliest
-// source. When no copy is good, the fullest one stays, with its marks: the
-// longest, then one without an error mark, then the earliest.
+// differ (in their data or their deleted mark), the one most sources agree on wins, a tie going to
+// the earliest source. When no copy is good, the fullest one stays, with its marks: the longest,
+// then one without an error mark, then the earliest.
 //
 // Within one track of one source only the first record of each ID counts, as
 // only that one is ever found by the reader; later records of the same ID, and
@@ -39,8 +39,7 @@ struct Input {
   d88::D88Image* image = nullptr;
 };
 
-// A disk of the set as one input holds it. Disks of one input that start at
-// the same offset (after a disk size of 0) are one source.
+// A disk of the set as one input holds it.
 struct Source {
   std::int32_t input = 0;  // index into the inputs
   std::int32_t disk = 0;   // the disk's index in that input's image

@@ -174,6 +174,15 @@ TEST_F(D88MergeTest, D88InfoOnSeveralDumpsEndsWithTheMergedVerdicts) {
                                  "sector disagree\n")),
             std::string::npos);
 
+  // An image that cannot be opened is named on standard error and left out.
+  const RunResult missing =
+      testing_support::runProgram(kInfo, {"--sectors", "dump1.d88", "missing.d88"}, work);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("d88info: cannot open missing.d88: ", 0), 0u) << missing.err;
+  EXPECT_NE(missing.out.find(console("  track 5, 15 records in file order:\n")), std::string::npos);
+  EXPECT_NE(missing.out.find(console("\nMerged: no disk of the set is found more than once\n")),
+            std::string::npos);
+
   // Disks found once are reported alone, with no merged verdict.
   writeDumps({{setDisk(1, 1)}, {setDisk(0, 2)}});
   const RunResult once = testing_support::runProgram(kInfo, {"dump1.d88", "dump2.d88"}, work);
