@@ -42,15 +42,17 @@ bool sameContent(const Copy& a, const Copy& b) {
 // The copies of one track that one source holds, in file order, each ID once.
 std::vector<Copy> readTrack(d88::D88Image& image, std::int32_t source, std::int32_t track,
                             std::vector<SkippedRecord>* skipped) {
-  std::vector<SectorRecord> records(kMaxRecordsPerTrack);
-  const d88::TrackWalk walk = image.walkTrack(track, records.data(), kMaxRecordsPerTrack);
+  // One record more than is taken tells whether the track holds more, and the
+  // listing walks no further.
+  std::vector<SectorRecord> records(kMaxRecordsPerTrack + 1);
+  const std::int32_t found =
+      image.listSectorRecords(track, records.data(), kMaxRecordsPerTrack + 1);
   std::vector<Copy> copies;
-  if (walk.records > kMaxRecordsPerTrack) {
-    // Only their count is known: the walk keeps no more.
+  if (found > kMaxRecordsPerTrack) {
     skipped->push_back(
-        {source, track, kMaxRecordsPerTrack, SectorId{0, 0, 0, 0}, SkipReason::kPastLimit});
+        {source, track, kMaxRecordsPerTrack, records.back().id, SkipReason::kPastLimit});
   }
-  const std::int32_t listed = std::min(walk.records, kMaxRecordsPerTrack);
+  const std::int32_t listed = std::min(found, kMaxRecordsPerTrack);
   for (std::int32_t i = 0; i < listed; ++i) {
     const SectorRecord& record = records[static_cast<std::size_t>(i)];
     const bool seen = std::any_of(copies.begin(), copies.end(), [&record](const Copy& copy) {
