@@ -1,6 +1,9 @@
 #include "info/merge_verdict.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "d88/d88_image.h"
@@ -48,6 +51,12 @@ void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out)
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> inputs;
   for (const std::string& path : paths) {
+    // An image named twice is merged once, as d88merge reads it.
+    const bool named = std::any_of(inputs.begin(), inputs.end(), [&path](const merge::Input& in) {
+      std::error_code error;
+      return std::filesystem::equivalent(in.name, path, error);
+    });
+    if (named) continue;
     auto image = std::make_unique<d88::D88Image>();
     if (!image->open(path.c_str())) continue;
     inputs.push_back({path, image.get()});

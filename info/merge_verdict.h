@@ -10,7 +10,7 @@
 namespace info {
 
 // Writes the merged verdicts on the images at `paths` to `out`, skipping those
-// that cannot be opened (their reports say why).
+// that cannot be opened (their reports say why) and any named a second time.
 void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out);
 
 }  // namespace info

@@ -183,9 +183,11 @@ TEST_F(D88MergeTest, D88InfoOnSeveralDumpsEndsWithTheMergedVerdicts) {
   EXPECT_NE(missing.out.find(console("\nMerged: no disk of the set is found more than once\n")),
             std::string::npos);
 
-  // Disks found once are reported alone, with no merged verdict.
+  // Disks found once are reported alone, with no merged verdict, and an image
+  // named twice is found once.
   writeDumps({{setDisk(1, 1)}, {setDisk(0, 2)}});
-  const RunResult once = testing_support::runProgram(kInfo, {"dump1.d88", "dump2.d88"}, work);
+  const RunResult once =
+      testing_support::runProgram(kInfo, {"dump1.d88", "dump2.d88", "./dump2.d88"}, work);
   EXPECT_EQ(once.status, 0);
   const std::string end = console("\nMerged: no disk of the set is found more than once\n");
   ASSERT_GE(once.out.size(), end.size());
