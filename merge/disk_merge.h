@@ -4,9 +4,10 @@
 // A copy is good when it is found by the reader, holds the whole of its nominal
 // size (128 << N) and carries no read error mark (status kStatusGood; a deleted
 // mark alone is no error). Good copies beat all others. Among good copies that
-// differ (in their data or their deleted mark), the one most sources agree on wins, a tie going to
-// the earliest source. When no copy is good, the fullest one stays, with its marks: the longest,
-// then one without an error mark, then the earliest.
+// differ (in their data or their deleted mark), the one most sources agree on
+// wins, a tie going to the earliest source. When no copy is good, the fullest
+// one stays, with its marks: the longest, then one without an error mark, then
+// the earliest.
 //
 // Within one track of one source only the first record of each ID counts, as
 // only that one is ever found by the reader; later records of the same ID, and

@@ -239,6 +239,17 @@ std::string printableName(const std::string& name) {
 void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
                       std::FILE* out) {
   for (const MergedDisk& disk : disks) Reporter(inputs, disk, out).report();
+  std::string unused;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    bool used = false;
+    for (const MergedDisk& disk : disks) {
+      for (const merge::Source& source : disk.sources) {
+        used = used || source.input == static_cast<std::int32_t>(i);
+      }
+    }
+    if (!used) unused += (unused.empty() ? "" : ", ") + printableName(inputs[i].name);
+  }
+  if (!unused.empty()) std::fprintf(out, "no disk of the set in %s\n", unused.c_str());
 }
 
 }  // namespace mergetool

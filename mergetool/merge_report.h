@@ -1,6 +1,7 @@
 // The report d88merge prints on a merge: for each merged disk, the inputs it came
 // from, each file's verdict, the sectors whose good copies disagree, the
-// records left out, and what could not be made whole.
+// records left out, and what could not be made whole; then the inputs that hold
+// no disk of the set.
 #ifndef MERGETOOL_MERGE_REPORT_H_
 #define MERGETOOL_MERGE_REPORT_H_
 

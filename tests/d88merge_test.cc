@@ -235,14 +235,17 @@ TEST_F(D88MergeTest, WhatCannotBeMadeWholeIsNamedAndKeptWithItsMark) {
 
 TEST_F(D88MergeTest, EveryDiskOfTheSetComesOutOnceInSetOrder) {
   Disk unlabelled = setDisk(-1, 9);
-  writeDumps({{setDisk(4, 5), unlabelled, setDisk(1, 6)}, {setDisk(1, 6), setDisk(0, 7)}});
-  const RunResult run = merge({"-oout.d88", "dump1.d88", "dump2.d88"});
+  writeDumps(
+      {{setDisk(4, 5), unlabelled, setDisk(1, 6)}, {setDisk(1, 6), setDisk(0, 7)}, {unlabelled}});
+  const RunResult run = merge({"-oout.d88", "dump1.d88", "dump2.d88", "dump3.d88"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find(console("Disk A: from dump2.d88\n")), 0u) << run.out;
   EXPECT_NE(run.out.find(console("\nDisk B: from dump1.d88, dump2.d88\n")), std::string::npos);
   EXPECT_NE(run.out.find(console("\nDisk E: from dump1.d88\n  not made whole: nothing\n")),
             std::string::npos);
-  const std::string end = console("wrote out.d88: 3 disks (A, B, E), 1046544 bytes\n");
+  const std::string end = console(
+      "no disk of the set in dump3.d88\n"
+      "wrote out.d88: 3 disks (A, B, E), 1046544 bytes\n");
   EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 
   // d88cut recognises the three disks in set order and cuts A's and B's files.
