@@ -1,6 +1,7 @@
 #include "merge/disk_merge.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "diskset/catalogue.h"
@@ -22,11 +23,24 @@ std::int64_t nominalSize(std::uint8_t n) {
   return n <= 9 ? std::int64_t{128} << n : std::int64_t{1} << 32;
 }
 
+// The four ID bytes as one key.
+std::uint32_t idKey(const SectorId& id) {
+  return std::uint32_t{id.c} << 24 | std::uint32_t{id.h} << 16 | std::uint32_t{id.r} << 8 | id.n;
+}
+
+// 64-bit FNV-1a of the bytes.
+std::uint64_t hashOf(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3u;
+  return hash;
+}
+
 // One copy of a sector, as one source holds it.
 struct Copy {
   std::int32_t source = 0;
   SectorRecord record{};
   std::vector<std::uint8_t> data;  // what the reader delivers of it
+  std::uint64_t hash = 0;          // of the data, so that copies that differ are told apart fast
   CopyQuality quality = CopyQuality::kShort;
 };
 
@@ -36,7 +50,7 @@ CopyQuality qualityOf(const SectorRecord& record, std::size_t delivered) {
 }
 
 bool sameContent(const Copy& a, const Copy& b) {
-  return a.record.deleted == b.record.deleted && a.data == b.data;
+  return a.hash == b.hash && a.record.deleted == b.record.deleted && a.data == b.data;
 }
 
 // The copies of one track that one source holds, in file order, each ID once.
@@ -76,6 +90,7 @@ std::vector<Copy> readTrack(d88::D88Image& image, std::int32_t source, std::int3
     }
     copy.data.resize(static_cast<std::size_t>(lookup.bytes));
     copy.quality = qualityOf(record, copy.data.size());
+    copy.hash = hashOf(copy.data);
     copies.push_back(std::move(copy));
   }
   return copies;
@@ -86,25 +101,27 @@ std::int32_t goodCount(const std::vector<Copy>& copies) {
       copies.begin(), copies.end(), [](const Copy& c) { return c.quality == CopyQuality::kGood; }));
 }
 
-// The IDs of a merged track: those of the source holding the most good copies,
-// in its order (the earliest such source on a tie), then those that only other
-// sources hold, by source and then in each one's order.
-std::vector<SectorId> trackOrder(const std::vector<std::vector<Copy>>& bySource) {
+// The copies of a merged track's sectors, one list a sector in source order,
+// the sectors in the order of the source holding the most good copies (the
+// earliest such source on a tie), then those that only other sources hold, by
+// source and then in each one's order.
+std::vector<std::vector<const Copy*>> trackSectors(const std::vector<std::vector<Copy>>& bySource) {
   std::size_t base = 0;
   for (std::size_t s = 1; s < bySource.size(); ++s) {
     if (goodCount(bySource[s]) > goodCount(bySource[base])) base = s;
   }
-  std::vector<SectorId> order;
-  for (const Copy& copy : bySource[base]) order.push_back(copy.record.id);
-  for (std::size_t s = 0; s < bySource.size(); ++s) {
-    for (const Copy& copy : bySource[s]) {
-      const bool listed = std::any_of(order.begin(), order.end(), [&copy](const SectorId& id) {
-        return sameId(id, copy.record.id);
-      });
-      if (!listed) order.push_back(copy.record.id);
-    }
+  std::map<std::uint32_t, std::size_t> slots;  // by ID, the sector's place
+  std::vector<std::vector<const Copy*>> sectors;
+  const auto place = [&](const Copy& copy) {
+    const auto inserted = slots.emplace(idKey(copy.record.id), sectors.size());
+    if (inserted.second) sectors.emplace_back();
+    return inserted.first->second;
+  };
+  for (const Copy& copy : bySource[base]) place(copy);
+  for (const std::vector<Copy>& held : bySource) {
+    for (const Copy& copy : held) sectors[place(copy)].push_back(&copy);
   }
-  return order;
+  return sectors;
 }
 
 // Chooses among the copies of one sector, given in source order; *kept is the
@@ -178,13 +195,7 @@ void mergeTrack(const std::vector<Input>& inputs, std::int32_t track, MergedDisk
     }
     bySource.push_back(readTrack(image, static_cast<std::int32_t>(s), track, &disk->skipped));
   }
-  for (const SectorId& id : trackOrder(bySource)) {
-    std::vector<const Copy*> copies;
-    for (const std::vector<Copy>& held : bySource) {
-      for (const Copy& copy : held) {
-        if (sameId(copy.record.id, id)) copies.push_back(&copy);
-      }
-    }
+  for (const std::vector<const Copy*>& copies : trackSectors(bySource)) {
     const Copy* kept = nullptr;
     disk->choices[track].push_back(choose(copies, &kept));
     disk->content.tracks[track].push_back(recordOf(*kept));
@@ -194,8 +205,9 @@ void mergeTrack(const std::vector<Input>& inputs, std::int32_t track, MergedDisk
 // The bytes disk's tracks take in a D88 disk.
 std::int64_t storedSize(const std::vector<d88::RecordContent>& track) {
   std::int64_t size = 0;
-  for (const d88::RecordContent& record : track)
+  for (const d88::RecordContent& record : track) {
     size += d88::kSectorHeaderSize + record.data.size();
+  }
   return size;
 }
 
