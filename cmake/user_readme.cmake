@@ -21,6 +21,12 @@ while(TRUE)
   string(LENGTH "${end_marker}" end_length)
   math(EXPR after "${end} + ${end_length}")
   string(SUBSTRING "${rest}" ${after} -1 rest)
+  # The blank line after the part goes with it, so that one stays between the
+  # paragraphs around it.
+  string(SUBSTRING "${rest}" 0 1 next)
+  if(next STREQUAL "\n")
+    string(SUBSTRING "${rest}" 1 -1 rest)
+  endif()
 endwhile()
 string(APPEND text "${rest}")
 if(text MATCHES "<!-- end source tree -->")

@@ -6,15 +6,16 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(D88CUT_FILE_PROGRAM file)
   set(missing "")
   if(NOT D88CUT_DPKG_SHLIBDEPS)
-    string(APPEND missing " dpkg-shlibdeps (package dpkg-dev)")
+    list(APPEND missing "dpkg-shlibdeps (from the package dpkg-dev)")
   endif()
   if(NOT D88CUT_FILE_PROGRAM)
-    string(APPEND missing " file (package file)")
+    list(APPEND missing "file")
   endif()
   if(missing)
+    list(JOIN missing " and " missing)
     message(FATAL_ERROR
-      "d88cut: no .deb made: it needs${missing} to declare its dependencies. "
-      "Install them with tools/install-deps --package, or as root: apt-get install dpkg-dev file")
+      "d88cut: no .deb made: declaring its dependencies needs ${missing}. "
+      "Install what is missing with tools/install-deps --package, or as root: apt-get install dpkg-dev file")
   endif()
   if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER MATCHES "<.+@.+>")
     message(WARNING
