@@ -169,7 +169,7 @@ TEST_F(D88CutTest, CommandLineErrorsPrintUsageAndTouchNothing) {
 }
 
 TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
-  const std::string version = std::string("d88cut ") + D88CUT_VERSION + "\n";
+  const std::string version = testing_support::versionText("d88cut");
   struct Case {
     const char* arg;
     std::string out;

@@ -388,7 +388,7 @@ TEST_F(D88MergeTest, UsageErrorsExitWith2AndWriteNothing) {
 }
 
 TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
-  const std::string version = std::string("d88merge ") + D88CUT_VERSION + "\n";
+  const std::string version = testing_support::versionText("d88merge");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--help"}, mergetool::kMergeHelp},
       {{"-h"}, mergetool::kMergeHelp},
