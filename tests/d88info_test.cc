@@ -488,6 +488,7 @@ TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
   const Case cases[] = {
       {"--sectors after the image", {image, "--sectors"}, 0, sectorsReport, ""},
       {"--sectors twice", {"--sectors", image, "--sectors"}, 0, sectorsReport, ""},
+      {"a path that starts with ./", {"./-x"}, 0, "./-x: 348848 bytes, 1 disk\n", ""},
       {"-- ends the options", {"--", "-x"}, 0, "-x: 348848 bytes, 1 disk\n", ""},
       {"-- after an option", {"--sectors", "--", "-x"}, 0, "-x: 348848 bytes, 1 disk\n", ""},
       {"an option after -- is an image", {"--", "--sectors"}, 1, "", cannotOpen("--sectors")},
