@@ -464,33 +464,36 @@ TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
   testing_support::writeBytes((work / "-x").string(), d88build::serialiseImage({setDisk(1, 1)}));
   const RunResult reference = testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work);
   ASSERT_EQ(reference.status, 0);
+  // Each as the console shows it.
   const std::string sectorsReport = reference.out;
   ASSERT_NE(sectorsReport.find(console("  track 0, 16 records in file order:\n")),
             std::string::npos);
-  const std::string help = info::kInfoHelp;
-  const std::string version = std::string("d88info ") + D88CUT_VERSION + "\n";
+  const std::string help = console(info::kInfoHelp);
+  const std::string version = console(std::string("d88info ") + D88CUT_VERSION + "\n");
+  const std::string reportOnX = console("-x: 348848 bytes, 1 disk\n");
   const std::string tryHelp = "Try 'd88info --help'.\n";
-  const std::string usage = "Usage: " + kInfo + " [--sectors] IMAGE\n" + tryHelp;
+  const std::string usage = console("Usage: " + kInfo + " [--sectors] IMAGE\n" + tryHelp);
   auto unknown = [&tryHelp](const std::string& option) {
-    return "d88info: unknown option '" + option + "'\n" + tryHelp;
+    return console("d88info: unknown option '" + option + "'\n" + tryHelp);
   };
   auto cannotOpen = [](const std::string& path) {
-    return "d88info: cannot open " + path + ": No such file or directory\n";
+    return console("d88info: cannot open " + path + ": No such file or directory\n");
   };
   struct Case {
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::string out;  // its start, for a report
+    std::string out;
     std::string err;
+    bool outStartsSo = false;  // `out` is only the start of a report
   };
   const std::string image = imagePath();
   const Case cases[] = {
       {"--sectors after the image", {image, "--sectors"}, 0, sectorsReport, ""},
       {"--sectors twice", {"--sectors", image, "--sectors"}, 0, sectorsReport, ""},
-      {"a path that starts with ./", {"./-x"}, 0, "./-x: 348848 bytes, 1 disk\n", ""},
-      {"-- ends the options", {"--", "-x"}, 0, "-x: 348848 bytes, 1 disk\n", ""},
-      {"-- after an option", {"--sectors", "--", "-x"}, 0, "-x: 348848 bytes, 1 disk\n", ""},
+      {"a path that starts with ./", {"./-x"}, 0, "./" + reportOnX, "", true},
+      {"-- ends the options", {"--", "-x"}, 0, reportOnX, "", true},
+      {"-- after an option", {"--sectors", "--", "-x"}, 0, reportOnX, "", true},
       {"an option after -- is an image", {"--", "--sectors"}, 1, "", cannotOpen("--sectors")},
       {"--help after -- is an image", {"--", "--help"}, 1, "", cannotOpen("--help")},
       {"an unknown option", {"-x"}, 2, "", unknown("-x")},
@@ -517,13 +520,13 @@ TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
     SCOPED_TRACE(c.what);
     const RunResult run = testing_support::runProgram(kInfo, c.args, work);
     EXPECT_EQ(run.status, c.status);
-    if (c.out == sectorsReport || c.out == help || c.out == version) {
-      EXPECT_EQ(run.out, console(c.out));
+    if (c.outStartsSo) {
+      EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << run.out;
+      EXPECT_GT(run.out.size(), c.out.size());
     } else {
-      EXPECT_EQ(run.out.substr(0, console(c.out).size()), console(c.out)) << run.out;
-      EXPECT_EQ(run.out.empty(), c.out.empty());
+      EXPECT_EQ(run.out, c.out);
     }
-    EXPECT_EQ(run.err, console(c.err));
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(testing_support::listDir(work), std::vector<std::string>{"-x"});
   }
 }
