@@ -469,7 +469,7 @@ TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
   ASSERT_NE(sectorsReport.find(console("  track 0, 16 records in file order:\n")),
             std::string::npos);
   const std::string help = console(info::kInfoHelp);
-  const std::string version = console(std::string("d88info ") + D88CUT_VERSION + "\n");
+  const std::string version = console(testing_support::versionText("d88info"));
   const std::string reportOnX = console("-x: 348848 bytes, 1 disk\n");
   const std::string tryHelp = "Try 'd88info --help'.\n";
   const std::string usage = console("Usage: " + kInfo + " [--sectors] IMAGE\n" + tryHelp);
