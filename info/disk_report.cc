@@ -282,7 +282,37 @@ class DiskReporter {
     }
   }
 
-  // Why the lookup of a sector on `track` found nothing.
+  // The position of the first record whose ID is that of the sector at `at` with
+  // size code `n`, at or after position `from` in a walk through all of the
+  // track's records, such as --sectors lists (one that a record count of 0 does
+  // not end); -1 when there is none.
+  std::int32_t positionOf(const RunPosition& at, std::int32_t n, std::int32_t from) {
+    const TrackWalk walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
+    for (std::int32_t i = from; i < walk.records; ++i) {
+      const d88::SectorId& id = walkRecords_[static_cast<std::size_t>(i)].id;
+      if (id.c == at.c && id.h == at.h && id.r == at.r && id.n == n) return i;
+    }
+    return -1;
+  }
+
+  // Why the lookup of the sector at `at` ended at record `k`, whose record count
+  // is 0. A lookup stops at such a record before comparing its ID, so the sector
+  // may be that very record, or one after it that a walk through all the records
+  // finds.
+  std::string endedAtCountZero(const RunPosition& at, std::int32_t n, std::int32_t k) {
+    const std::int32_t found = positionOf(at, n, k);
+    if (found == k) {
+      return format("is not taken: the walk ended at it, record %d, whose record count is 0",
+                    static_cast<int>(k));
+    }
+    const std::string end =
+        format("the walk ended at record %d, whose record count is 0", static_cast<int>(k));
+    if (found < 0) return "is missing: " + end;
+    return "is not reached: " + end + format("; the sector is record %d", static_cast<int>(found));
+  }
+
+  // Why the lookup of a sector on `track` found nothing, when it did not end at a
+  // record count of 0.
   std::string missing(std::int32_t track, const SectorLookup& lookup) const {
     if (d88::isRefusal(lookup.end)) {
       return lookup.end == WalkEnd::kTrackAbsent
@@ -291,8 +321,6 @@ class DiskReporter {
     }
     const int k = static_cast<int>(lookup.position);
     switch (lookup.end) {
-      case WalkEnd::kCountZero:
-        return format("the walk ended at record %d, whose record count is 0", k);
       case WalkEnd::kCountReached:
         return format("the walk ended at record %d, whose record count is %d", k, k + 1);
       case WalkEnd::kWalkBound:
@@ -309,13 +337,16 @@ class DiskReporter {
 
   // Says why the sector at `at` yields fewer than `wanted` bytes.
   std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
-                       const SectorLookup& lookup) const {
+                       const SectorLookup& lookup) {
     const std::string id =
         idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
     if (lookup.end == WalkEnd::kFound) {
       return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
                     static_cast<int>(wanted),
                     lookup.dataCut ? ", the image ends inside its data" : "");
+    }
+    if (lookup.end == WalkEnd::kCountZero) {
+      return id + " " + endedAtCountZero(at, n, lookup.position);
     }
     return id + " is missing: " + missing(at.track, lookup);
   }
@@ -370,7 +401,7 @@ class DiskReporter {
   }
 
   // Where and why the run of a file that is not complete stopped.
-  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) const {
+  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) {
     const d88::SectorRun& run = plan.run;
     if (run.piece == 0) {
       return idText(cut.c, cut.h, cut.r, cut.n) +

@@ -57,11 +57,14 @@ class Parser {
       } else if (arg == "--") {
         optionsEnded = true;
       } else if (arg[1] == '-') {
-        if (!takeLong(arg)) return line_;
-      } else if (!takeShorts(arg)) {
-        return line_;
+        takeLong(arg);
+      } else {
+        takeShorts(arg);
       }
     }
+    if (help_) return answer(Action::kHelp);
+    if (version_) return answer(Action::kVersion);
+    if (!error_.empty()) return usageError(error_);
     if (!outputGiven_) return usageError("no output file given (-o OUTPUT)");
     if (line_.inputs.empty()) return usageError("no input image given");
     line_.action = Action::kMerge;
@@ -69,73 +72,74 @@ class Parser {
   }
 
  private:
-  // False when the parse is over: an answer or an error stands in line_.
-  bool take(char option, const std::string& value) {
-    switch (option) {
-      case 'h': line_ = answer(Action::kHelp); return false;
-      case 'V': line_ = answer(Action::kVersion); return false;
-      default: break;
+  // Keeps the first error only: it is the one reported.
+  void fail(const std::string& error) {
+    if (error_.empty()) error_ = error;
+  }
+
+  void take(char option, const std::string& value) {
+    if (option == 'h') {
+      help_ = true;
+    } else if (option == 'V') {
+      version_ = true;
+    } else if (outputGiven_) {
+      fail("more than one output file given");
+    } else if (value.empty()) {
+      fail("the output file name is empty");
+    } else {
+      outputGiven_ = true;
+      line_.output = value;
     }
-    if (outputGiven_) {
-      line_ = usageError("more than one output file given");
-      return false;
-    }
-    if (value.empty()) {
-      line_ = usageError("the output file name is empty");
-      return false;
-    }
-    outputGiven_ = true;
-    line_.output = value;
+  }
+
+  // The argument after the option's, as its value; false when there is none.
+  bool nextValue(std::string* value) {
+    if (index_ + 1 >= argc_) return false;
+    *value = argv_[++index_];
     return true;
   }
 
-  bool takeLong(const std::string& arg) {
+  void takeLong(const std::string& arg) {
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
     const LongOption* option = findLongOption(name);
-    if (option == nullptr) {
-      line_ = usageError("unknown option '" + arg.substr(0, equals) + "'");
-      return false;
-    }
+    if (option == nullptr) return fail("unknown option '" + arg.substr(0, equals) + "'");
     const std::string full = std::string("--") + option->name;
     if (!option->takesValue) {
-      if (equals != std::string::npos) {
-        line_ = usageError("option '" + full + "' takes no value");
-        return false;
-      }
+      if (equals != std::string::npos) return fail("option '" + full + "' takes no value");
       return take(option->shortName, "");
     }
-    if (equals != std::string::npos) return take(option->shortName, arg.substr(equals + 1));
-    if (index_ + 1 >= argc_) {
-      line_ = usageError("option '" + full + "' needs a value");
-      return false;
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (!nextValue(&value)) {
+      return fail("option '" + full + "' needs a value");
     }
-    return take(option->shortName, argv_[++index_]);
+    take(option->shortName, value);
   }
 
-  bool takeShorts(const std::string& arg) {
+  void takeShorts(const std::string& arg) {
     for (std::size_t i = 1; i < arg.size(); ++i) {
       const char option = arg[i];
-      if (option == 'h') return take('h', "");
-      if (option != 'o') {
-        line_ = usageError(std::string("unknown option '-") + option + "'");
-        return false;
+      if (option == 'h') {
+        take('h', "");
+        continue;
       }
+      if (option != 'o') return fail(std::string("unknown option '-") + option + "'");
       // The rest of the argument is the value, or else the next argument is.
-      if (i + 1 < arg.size()) return take('o', arg.substr(i + 1));
-      if (index_ + 1 >= argc_) {
-        line_ = usageError("option '-o' needs a value");
-        return false;
-      }
-      return take('o', argv_[++index_]);
+      std::string value = arg.substr(i + 1);
+      if (value.empty() && !nextValue(&value)) return fail("option '-o' needs a value");
+      return take('o', value);
     }
-    return true;
   }
 
   const int argc_;
   char** const argv_;
   int index_ = 1;
+  bool help_ = false;
+  bool version_ = false;
   bool outputGiven_ = false;
+  std::string error_;
   CommandLine line_;
 };
 

@@ -11,8 +11,8 @@ namespace mergetool {
 struct CommandLine {
   enum class Action {
     kMerge,
-    kHelp,        // --help or -h came first
-    kVersion,     // --version came first
+    kHelp,        // --help or -h was given
+    kVersion,     // --version was given, and no --help
     kUsageError,  // `error` says what is wrong
   };
   Action action = Action::kUsageError;
@@ -21,8 +21,8 @@ struct CommandLine {
   std::vector<std::string> inputs;
 };
 
-// Reads argv[1..argc-1]. --help, -h and --version are answered as soon as they
-// are met, so that nothing after them counts; an error met before them does.
+// Reads argv[1..argc-1]. --help or -h, then --version, answer whatever else the
+// command line holds; otherwise the first error met is the one reported.
 CommandLine parseCommandLine(int argc, char** argv);
 
 }  // namespace mergetool

@@ -374,7 +374,6 @@ TEST_F(D88MergeTest, UsageErrorsExitWith2AndWriteNothing) {
       {{"dump1.d88", "--output"}, "option '--output' needs a value"},
       {{"-o", "", "dump1.d88"}, "the output file name is empty"},
       {{"--help=all"}, "option '--help' takes no value"},
-      {{"-q", "--help"}, "unknown option '-q'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -395,7 +394,9 @@ TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
       {{"--he"}, mergetool::kMergeHelp},
       {{"missing.d88", "-o", "out.d88", "--help"}, mergetool::kMergeHelp},
       {{"--version"}, version},
-      {{"--version", "--help"}, version},
+      {{"--version", "--help"}, mergetool::kMergeHelp},
+      {{"-q", "--version", "-o"}, version},
+      {{"-x", "dump.d88", "-h"}, mergetool::kMergeHelp},
       {{"--", "--help"}, ""},
   };
   for (const auto& [args, out] : cases) {
