@@ -111,6 +111,8 @@ class D88MergeTest : public ::testing::Test {
 
 TEST_F(D88MergeTest, ThreeDamagedDumpsGiveTheUndamagedDisk) {
   writeThreeDumps();
+  // An earlier file of the output's name is replaced.
+  testing_support::writeBytes(file("merged.d88"), Bytes{'o', 'l', 'd'});
   const RunResult run = merge({"-o", "merged.d88", "dump1.d88", "dump2.d88", "dump3.d88"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, console(kThreeDumpReport));
