@@ -183,11 +183,13 @@ TEST_F(DiskPlanTest, AReadErrorInMidWalkEndsTheRunThere) {
   open(disk, 688 + 5 * 16 * 272 + 2 * 272);
   const diskset::FilePlan plan =
       diskset::planFile(reader, FileCut{"FILE", 5, 2, 1, 1, 1, 0, 1024}, buffer.data(), 8192);
-  EXPECT_EQ(plan.outcome, FileOutcome::kZeroFilled);
+  EXPECT_EQ(plan.outcome, FileOutcome::kReadError);
   EXPECT_EQ(plan.run.bytes, 512);
   EXPECT_EQ(plan.run.stoppedAt.r, 3);
   EXPECT_EQ(plan.run.lookup.end, WalkEnd::kReadError);
   EXPECT_EQ(plan.run.lookup.position, 2);
+  EXPECT_TRUE(plan.run.lookup.fault.failed);
+  EXPECT_EQ(plan.run.lookup.fault.offset, 688 + 5 * 16 * 272 + 2 * 272);
 }
 
 }  // namespace
