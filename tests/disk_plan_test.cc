@@ -20,31 +20,7 @@ using d88build::Disk;
 using diskset::FileCut;
 using diskset::FileOutcome;
 using diskset::LabelFinding;
-
-// An image in memory whose bytes from `failFrom` on cannot be read.
-class FailingSource final : public d88::ByteSource {
- public:
-  FailingSource(Bytes bytes, std::int64_t failFrom)
-      : bytes_(std::move(bytes)), failFrom_(failFrom) {}
-
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    if (offset < 0 || count <= 0) return 0;
-    const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-    std::int64_t end = std::min(offset + count, size);
-    // Only bytes the image holds can fail: at its end a read is merely short.
-    if (end > std::max(offset, failFrom_)) {
-      end = std::max(offset, failFrom_);
-      *failed = true;
-    }
-    if (end <= offset) return 0;
-    std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(end - offset));
-    return end - offset;
-  }
-
- private:
-  Bytes bytes_;
-  std::int64_t failFrom_;
-};
+using testing_support::FailingSource;
 
 class DiskPlanTest : public ::testing::Test {
  protected:
