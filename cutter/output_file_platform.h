@@ -26,7 +26,8 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
 std::uint64_t processNumber();
 
 // Seams for the tests, unused in the programs. Called with the temporary name
-// once the new file is complete under it, just before it replaces the output.
+// once the new file is complete under it and the output's name was found not to
+// lead to the image, just before the new file replaces the output.
 extern void (*beforeReplaceForTest)(const char* temporary);
 // False: the new file is created under its temporary name even where the
 // system can create it without a name.

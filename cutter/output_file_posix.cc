@@ -281,34 +281,37 @@ Exchange exchangeNames(const char* from, const char* to, const ProtectedFile& ke
 // there unless that is `keep`.
 StoreResult replaceName(const std::string& temporary, const char* name, const ProtectedFile& keep,
                         std::string* reason) {
+  // Checked as late as possible: the name is looked at just before it is
+  // replaced, and on Linux what the exchange swapped out is looked at again.
+  if (keep.isNamedBy(name)) {
+    unlink(temporary.c_str());
+    clearPending();
+    return StoreResult::kProtected;
+  }
   if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
   const InterruptsHeld held;
   int error = 0;
   StoreResult result = StoreResult::kFailed;
-  // Checked as late as possible: the name is looked at just before it is
-  // replaced, and on Linux what the exchange swapped out is looked at again.
-  if (keep.isNamedBy(name)) {
-    result = StoreResult::kProtected;
-  } else {
 #if defined(D88CUT_EXCHANGE)
-    const Exchange exchange = exchangeNames(temporary.c_str(), name, keep, &error);
-    if (exchange == Exchange::kReplaced) result = StoreResult::kStored;
-    if (exchange == Exchange::kKept) result = StoreResult::kProtected;
-    if (exchange == Exchange::kStranded) {
+  switch (exchangeNames(temporary.c_str(), name, keep, &error)) {
+    case Exchange::kReplaced: result = StoreResult::kStored; break;
+    case Exchange::kKept: result = StoreResult::kProtected; break;
+    case Exchange::kFailed: break;
+    case Exchange::kStranded:
       clearPending();
       *reason = systemReason(error) + "; what stood under the name is now " + temporary;
       return StoreResult::kFailed;
-    }
-    if (exchange == Exchange::kUnsupported)
+    case Exchange::kUnsupported:
 #endif
-    {
       if (rename(temporary.c_str(), name) == 0) {
         result = StoreResult::kStored;
       } else {
         error = errno;
       }
-    }
+#if defined(D88CUT_EXCHANGE)
+      break;
   }
+#endif
   if (result != StoreResult::kStored) unlink(temporary.c_str());
   clearPending();
   if (result == StoreResult::kFailed) *reason = systemReason(error);

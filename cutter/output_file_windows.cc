@@ -149,15 +149,15 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
     return StoreResult::kFailed;
   }
   if (created == NewFileResult::kFailed) return StoreResult::kFailed;
-  if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
   // Checked as late as possible: the name is looked at just before it is
   // replaced. The system has no exchange of two names, so a rename in the moment
   // between the two goes unseen.
   StoreResult result = StoreResult::kFailed;
   if (keep.isNamedBy(name)) {
     result = StoreResult::kProtected;
-  } else if (replaceFile(temporary, name, reason)) {
-    result = StoreResult::kStored;
+  } else {
+    if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
+    if (replaceFile(temporary, name, reason)) result = StoreResult::kStored;
   }
   if (result != StoreResult::kStored) DeleteFileA(temporary.c_str());
   clearPending();
