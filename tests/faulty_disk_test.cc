@@ -10,11 +10,19 @@
 #include <vector>
 
 #include "diskset/catalogue.h"
-#include "tests/scoped_mount.h"
 #include "tests/test_support.h"
+
+#if defined(FAULTY_FS_PATH)
+#include "tests/scoped_mount.h"
+#endif
 
 namespace {
 
+#if !defined(FAULTY_FS_PATH)
+TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus1) {
+  GTEST_SKIP() << "faulty_fs was not built: it needs Linux and libfuse3 (libfuse3-dev)";
+}
+#else
 namespace fs = std::filesystem;
 using d88build::Bytes;
 using testing_support::readFile;
@@ -36,9 +44,6 @@ std::vector<std::string> filesOf(int row) {
 }
 
 TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus1) {
-#if !defined(FAULTY_FS_PATH)
-  GTEST_SKIP() << "faulty_fs was not built: it needs Linux and libfuse3 (libfuse3-dev)";
-#else
   const std::string unusable = testing_support::fuseUnusable();
   if (!unusable.empty()) GTEST_SKIP() << "FUSE cannot be used here: " << unusable;
   ScopedTempDir scratch;
@@ -132,7 +137,7 @@ TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus
       EXPECT_NE(info.out.find("\nDisk " + std::to_string(disk) + " at offset"), std::string::npos);
     }
   }
-#endif
 }
+#endif
 
 }  // namespace

@@ -106,12 +106,15 @@ TEST(OutputFileTest, TheImageIsKnownByItsNameInAnyCaseInItsFolderAndByItsStamp) 
   fs::create_directory(dir.path() / "other");
   const Bytes image(1000, 0x5A), other(999, 0x33);  // of another size: unlike in stamp
   testing_support::writeBytes(dir.file("image.d88"), image);
-  if (!fs::exists(dir.path() / "IMAGE.D88")) {
-    testing_support::writeBytes(dir.file("IMAGE.D88"), other);
-  }
+  const bool caseSensitive = !fs::exists(dir.path() / "IMAGE.D88");
+  if (caseSensitive) testing_support::writeBytes(dir.file("IMAGE.D88"), other);
   testing_support::writeBytes((dir.path() / "other" / "IMAGE.D88").string(), other);
   testing_support::writeBytes(dir.file("COPY"), image);
-  fs::last_write_time(dir.path() / "COPY", fs::last_write_time(dir.path() / "image.d88"));
+  // In whole seconds, which every system can set.
+  const fs::file_time_type stamp = std::chrono::time_point_cast<std::chrono::seconds>(
+      fs::last_write_time(dir.path() / "image.d88") - std::chrono::seconds(100));
+  fs::last_write_time(dir.path() / "image.d88", stamp);
+  fs::last_write_time(dir.path() / "COPY", stamp);
   const Bytes inFolder = readFile(dir.file("IMAGE.D88"));
 
   const ProtectedFile keep = ProtectedFile::at((dir.path() / "." / "image.d88").string().c_str());
@@ -127,13 +130,12 @@ TEST(OutputFileTest, TheImageIsKnownByItsNameInAnyCaseInItsFolderAndByItsStamp) 
   const std::string elsewhere = (dir.path() / "other" / "IMAGE.D88").string();
   EXPECT_EQ(writeFileReplacing(elsewhere.c_str(), "x", 1, keep, &reason), StoreResult::kStored);
   EXPECT_EQ(readFile(elsewhere), Bytes{'x'});
-  fs::remove(dir.path() / "IMAGE.D88");
-  if (!fs::exists(dir.path() / "IMAGE.D88")) {
+  if (caseSensitive) {
+    fs::remove(dir.path() / "IMAGE.D88");
     EXPECT_EQ(writeFileReplacing(dir.file("IMAGE.D88").c_str(), "x", 1, keep, &reason),
               StoreResult::kStored);
   }
-  fs::last_write_time(dir.path() / "COPY",
-                      fs::last_write_time(dir.path() / "image.d88") + std::chrono::seconds(5));
+  fs::last_write_time(dir.path() / "COPY", stamp + std::chrono::seconds(5));
   EXPECT_EQ(writeFileReplacing(dir.file("COPY").c_str(), "x", 1, keep, &reason),
             StoreResult::kStored);
   EXPECT_EQ(readFile(dir.file("image.d88")), image);

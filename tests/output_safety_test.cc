@@ -488,7 +488,8 @@ TEST_F(OutputSafetyTest, AWriteProtectedOutputIsNotReplaced) {
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work);
-  EXPECT_EQ(run.err, console("d88cut: cannot write MUS100: Access is denied\n"));
+  // The system's text: "Access is denied" (wine says "Access denied").
+  EXPECT_EQ(run.err.rfind("d88cut: cannot write MUS100: Access", 0), 0u) << run.err;
 #else
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run d88cut as the user nobody";
   if (!testing_support::onPath("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is missing";
