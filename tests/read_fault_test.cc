@@ -43,9 +43,8 @@ struct Cut {
   std::string err;
 };
 
-Cut cutInto(std::unique_ptr<d88::ByteSource> source, const fs::path& dir) {
-  d88::D88Image image;
-  EXPECT_TRUE(image.openSource(std::move(source)));
+// Cuts the disks of the open image into `dir`.
+Cut cutOpened(d88::D88Image& image, const fs::path& dir) {
   FolderSink sink(dir);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -55,6 +54,12 @@ Cut cutInto(std::unique_ptr<d88::ByteSource> source, const fs::path& dir) {
   cut.out = testing::internal::GetCapturedStdout();
   cut.err = testing::internal::GetCapturedStderr();
   return cut;
+}
+
+Cut cutInto(std::unique_ptr<d88::ByteSource> source, const fs::path& dir) {
+  d88::D88Image image;
+  EXPECT_TRUE(image.openSource(std::move(source)));
+  return cutOpened(image, dir);
 }
 
 // The names of a disk's files, in the order they are cut.
@@ -130,6 +135,42 @@ TEST(ReadFaultTest, AFaultCostsTheFilesWhoseRunsMeetItAndNothingElse) {
     }
     EXPECT_EQ(testing_support::listDir(dir).size(), plainFiles.size()) << "no temporary file";
   }
+}
+
+// Another program shortens the image while it is cut: what is gone is a read
+// error, not an image that ends early, and no file is zero-filled for it.
+TEST(ReadFaultTest, AnImageThatShrinksDuringTheCutIsAReadError) {
+  std::vector<d88build::Disk> disks;
+  for (int row = 0; row < 5; ++row) disks.push_back(testing_support::setDisk(row, row + 1));
+  ScopedTempDir scratch;
+  const std::string path = scratch.file("image.d88");
+  testing_support::writeBytes(path, d88build::serialiseImage(disks));
+  const fs::path dir = scratch.path() / "cut";
+  fs::create_directory(dir);
+  const Bytes older = {'o', 'l', 'd'};
+  testing_support::writeBytes((dir / "ADPCM").string(), older);
+
+  d88::D88Image image;
+  ASSERT_TRUE(image.open(path.c_str()));
+  // Cut inside ADPCM's run, on track 38 of disk A.
+  const std::int64_t cutAt = standardRecordOffset(0, 38, 5) + 100;
+  fs::resize_file(path, static_cast<std::uintmax_t>(cutAt));
+  const Cut cut = cutOpened(image, dir);
+  EXPECT_EQ(cut.status, 1);
+  const std::string shrank = d88::readErrorText(d88::kErrorSourceShrank);
+  EXPECT_NE(cut.err.find("d88cut: image.d88: cannot read track 38 at offset " +
+                         std::to_string(cutAt) + ": " + shrank + "; ADPCM is not written\n"),
+            std::string::npos)
+      << cut.err;
+  EXPECT_NE(cut.err.find("d88cut: image.d88: cannot read the header of disk 1 at offset 348848: " +
+                         shrank + "; disk 1 is passed over\n"),
+            std::string::npos)
+      << cut.err;
+  EXPECT_EQ(cut.err.find("zero-filled"), std::string::npos);
+  EXPECT_TRUE(testing_support::readFile((dir / "ADPCM").string()) == older);
+  // DRIVER lies before the cut, MUS100 after it.
+  EXPECT_TRUE(fs::exists(dir / "DRIVER"));
+  EXPECT_FALSE(fs::exists(dir / "MUS100"));
 }
 
 }  // namespace
