@@ -71,7 +71,11 @@ class ScopedMount {
   ~ScopedMount() {
     if (mounted_) {
       const std::string unmount = onPath("fusermount3") ? "fusermount3" : "fusermount";
-      std::system((unmount + " -u '" + mountPoint_.string() + "' >/dev/null 2>&1").c_str());
+      // A mount that is still busy goes when its file system, told to end,
+      // unmounts itself.
+      const int status =
+          std::system((unmount + " -u '" + mountPoint_.string() + "' >/dev/null 2>&1").c_str());
+      if (status != 0 && pid_ > 0) kill(pid_, SIGTERM);
     }
     if (pid_ <= 0) return;
     for (int i = 0; i < 200; ++i) {
