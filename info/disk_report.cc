@@ -69,6 +69,12 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
                 static_cast<int>(r), static_cast<int>(n));
 }
 
+// Where and why a read failed, as "offset N: CAUSE".
+std::string faultText(const d88::ReadFault& fault) {
+  return format("offset %lld: %s", static_cast<long long>(fault.offset),
+                d88::readErrorText(fault.error));
+}
+
 std::string plural(std::int64_t count, const char* noun) {
   return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
 }
@@ -113,7 +119,8 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
   } else if (walk.end == WalkEnd::kEndOfFile) {
     layout += format(", the image ends at record %d", static_cast<int>(walk.records));
   } else if (walk.end == WalkEnd::kReadError) {
-    layout += format(", unreadable from record %d", static_cast<int>(walk.records));
+    layout += format(", unreadable from record %d (%s)", static_cast<int>(walk.records),
+                     faultText(walk.fault).c_str());
   }
   return layout;
 }
@@ -129,12 +136,21 @@ class DiskReporter {
         walkRecords_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
+  // True once a part of the image could not be read.
+  bool unreadable() const { return unreadable_; }
+
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     std::fprintf(out_, "\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index),
                  static_cast<int>(offset), static_cast<unsigned>(offset));
     if (!diskset::selectSetDisk(image_, index)) {
-      std::fprintf(out_, "  its header can no longer be read in full\n");
+      if (image_.lastFault().failed) {
+        unreadable_ = true;
+        std::fprintf(out_, "  its header cannot be read (%s)\n",
+                     faultText(image_.lastFault()).c_str());
+      } else {
+        std::fprintf(out_, "  its header can no longer be read in full\n");
+      }
       return;
     }
     diskOffset_ = offset;
@@ -186,8 +202,9 @@ class DiskReporter {
   }
 
   // Why a walk through `track` read not even its first record.
-  std::string noFirstRecord(std::int32_t track, WalkEnd end) const {
-    if (end == WalkEnd::kReadError) return "its first record cannot be read";
+  std::string noFirstRecord(std::int32_t track, WalkEnd end, const d88::ReadFault& fault) const {
+    if (end == WalkEnd::kReadError)
+      return "its first record cannot be read (" + faultText(fault) + ")";
     const std::uintmax_t start = static_cast<std::uintmax_t>(diskOffset_) +
                                  static_cast<std::uintmax_t>(image_.trackOffset(track));
     return start >= fileSize_ ? "it starts past the end of the file"
@@ -204,13 +221,14 @@ class DiskReporter {
     listed_.clear();
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
       const TrackWalk walk = image_.walkTrack(t, walkRecords_.data(), d88::kMaxWalkRecords);
+      if (walk.end == WalkEnd::kReadError) unreadable_ = true;
       if (walk.end == WalkEnd::kTrackAbsent) continue;
       std::string reason;
       if (d88::isRefusal(walk.end)) {
         reason = "refused, " + refusal(t, walk.end);
         ++refused;
       } else if (walk.records == 0) {
-        reason = "unreadable, " + noFirstRecord(t, walk.end);
+        reason = "unreadable, " + noFirstRecord(t, walk.end, walk.fault);
         ++unreadable;
       } else {
         layouts.emplace_back(t, layoutOf(walkRecords_.data(), walk));
@@ -327,10 +345,13 @@ class DiskReporter {
         return format("the walk reached its bound (%d records or 1 MiB) at record %d",
                       static_cast<int>(d88::kMaxWalkRecords), k);
       case WalkEnd::kEndOfFile:
-        if (k == 0) return "the track is unreadable, " + noFirstRecord(track, lookup.end);
+        if (k == 0) {
+          return "the track is unreadable, " + noFirstRecord(track, lookup.end, lookup.fault);
+        }
         return format("the walk ended at record %d, where the image ends", k);
       case WalkEnd::kReadError:
-        return format("the walk ended at record %d, which cannot be read", k);
+        return format("the walk ended at record %d, which cannot be read (%s)", k,
+                      faultText(lookup.fault).c_str());
       default: return "";
     }
   }
@@ -340,6 +361,10 @@ class DiskReporter {
                        const SectorLookup& lookup) {
     const std::string id =
         idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
+    if (lookup.end == WalkEnd::kFound && lookup.fault.failed) {
+      return format("%s cannot be read: its data fails after %d bytes (%s)", id.c_str(),
+                    static_cast<int>(lookup.bytes), faultText(lookup.fault).c_str());
+    }
     if (lookup.end == WalkEnd::kFound) {
       return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
                     static_cast<int>(wanted),
@@ -353,6 +378,7 @@ class DiskReporter {
 
   const diskset::DiskLabel* reportLabel() {
     const diskset::LabelReading reading = diskset::readLabel(image_, buffer_.data());
+    if (reading.finding == diskset::LabelFinding::kUnreadable) unreadable_ = true;
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
       std::fprintf(
@@ -427,6 +453,10 @@ class DiskReporter {
                            static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)) +
                     stopOf(cut, plan);
           break;
+        case diskset::FileOutcome::kReadError:
+          unreadable_ = true;
+          verdict = "would not be written: " + stopOf(cut, plan);
+          break;
         case diskset::FileOutcome::kUnfit:
           verdict = "would be skipped: its run does not fit the transfer buffer";
           break;
@@ -444,6 +474,7 @@ class DiskReporter {
   std::vector<SectorRecord> walkRecords_;
   std::vector<ListedTrack> listed_;
   std::vector<std::uint8_t> buffer_;
+  bool unreadable_ = false;
 };
 
 // Why the file at `path` is no image to open, or an empty text when it may be
@@ -466,8 +497,8 @@ std::string notAnImage(const char* path) {
 
 std::string printablePath(const char* path) { return escaped(path, true); }
 
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
-                 std::string* error) {
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
+                 bool* unreadable) {
   *error = notAnImage(path);
   if (!error->empty()) return false;
   D88Image image;
@@ -485,6 +516,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                disks == 1 ? "" : "s");
   DiskReporter reporter(image, out, options, fileSize);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
+  if (unreadable != nullptr) *unreadable = reporter.unreadable();
   return true;
 }
 

@@ -66,11 +66,13 @@ int main(int argc, char** argv) {
   const char* path = line.operands.front().c_str();
   program::treatFileSizeLimitAsWriteError();
   std::string error;
-  if (!info::reportImage(path, options, stdout, &error)) {
+  bool unreadable = false;
+  if (!info::reportImage(path, options, stdout, &error, &unreadable)) {
     program::flushStandardOutput();
     std::fprintf(stderr, "d88info: cannot open %s: %s\n", info::printablePath(path).c_str(),
                  error.c_str());
     return 1;
   }
-  return program::finishStandardOutput("d88info") ? 0 : 1;
+  // A part that could not be read is told in the report and by the status.
+  return program::finishStandardOutput("d88info") && !unreadable ? 0 : 1;
 }

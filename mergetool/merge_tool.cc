@@ -1,5 +1,6 @@
 #include "mergetool/merge_tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "cutter/output_file.h"
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
+#include "d88/file_identity.h"
 #include "diskset/catalogue.h"
 #include "merge/disk_merge.h"
 #include "mergetool/merge_report.h"
@@ -49,13 +51,23 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // Every input, under every name that leads to it: none is ever replaced. Its
   // identity comes from the very file the reader reads.
   cutter::ProtectedFile keep;
+  // The inputs' volumes and index numbers: the same file named twice counts
+  // once. Only these tell: two dumps alike in size and time are two dumps.
+  std::vector<d88::FileIdentity> read;
   for (const std::string& path : inputs) {
-    if (keep.isNamedBy(path.c_str())) {
-      fail(printableName(path) + ": named twice; read once");
-      continue;
-    }
     errno = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
+    d88::FileIdentity identity;
+    if (file != nullptr && file->identify(&identity)) {
+      const bool again = std::any_of(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
+        return d88::sameFile(seen, identity);
+      });
+      if (again) {
+        fail(printableName(path) + ": named twice; read once");
+        continue;
+      }
+      read.push_back(identity);
+    }
     if (file != nullptr) keep.add(cutter::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     if (file == nullptr || !image->openSource(std::move(file))) {

@@ -329,6 +329,8 @@ TEST_F(D88MergeTest, AnInputNamedTwiceIsReadOnce) {
   std::vector<Disk> dumps(2, setDisk(0, kSeed));
   applyDamage(dumps[1], Damage::kDiffering, 47, 8);
   writeDumps({{dumps[0]}, {dumps[1]}});
+  // Two dumps alike in size and time are still two.
+  fs::last_write_time(work / "dump1.d88", fs::last_write_time(work / "dump2.d88"));
   // Read twice, dump 2 would outvote dump 1.
   const RunResult run = merge({"-o", "out.d88", "dump2.d88", "dump1.d88", "./dump2.d88"});
   EXPECT_EQ(run.status, 0);
