@@ -21,7 +21,7 @@ set(D88CUT_PACKAGE_MAINTAINER "The d88cut developers"
 
 if(WIN32)
   # One folder, as a Windows user unpacks it: the programs beside their papers.
-  install(TARGETS d88cut d88info RUNTIME DESTINATION .)
+  install(TARGETS d88cut d88info d88merge RUNTIME DESTINATION .)
   install(FILES ${USER_README} LICENSE DESTINATION .)
 else()
   # The manual pages and the changelog compressed as Debian keeps them, by
@@ -36,7 +36,7 @@ else()
   endif()
   configure_file(packaging/changelog.in ${CHANGELOG} @ONLY)
   set(man_pages "")
-  foreach(text man/d88cut.1 man/d88info.1 ${CHANGELOG})
+  foreach(text man/d88cut.1 man/d88info.1 man/d88merge.1 ${CHANGELOG})
     get_filename_component(name ${text} NAME)
     get_filename_component(source ${text} ABSOLUTE)
     add_custom_command(OUTPUT ${DIST_DIR}/${name}.gz
@@ -50,7 +50,7 @@ else()
     endif()
   endforeach()
 
-  install(TARGETS d88cut d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS d88cut d88info d88merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${USER_README} LICENSE packaging/copyright ${DIST_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -63,7 +63,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "d88cut recognises the five disks of the set by their labels in a D88 image\n"
   "and writes each disk's files into the current directory. d88info reports,\n"
-  "without writing anything, why a disk or a file is or is not cut.")
+  "without writing anything, why a disk or a file is or is not cut. d88merge\n"
+  "builds the most complete image of each disk from several damaged dumps.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

@@ -94,6 +94,9 @@ ProtectedFile ProtectedFile::at(const char* path) {
 }
 
 bool ProtectedFile::isNamedBy(const char* name) const {
+  for (const ProtectedFile& other : others_) {
+    if (other.isNamedBy(name)) return true;
+  }
   if (path_.empty()) return false;
   d88::FileIdentity found;
   if (!d88::identifyPath(name, false, &found)) return false;

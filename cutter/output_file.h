@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "d88/byte_source.h"
 #include "d88/file_identity.h"
@@ -30,7 +31,8 @@ class FileSink {
                             std::string* reason) = 0;
 };
 
-// A file that no output may replace: the image being read.
+// A file that no output may replace: the image being read. Others may be added
+// to it: the images of a merge.
 class ProtectedFile {
  public:
   // Protects nothing.
@@ -48,13 +50,17 @@ class ProtectedFile {
   // The file at `path` as it is now, as `of` knows it.
   static ProtectedFile at(const char* path);
 
-  // True when the entry `name`, or the file it leads to, is the protected file.
+  // Protects the files of `other` too.
+  void add(const ProtectedFile& other) { others_.push_back(other); }
+
+  // True when the entry `name`, or the file it leads to, is a protected file.
   bool isNamedBy(const char* name) const;
 
  private:
   std::string path_;
   bool identified_ = false;
   d88::FileIdentity identity_;
+  std::vector<ProtectedFile> others_;
 };
 
 // Writes `size` bytes as the file `name`, raw. The bytes go to a new file beside

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "info/disk_report.h"
 #include "info/help_text.h"
+#include "info/merge_verdict.h"
 #include "program/command_line.h"
 #include "program/standard_options.h"
 #include "program/standard_output.h"
@@ -10,6 +12,29 @@
 namespace {
 
 constexpr char kTryHelp[] = "Try 'd88info --help'.\n";
+
+// Several images: each reported as one alone is, then what a merge of them would
+// make of each disk found more than once. Returns the exit status.
+int reportSeveralImages(const std::vector<std::string>& images,
+                        const info::ReportOptions& options) {
+  program::treatFileSizeLimitAsWriteError();
+  int status = 0;
+  std::vector<std::string> opened;
+  for (const std::string& path : images) {
+    if (&path != &images.front()) std::fputs("\n", stdout);
+    std::string error;
+    if (!info::reportImage(path.c_str(), options, stdout, &error)) {
+      program::flushStandardOutput();
+      std::fprintf(stderr, "d88info: cannot open %s: %s\n",
+                   info::printablePath(path.c_str()).c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    opened.push_back(path);
+  }
+  info::reportMergedVerdicts(opened, stdout);
+  return program::finishStandardOutput("d88info") ? status : 1;
+}
 
 }  // namespace
 
@@ -29,15 +54,15 @@ int main(int argc, char** argv) {
                  info::printablePath(line.unknownOption.c_str()).c_str(), kTryHelp);
     return program::kUsageErrorStatus;
   }
-  // One image a run.
-  if (line.operands.size() != 1) {
+  info::ReportOptions options;
+  options.sectors = line.has("--sectors");
+  if (line.operands.size() > 1) return reportSeveralImages(line.operands, options);
+  if (line.operands.empty()) {
     const char* invoked = argc > 0 ? argv[0] : "d88info";
     std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n%s", info::printablePath(invoked).c_str(),
                  kTryHelp);
     return program::kUsageErrorStatus;
   }
-  info::ReportOptions options;
-  options.sectors = line.has("--sectors");
   const char* path = line.operands.front().c_str();
   program::treatFileSizeLimitAsWriteError();
   std::string error;

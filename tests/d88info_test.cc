@@ -513,8 +513,6 @@ TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
       {"no image", {}, 2, "", usage},
       {"--sectors and no image", {"--sectors"}, 2, "", usage},
       {"only --", {"--"}, 2, "", usage},
-      {"two images", {image, image}, 2, "", usage},
-      {"two images, one after --", {image, "--", "-x"}, 2, "", usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

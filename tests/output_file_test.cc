@@ -72,6 +72,27 @@ TEST(OutputFileTest, TheProtectedFileIsKnownUnderEveryNameItHas) {
   EXPECT_EQ(readFile(dir.file("MUS100")), Bytes{'x'});
 }
 
+TEST(OutputFileTest, EveryFileAddedIsProtected) {
+  ScopedTempDir dir;
+  const Bytes image(100, 0x11);
+  for (const char* name : {"a.d88", "b.d88"}) testing_support::writeBytes(dir.file(name), image);
+  // Of another size, so not alike in size and time either.
+  testing_support::writeBytes(dir.file("c.d88"), Bytes(101, 0x11));
+  ProtectedFile keep = ProtectedFile::at(dir.file("a.d88").c_str());
+  keep.add(ProtectedFile::at(dir.file("b.d88").c_str()));
+  std::string reason;
+  for (const char* name : {"a.d88", "b.d88"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(keep.isNamedBy(dir.file(name).c_str()));
+  }
+  EXPECT_EQ(writeFileReplacing(dir.file("b.d88").c_str(), "x", 1, keep, &reason),
+            StoreResult::kProtected);
+  EXPECT_EQ(readFile(dir.file("b.d88")), image);
+  EXPECT_EQ(writeFileReplacing(dir.file("c.d88").c_str(), "x", 1, keep, &reason),
+            StoreResult::kStored);
+  EXPECT_EQ(readFile(dir.file("c.d88")), Bytes{'x'});
+}
+
 TEST(OutputFileTest, AFailureNamesItsCauseAndLeavesNoTemporaryFile) {
   ScopedTempDir dir;
   fs::create_directories(dir.path() / "FOLDER" / "inside");
