@@ -7,6 +7,7 @@
 
 #include "cutter/output_file.h"
 #include "diskset/disk_plan.h"
+#include "diskset/open_dump.h"
 #include "program/console.h"
 #include "program/standard_output.h"
 
@@ -77,7 +78,8 @@ int cutImage(d88::D88Image& image, const char* path) {
   // name leading to it is ever replaced.
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   ProtectedFile keep = file != nullptr ? ProtectedFile::of(*file, path) : ProtectedFile();
-  if (!image.openSource(std::move(file))) {
+  diskset::DumpOpening opening;
+  if (!diskset::openDump(image, std::move(file), &opening)) {
     program::flushStandardOutput();
     program::writeShiftJis(stderr, kOpenFailedMessage);
     return 1;

@@ -1,0 +1,99 @@
+#include "diskset/open_dump.h"
+
+#include <utility>
+#include <vector>
+
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
+#include "formats/imagedisk.h"
+#include "formats/raw_image.h"
+#include "formats/teledisk.h"
+
+namespace diskset {
+
+// clang-format off
+const DumpFormat kDumpFormats[] = {
+  // recognises                  read                     bySignature
+    {formats::looksLikeImageDisk, formats::readImageDisk, true},
+    {formats::looksLikeTeleDisk,  formats::readTeleDisk,  true},
+    {formats::looksLikeRawImage,  formats::readRawImage,  false},
+};
+// clang-format on
+const std::int32_t kDumpFormatCount = sizeof kDumpFormats / sizeof kDumpFormats[0];
+
+namespace {
+
+// One source read both by the D88 reader and, after it, by the fallback.
+class SharedSource final : public d88::ByteSource {
+ public:
+  explicit SharedSource(std::shared_ptr<d88::ByteSource> source) : source_(std::move(source)) {}
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
+                      bool* failed) override {
+    return source_->readAt(offset, dest, count, failed);
+  }
+  const std::uint8_t* bytesInMemory(std::int64_t* size) const override {
+    return source_->bytesInMemory(size);
+  }
+
+ private:
+  std::shared_ptr<d88::ByteSource> source_;
+};
+
+// All of the source's bytes into *bytes; false when reading fails or there are
+// more than kMaxDumpFileSize.
+bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes) {
+  constexpr std::int64_t kChunk = 1 << 20;
+  bytes->clear();
+  bool failed = false;
+  for (;;) {
+    const std::int64_t at = static_cast<std::int64_t>(bytes->size());
+    if (at > kMaxDumpFileSize) return false;
+    bytes->resize(static_cast<std::size_t>(at + kChunk));
+    const std::int64_t got = source.readAt(at, bytes->data() + at, kChunk, &failed);
+    bytes->resize(static_cast<std::size_t>(at + got));
+    if (failed) return false;
+    if (got < kChunk) return static_cast<std::int64_t>(bytes->size()) <= kMaxDumpFileSize;
+  }
+}
+
+}  // namespace
+
+bool holdsSetDisk(d88::D88Image& image) {
+  std::uint8_t label[kLabelSector.maxBytes];
+  for (std::int32_t i = 0; i < image.diskCount(); ++i) {
+    if (selectSetDisk(image, i) && readLabel(image, label).row != nullptr) return true;
+  }
+  return false;
+}
+
+bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening) {
+  *opening = DumpOpening();
+  if (file == nullptr) return image.openSource(nullptr);
+  std::shared_ptr<d88::ByteSource> shared(std::move(file));
+  if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
+  if (holdsSetDisk(image)) return true;
+
+  std::vector<std::uint8_t> bytes;
+  if (!readWhole(*shared, &bytes)) return true;
+  for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
+    const DumpFormat& format = kDumpFormats[i];
+    if (!format.recognises(bytes.data(), bytes.size())) continue;
+    d88::ConvertedDump dump = format.read(bytes.data(), bytes.size());
+    const auto size = static_cast<std::int64_t>(dump.image.size());
+    auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
+    if (!format.bySignature) {
+      d88::D88Image probe;
+      probe.openSource(std::make_unique<SharedSource>(converted));
+      if (!holdsSetDisk(probe)) continue;
+    }
+    opening->format = dump.format;
+    opening->found = std::move(dump.found);
+    opening->stopped = std::move(dump.stopped);
+    opening->imageSize = size;
+    // An image in memory always opens.
+    return image.openSource(std::make_unique<SharedSource>(converted));
+  }
+  return true;
+}
+
+}  // namespace diskset
