@@ -53,8 +53,7 @@ class OwnedMemorySource final : public ByteSource {
  public:
   explicit OwnedMemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
-                      bool* failed) override {
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     return MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
   }
   const std::uint8_t* bytesInMemory(std::int64_t* size) const override {

@@ -27,8 +27,7 @@ namespace {
 class SharedSource final : public d88::ByteSource {
  public:
   explicit SharedSource(std::shared_ptr<d88::ByteSource> source) : source_(std::move(source)) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
-                      bool* failed) override {
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     return source_->readAt(offset, dest, count, failed);
   }
   const std::uint8_t* bytesInMemory(std::int64_t* size) const override {

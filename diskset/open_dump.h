@@ -11,8 +11,8 @@
 
 #include "d88/byte_source.h"
 #include "d88/converted_dump.h"
-#include "d88/disk_writer.h"
 #include "d88/d88_image.h"
+#include "d88/disk_writer.h"
 
 namespace diskset {
 
@@ -41,8 +41,8 @@ struct DumpOpening {
   // The format the image was converted from, or nullptr for a D88 image read
   // as it stands.
   const char* format = nullptr;
-  d88::DumpFindings found;  // what the conversion found
-  std::string stopped;      // why it stopped early, or empty
+  d88::DumpFindings found;     // what the conversion found
+  std::string stopped;         // why it stopped early, or empty
   std::int64_t imageSize = 0;  // a conversion's D88 bytes
 };
 

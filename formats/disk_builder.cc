@@ -51,8 +51,7 @@ bool DiskBuilder::addRecord(d88::RecordContent record, std::string* reason) {
   // could never be read.
   if (static_cast<std::int64_t>(records.size()) + 1 > d88::kMaxWalkRecords - 1 ||
       trackBytes_ >= d88::kMaxWalkBytes) {
-    *reason = formatText("track %d holds more than the D88 reader walks",
-                         static_cast<int>(track_));
+    *reason = formatText("track %d holds more than the D88 reader walks", static_cast<int>(track_));
     return false;
   }
   if (diskBytes_ + size > d88::kMaxBuiltDiskSize) {

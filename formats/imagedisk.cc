@@ -63,8 +63,8 @@ class ImdReader {
       dump_.stopped = "the header has no end mark (0x1A)";
       return;
     }
-    const std::size_t headerLength = static_cast<std::size_t>(
-        static_cast<const std::uint8_t*>(end) - data_);
+    const std::size_t headerLength =
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - data_);
     dump_.found.comment = commentOf(data_, headerLength);
     at_ = headerLength + 1;
     while (at_ < size_ && readTrack()) ++dump_.found.tracks;

@@ -35,9 +35,9 @@ d88::ConvertedDump readRawImage(const std::uint8_t* data, std::size_t size) {
     }
   }
   if (dump.stopped.empty() && fileSize != kRawImageSize) {
-    dump.stopped = formatText("the file holds %lld bytes, not the %lld of a raw image",
-                              static_cast<long long>(fileSize),
-                              static_cast<long long>(kRawImageSize));
+    dump.stopped =
+        formatText("the file holds %lld bytes, not the %lld of a raw image",
+                   static_cast<long long>(fileSize), static_cast<long long>(kRawImageSize));
   }
   builder.build(&dump.image);
   return dump;

@@ -30,7 +30,8 @@ std::uint16_t teleDiskCrc(const std::uint8_t* data, std::size_t size) {
 namespace {
 
 bool isSignature(const std::uint8_t* data, char first, char second) {
-  return data[0] == static_cast<std::uint8_t>(first) && data[1] == static_cast<std::uint8_t>(second);
+  return data[0] == static_cast<std::uint8_t>(first) &&
+         data[1] == static_cast<std::uint8_t>(second);
 }
 
 // The bytes after the header, as stored or decompressed. Pointers that take()
@@ -236,7 +237,8 @@ class Td0Reader {
       const std::uint8_t* lengthBytes = take(2, "a data block's length");
       if (lengthBytes == nullptr) return false;
       const std::size_t length = d88::decodeLe16(lengthBytes);
-      if (length == 0) return stop(formatText("sector %d has an empty data block", static_cast<int>(i)));
+      if (length == 0)
+        return stop(formatText("sector %d has an empty data block", static_cast<int>(i)));
       const std::uint8_t* block = take(length, "a data block");
       if (block == nullptr) return false;
       if (!decodeBlock(block, length, static_cast<std::size_t>(sectorSize(record.n)), &record.data,

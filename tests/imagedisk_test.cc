@@ -15,8 +15,8 @@ namespace {
 using d88build::Bytes;
 using d88build::ImdSector;
 using d88build::ImdTrack;
-using testing_support::listTrack;
 using testing_support::ListedRecord;
+using testing_support::listTrack;
 
 d88::ConvertedDump readBytes(const Bytes& bytes) {
   return formats::readImageDisk(bytes.data(), bytes.size());
@@ -70,7 +70,8 @@ TEST(ImageDiskTest, EveryRecordTypeAndMapGivesItsRecord) {
     s.c = static_cast<std::uint8_t>(40 + c.type);  // IDs that differ from the track's
     s.h = c.type % 2;
     s.r = static_cast<std::uint8_t>(0xF0 + c.type);
-    if (c.record) s.data = c.compressed ? Bytes{0xA0} : Bytes(128, static_cast<std::uint8_t>(c.type));
+    if (c.record)
+      s.data = c.compressed ? Bytes{0xA0} : Bytes(128, static_cast<std::uint8_t>(c.type));
     track.sectors.push_back(s);
   }
   const d88::ConvertedDump dump = readBytes(d88build::imageDisk({track}, "a comment\r\n"));
@@ -102,7 +103,7 @@ TEST(ImageDiskTest, EveryRecordTypeAndMapGivesItsRecord) {
 
 TEST(ImageDiskTest, WithoutMapsTheTrackGivesCylinderAndHeadAndMfmIsDoubleDensity) {
   ImdTrack track = plainTrack(3, 0, 2);
-  track.mode = 3;  // MFM, 500 kbps
+  track.mode = 3;           // MFM, 500 kbps
   track.sectors[0].c = 99;  // not written without a map
   const d88::ConvertedDump dump = readBytes(d88build::imageDisk({track}));
   const std::vector<ListedRecord> records = listTrack(dump.image, 6);

@@ -17,8 +17,8 @@ using d88build::Bytes;
 using d88build::Td0Options;
 using d88build::Td0Sector;
 using d88build::Td0Track;
-using testing_support::listTrack;
 using testing_support::ListedRecord;
+using testing_support::listTrack;
 
 d88::ConvertedDump readBytes(const Bytes& bytes) {
   return formats::readTeleDisk(bytes.data(), bytes.size());
@@ -137,7 +137,8 @@ TEST(TeleDiskTest, FlagsAndEncodingsGiveTheirRecords) {
     bool record;
   };
   Bytes runs(256);
-  for (std::size_t i = 0; i < 256; ++i) runs[i] = i < 100 ? "\x01\x02\x03\x04"[i % 4] : static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < 256; ++i)
+    runs[i] = i < 100 ? "\x01\x02\x03\x04"[i % 4] : static_cast<std::uint8_t>(i);
   Bytes pairs(256);
   for (std::size_t i = 0; i < 256; ++i) pairs[i] = i % 2 ? 0xE5 : 0x4E;
   const Case cases[] = {
@@ -309,8 +310,8 @@ TEST(TeleDiskTest, TheBuiltDiskStopsAtTheReadersBounds) {
   struct Case {
     const char* what;
     Bytes bytes;
-    int tracks;      // read in full
-    int lastTrack;   // the track the reading stopped in
+    int tracks;     // read in full
+    int lastTrack;  // the track the reading stopped in
     std::size_t lastRecords;
     const char* reason;
   };

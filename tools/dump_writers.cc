@@ -20,8 +20,8 @@ void putLe16(Bytes& out, std::uint32_t value) {
 }
 
 bool allOneByte(const Bytes& data) {
-  return !data.empty() && std::all_of(data.begin(), data.end(),
-                                      [&](std::uint8_t b) { return b == data[0]; });
+  return !data.empty() &&
+         std::all_of(data.begin(), data.end(), [&](std::uint8_t b) { return b == data[0]; });
 }
 
 // True when the bytes repeat with a period of `period` bytes.
@@ -170,13 +170,13 @@ std::vector<ImdTrack> imdTracksOf(const Disk& disk) {
 Bytes teleDisk(const std::vector<Td0Track>& tracks, const Td0Options& options) {
   Bytes header = {static_cast<std::uint8_t>(options.advanced ? 't' : 'T'),
                   static_cast<std::uint8_t>(options.advanced ? 'd' : 'D'),
-                  0x00,  // volume sequence
-                  0x5A,  // check signature
-                  0x15,  // version 2.1
+                  0x00,                                                 // volume sequence
+                  0x5A,                                                 // check signature
+                  0x15,                                                 // version 2.1
                   static_cast<std::uint8_t>(options.fm ? 0x80 : 0x00),  // 250 kbps
-                  0x01,  // drive type
+                  0x01,                                                 // drive type
                   static_cast<std::uint8_t>(options.comment.empty() ? 0x00 : 0x80),  // stepping
-                  0x00,  // DOS allocation flag
+                  0x00,   // DOS allocation flag
                   0x02};  // sides
   putLe16(header, formats::teleDiskCrc(header.data(), header.size()));
 
@@ -297,7 +297,8 @@ Bytes compressAdvanced(const Bytes& data) {
     if (bestLength >= static_cast<std::size_t>(formats::kLzMinMatch)) {
       putSymbol(static_cast<std::int32_t>(256 + bestLength - formats::kLzMinMatch));
       const auto distance = static_cast<std::int32_t>(p - bestFrom - 1);
-      const formats::DistanceCode code = formats::distanceCode(distance >> formats::kLzDistanceLowBits);
+      const formats::DistanceCode code =
+          formats::distanceCode(distance >> formats::kLzDistanceLowBits);
       out.put(static_cast<std::uint32_t>(code.bits >> (8 - code.length)), code.length);
       out.put(static_cast<std::uint32_t>(distance & 63), formats::kLzDistanceLowBits);
       for (std::size_t k = 0; k < bestLength; ++k) insert(p + k);

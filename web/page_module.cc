@@ -79,8 +79,8 @@ const char* page_describe() {
   diskset::openDump(image, d88::FileSource::open(imagePath.c_str()), &opening);
   // A dump of another format is described as the D88 image built from it.
   const std::int64_t imageSize = opening.format != nullptr ? opening.imageSize
-                                 : sizeError                ? 0
-                                                            : static_cast<std::int64_t>(size);
+                                 : sizeError               ? 0
+                                                           : static_cast<std::int64_t>(size);
   answer = web::describeImage(image, imageSize);
   return answer.c_str();
 }
