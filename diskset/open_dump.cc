@@ -41,7 +41,7 @@ class SharedSource final : public d88::ByteSource {
 // All of the source's bytes into *bytes; false when reading fails or there are
 // more than kMaxDumpFileSize.
 bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes) {
-  constexpr std::int64_t kChunk = 1 << 20;
+  constexpr std::int64_t kChunk = 64 << 10;
   bytes->clear();
   bool failed = false;
   for (;;) {
@@ -72,13 +72,22 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
   if (holdsSetDisk(image)) return true;
 
+  // The file's bytes: in place when they stand in memory.
+  std::int64_t size = 0;
+  const std::uint8_t* data = shared->bytesInMemory(&size);
   std::vector<std::uint8_t> bytes;
-  if (!readWhole(*shared, &bytes)) return true;
+  if (data == nullptr) {
+    if (!readWhole(*shared, &bytes)) return true;
+    data = bytes.data();
+    size = static_cast<std::int64_t>(bytes.size());
+  }
+  if (size > kMaxDumpFileSize) return true;
+  const auto length = static_cast<std::size_t>(size);
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
     const DumpFormat& format = kDumpFormats[i];
-    if (!format.recognises(bytes.data(), bytes.size())) continue;
-    d88::ConvertedDump dump = format.read(bytes.data(), bytes.size());
-    const auto size = static_cast<std::int64_t>(dump.image.size());
+    if (!format.recognises(data, length)) continue;
+    d88::ConvertedDump dump = format.read(data, length);
+    const auto imageSize = static_cast<std::int64_t>(dump.image.size());
     auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
     if (!format.bySignature) {
       d88::D88Image probe;
@@ -88,7 +97,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
     opening->format = dump.format;
     opening->found = std::move(dump.found);
     opening->stopped = std::move(dump.stopped);
-    opening->imageSize = size;
+    opening->imageSize = imageSize;
     // An image in memory always opens.
     return image.openSource(std::make_unique<SharedSource>(converted));
   }

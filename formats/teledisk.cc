@@ -55,8 +55,8 @@ class Td0Input {
       limitReached_ = true;
       return nullptr;
     }
-    if (decoded_.size() < want && !decompressor_.decodeTo(&decoded_, want)) return nullptr;
-    const std::uint8_t* p = decoded_.data() + at_;
+    if (decompressor_.output().size() < want && !decompressor_.decodeTo(want)) return nullptr;
+    const std::uint8_t* p = decompressor_.output().data() + at_;
     at_ += count;
     return p;
   }
@@ -69,7 +69,6 @@ class Td0Input {
   bool compressed_;
   std::size_t at_ = 0;
   TeleDiskDecompressor decompressor_;
-  std::vector<std::uint8_t> decoded_;
   bool limitReached_ = false;
 };
 

@@ -135,10 +135,7 @@ void AdaptiveHuffman::rebuild() {
 }
 
 TeleDiskDecompressor::TeleDiskDecompressor(const std::uint8_t* data, std::size_t size)
-    : data_(data), size_(size) {
-  std::memset(window_, ' ', kLzFirstPosition);
-  std::memset(window_ + kLzFirstPosition, 0, kLzWindowSize - kLzFirstPosition);
-}
+    : data_(data), size_(size) {}
 
 int TeleDiskDecompressor::nextBit() {
   if (bitsLeft_ == 0) {
@@ -181,9 +178,8 @@ std::int32_t TeleDiskDecompressor::nextDistance() {
          static_cast<std::int32_t>(bits & ((1u << kLzDistanceLowBits) - 1));
 }
 
-bool TeleDiskDecompressor::decodeTo(std::vector<std::uint8_t>* out, std::size_t want) {
-  constexpr std::int32_t kMask = kLzWindowSize - 1;
-  while (out->size() < want) {
+bool TeleDiskDecompressor::decodeTo(std::size_t want) {
+  while (output_.size() < want) {
     if (ended_) return false;
     const std::int32_t symbol = nextSymbol();
     std::int32_t distance = 0;
@@ -193,20 +189,22 @@ bool TeleDiskDecompressor::decodeTo(std::vector<std::uint8_t>* out, std::size_t 
       return false;
     }
     if (symbol < 256) {
-      const auto byte = static_cast<std::uint8_t>(symbol);
-      out->push_back(byte);
-      window_[position_] = byte;
-      position_ = (position_ + 1) & kMask;
+      output_.push_back(static_cast<std::uint8_t>(symbol));
       continue;
     }
-    const std::int32_t length = symbol - 256 + kLzMinMatch;
-    const std::int32_t from = (position_ - distance - 1) & kMask;
-    for (std::int32_t k = 0; k < length; ++k) {
-      const std::uint8_t byte = window_[(from + k) & kMask];
-      out->push_back(byte);
-      window_[position_] = byte;
-      position_ = (position_ + 1) & kMask;
+    const std::size_t length = static_cast<std::size_t>(symbol - 256 + kLzMinMatch);
+    const std::size_t at = output_.size();
+    output_.resize(at + length);
+    std::uint8_t* out = output_.data();
+    // The match starts distance + 1 bytes back, byte by byte, so that it may
+    // run on into the bytes it writes. Before the first byte decoded, the
+    // window holds spaces, and zeros in the positions the first bytes take.
+    std::int64_t from = static_cast<std::int64_t>(at) - distance - 1;
+    std::size_t k = 0;
+    for (; from < 0 && k < length; ++k, ++from) {
+      out[at + k] = ((kLzFirstPosition + from) & (kLzWindowSize - 1)) < kLzFirstPosition ? ' ' : 0;
     }
+    for (; k < length; ++k, ++from) out[at + k] = out[from];
   }
   return true;
 }

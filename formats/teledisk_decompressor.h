@@ -71,15 +71,17 @@ class AdaptiveHuffman {
   std::int16_t son_[kNodeCount];
 };
 
-// Decodes a compressed stream as its bytes are asked for.
+// Decodes a compressed stream as its bytes are asked for. Everything decoded
+// stays in output(): the window is its last 4 KB.
 class TeleDiskDecompressor {
  public:
   TeleDiskDecompressor(const std::uint8_t* data, std::size_t size);
 
-  // Decodes onto the end of *out until it holds at least `want` bytes (a match
-  // may take it past). False when the stream ends first: then *out holds all
-  // the stream decodes to, an incomplete last code left out.
-  bool decodeTo(std::vector<std::uint8_t>* out, std::size_t want);
+  // Decodes until output() holds at least `want` bytes (a match may take it
+  // past). False when the stream ends first: then output() holds all the
+  // stream decodes to, an incomplete last code left out.
+  bool decodeTo(std::size_t want);
+  const std::vector<std::uint8_t>& output() const { return output_; }
 
  private:
   // The next bit, or -1 at the end of the stream.
@@ -95,8 +97,7 @@ class TeleDiskDecompressor {
   int bitsLeft_ = 0;
   bool ended_ = false;
   AdaptiveHuffman huffman_;
-  std::uint8_t window_[kLzWindowSize];
-  std::int32_t position_ = kLzFirstPosition;
+  std::vector<std::uint8_t> output_;
 };
 
 }  // namespace formats

@@ -49,9 +49,8 @@ Td0Track plainTrack(int cylinder, int head, int sectors) {
 
 Bytes decompress(const Bytes& compressed) {
   formats::TeleDiskDecompressor decompressor(compressed.data(), compressed.size());
-  Bytes out;
-  decompressor.decodeTo(&out, SIZE_MAX);
-  return out;
+  decompressor.decodeTo(SIZE_MAX);
+  return decompressor.output();
 }
 
 TEST(TeleDiskTest, HeaderCrcIsThatOfAnImageLibdskWrote) {
