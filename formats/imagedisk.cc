@@ -58,7 +58,7 @@ class ImdReader {
 
  private:
   void readTracks() {
-    const void* end = std::memchr(data_, kImdHeaderEnd, size_);
+    const void* end = size_ > 0 ? std::memchr(data_, kImdHeaderEnd, size_) : nullptr;
     if (end == nullptr) {
       dump_.stopped = "the header has no end mark (0x1A)";
       return;
