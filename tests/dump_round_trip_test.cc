@@ -56,7 +56,7 @@ struct Cut {
 };
 
 class DumpRoundTripTest : public ::testing::Test {
- protected:
+ public:
   DumpRoundTripTest() {
     testing_support::writeBytes(scratch.file(".libdskrc"),
                                 Bytes(kLibdskrc, kLibdskrc + sizeof kLibdskrc - 1));
@@ -106,51 +106,35 @@ class DumpRoundTripTest : public ::testing::Test {
 // The D88 report's disks, after its first line.
 std::string disksOf(const std::string& report) { return report.substr(report.find("\nDisk 0")); }
 
-TEST_F(DumpRoundTripTest, EveryFormatCutsTheFilesOfTheEquivalentD88) {
-  struct Variant {
-    const char* name;
-    const char* format;  // as d88info names it
-    bool libdsk;         // written by dsktrans from the raw image
-  };
-  const Variant variants[] = {
-      {"disk.2d", "raw sector image", false},
-      {"disk.imd", "ImageDisk", false},
-      {"disk.td0", "TeleDisk", false},
-      {"disk-advanced.td0", "TeleDisk, advanced compression", false},
-      {"libdsk.imd", "ImageDisk", true},
-      {"libdsk.td0", "TeleDisk", true},
-  };
+struct Variant {
+  const char* name;
+  const char* format;  // as d88info names it
+};
+
+// For each disk of the set, the dumps `write` leaves under the variants' names
+// cut as the disk's D88 image does, and d88info reports the disk alike. Returns
+// the number of files cut from the D88 images.
+template <typename Write>
+int expectCutsAsD88(DumpRoundTripTest& test, const std::vector<Variant>& variants, Write write) {
   int files = 0;
   for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
     const Disk disk = setDisk(row, row + 11);
-    write("disk.d88", d88build::serialiseImage({disk}));
-    const Cut expected = cut("disk.d88");
+    test.write("disk.d88", d88build::serialiseImage({disk}));
+    const Cut expected = test.cut("disk.d88");
     EXPECT_EQ(expected.run.status, 0);
-    ASSERT_NE(expected.run.out, "");
+    EXPECT_NE(expected.run.out, "");
     files += static_cast<int>(expected.files.size());
-    const std::string report = info("disk.d88");
-
-    write("disk.2d", d88build::rawImage(disk));
-    write("disk.imd", d88build::imageDisk(d88build::imdTracksOf(disk), "round trip"));
-    write("disk.td0", d88build::teleDisk(d88build::td0TracksOf(disk), {}));
-    d88build::Td0Options advanced;
-    advanced.advanced = true;
-    advanced.comment = "round trip";
-    write("disk-advanced.td0", d88build::teleDisk(d88build::td0TracksOf(disk), advanced));
-    if (haveDsktrans()) {
-      dsktrans("disk.2d", "raw", "libdsk.imd", "imd");
-      dsktrans("disk.2d", "raw", "libdsk.td0", "tele");
-    }
+    const std::string report = test.info("disk.d88");
+    write(disk);
     for (const Variant& v : variants) {
       SCOPED_TRACE(v.name);
-      if (v.libdsk && !haveDsktrans()) continue;
-      const Cut got = cut(v.name);
+      const Cut got = test.cut(v.name);
       EXPECT_EQ(got.run.status, expected.run.status);
       EXPECT_EQ(got.run.out, expected.run.out);
       EXPECT_EQ(got.run.err, expected.run.err);
       EXPECT_TRUE(got.files == expected.files);
-      const std::string converted = info(v.name);
+      const std::string converted = test.info(v.name);
       EXPECT_NE(converted.find(std::string(", ") + v.format + ", read as 1 D88 disk of "),
                 std::string::npos)
           << converted;
@@ -161,11 +145,40 @@ TEST_F(DumpRoundTripTest, EveryFormatCutsTheFilesOfTheEquivalentD88) {
       EXPECT_EQ(disksOf(converted), disksOf(report));
     }
   }
+  return files;
+}
+
+TEST_F(DumpRoundTripTest, EveryFormatCutsTheFilesOfTheEquivalentD88) {
+  const std::vector<Variant> variants = {
+      {"disk.2d", "raw sector image"},
+      {"disk.imd", "ImageDisk"},
+      {"disk.td0", "TeleDisk"},
+      {"disk-advanced.td0", "TeleDisk, advanced compression"},
+  };
+  const int files = expectCutsAsD88(*this, variants, [this](const Disk& disk) {
+    write("disk.2d", d88build::rawImage(disk));
+    write("disk.imd", d88build::imageDisk(d88build::imdTracksOf(disk), "round trip"));
+    write("disk.td0", d88build::teleDisk(d88build::td0TracksOf(disk), {}));
+    d88build::Td0Options advanced;
+    advanced.advanced = true;
+    advanced.comment = "round trip";
+    write("disk-advanced.td0", d88build::teleDisk(d88build::td0TracksOf(disk), advanced));
+  });
   EXPECT_EQ(files, 39);
+}
+
+TEST_F(DumpRoundTripTest, DumpsLibdskWritesCutTheFilesOfTheEquivalentD88) {
   if (!haveDsktrans()) {
     GTEST_SKIP() << "dsktrans (Debian package libdsk-utils) is absent: the dumps libdsk writes "
                     "were not tested";
   }
+  const std::vector<Variant> variants = {{"libdsk.imd", "ImageDisk"}, {"libdsk.td0", "TeleDisk"}};
+  const int files = expectCutsAsD88(*this, variants, [this](const Disk& disk) {
+    write("disk.2d", d88build::rawImage(disk));
+    dsktrans("disk.2d", "raw", "libdsk.imd", "imd");
+    dsktrans("disk.2d", "raw", "libdsk.td0", "tele");
+  });
+  EXPECT_EQ(files, 39);
 }
 
 TEST_F(DumpRoundTripTest, LibdskReadsTheTestsOwnDumpsBackToTheRawImage) {
