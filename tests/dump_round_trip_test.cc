@@ -104,7 +104,9 @@ class DumpRoundTripTest : public ::testing::Test {
 };
 
 // The D88 report's disks, after its first line.
-std::string disksOf(const std::string& report) { return report.substr(report.find("\nDisk 0")); }
+std::string disksOf(const std::string& report) {
+  return report.substr(report.find(console("\nDisk 0")));
+}
 
 struct Variant {
   const char* name;
@@ -138,8 +140,8 @@ int expectCutsAsD88(DumpRoundTripTest& test, const std::vector<Variant>& variant
       EXPECT_NE(converted.find(std::string(", ") + v.format + ", read as 1 D88 disk of "),
                 std::string::npos)
           << converted;
-      EXPECT_NE(converted.find("\n  read:   80 tracks, 1280 sectors; 0 deleted, 0 with a data "
-                               "error, 0 without data, 0 duplicates\n"),
+      EXPECT_NE(converted.find(console("\n  read:   80 tracks, 1280 sectors; 0 deleted, 0 with a "
+                                       "data error, 0 without data, 0 duplicates\n")),
                 std::string::npos)
           << converted;
       EXPECT_EQ(disksOf(converted), disksOf(report));
@@ -225,15 +227,16 @@ TEST_F(DumpRoundTripTest, InfoReportsWhatTheReadingFoundAndWhereItStopped) {
   image.resize(image.size() - 200);
   write("cut.td0", image);
   const std::string report = info("cut.td0");
-  const std::string head = report.substr(0, report.find("\nDisk 0"));
-  EXPECT_EQ(head.substr(head.find(": ")),
-            ": " + std::to_string(image.size()) +
-                " bytes, TeleDisk, advanced compression, read as 1 D88 disk of 9936 bytes\n"
-                "  read:   2 tracks, 34 sectors; 1 deleted, 1 with a data error, 1 without data, "
-                "1 duplicate\n"
-                "  comment: \"dumped\\x0Atwice\"\n"
-                "  stopped: the file ends inside a data block at track record 2; what came "
-                "before is read\n");
+  const std::string head = report.substr(0, report.find(console("\nDisk 0")));
+  EXPECT_EQ(
+      head.substr(head.find(": ")),
+      console(": " + std::to_string(image.size()) +
+              " bytes, TeleDisk, advanced compression, read as 1 D88 disk of 9936 bytes\n"
+              "  read:   2 tracks, 34 sectors; 1 deleted, 1 with a data error, 1 without data, "
+              "1 duplicate\n"
+              "  comment: \"dumped\\x0Atwice\"\n"
+              "  stopped: the file ends inside a data block at track record 2; what came "
+              "before is read\n"));
   // Disk E's label stands in track 0, which is whole: it is recognised.
   EXPECT_NE(report.find("  label:  disk E, "), std::string::npos) << report;
 }
