@@ -22,11 +22,6 @@ class ByteSource {
   // offset or count reads nothing.
   virtual std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
                               bool* failed) = 0;
-
-  // All of the source's bytes, when they stand in memory for as long as the
-  // source lives, so that a reader may look at them in place; their number in
-  // *size. nullptr for a source that must be read through readAt.
-  virtual const std::uint8_t* bytesInMemory(std::int64_t* /*size*/) const { return nullptr; }
 };
 
 // A run of bytes in memory, which the caller keeps alive and unchanged while the
@@ -37,10 +32,6 @@ class MemorySource final : public ByteSource {
       : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
 
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
-  const std::uint8_t* bytesInMemory(std::int64_t* size) const override {
-    *size = static_cast<std::int64_t>(size_);
-    return data_;
-  }
 
  private:
   const std::uint8_t* data_;
@@ -55,10 +46,6 @@ class OwnedMemorySource final : public ByteSource {
 
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     return MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
-  }
-  const std::uint8_t* bytesInMemory(std::int64_t* size) const override {
-    *size = static_cast<std::int64_t>(bytes_.size());
-    return bytes_.data();
   }
 
  private:

@@ -42,10 +42,24 @@ static_assert(kDiskHeaderSize == 688, "the track table ends the disk header");
 constexpr std::int32_t kWriteProtectOffset = 0x1A;
 constexpr std::uint8_t kWriteProtected = 0x10;
 
-// Media type bytes.
+// Media type bytes, and the name of each type the format defines.
 constexpr std::uint8_t kMedia2D = 0x00;
 constexpr std::uint8_t kMedia2DD = 0x10;
 constexpr std::uint8_t kMedia2HD = 0x20;
+struct MediaType {
+  std::uint8_t value;
+  const char* name;
+};
+constexpr MediaType kMediaTypes[] = {
+    {kMedia2D, "2D"}, {kMedia2DD, "2DD"}, {kMedia2HD, "2HD"}, {0x30, "1D"}, {0x40, "1DD"},
+};
+// The name of media type `media`, or nullptr for a value the format does not define.
+inline const char* mediaTypeName(std::int32_t media) {
+  for (const MediaType& type : kMediaTypes) {
+    if (type.value == media) return type.name;
+  }
+  return nullptr;
+}
 
 constexpr std::int32_t kRecordIdOffset = 0;
 constexpr std::int32_t kRecordCountOffset = 4;

@@ -24,10 +24,8 @@ D88Image::D88Image() = default;
 D88Image::~D88Image() { close(); }
 
 void D88Image::close() {
+  window_.attach(nullptr);
   file_.reset();
-  inMemory_ = false;
-  windowData_ = nullptr;
-  windowLength_ = 0;
   diskCount_ = 0;
   currentDisk_ = -1;
   mediaType_ = -1;
@@ -52,22 +50,15 @@ bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
   dropSelection();
   if (source == nullptr) return false;
   file_ = std::move(source);
-  std::int64_t size = 0;
-  const std::uint8_t* bytes = file_->bytesInMemory(&size);
-  inMemory_ = bytes != nullptr;
-  if (inMemory_) {
-    windowData_ = bytes;
-    windowPos_ = 0;
-    windowLength_ = size;
-  }
+  window_.attach(file_.get());
+  window_.start(0, 0);
 
-  lastReadFailed_ = false;
   std::int64_t offset = 0;
   std::uint8_t header[kDiskHeaderSize];
   while (diskCount_ < kMaxDisks) {
     diskOffsets_[diskCount_] = static_cast<std::int32_t>(offset);
-    const std::int64_t got = readImage(offset, header, kDiskHeaderSize);
-    if (lastReadFailed_) {
+    const std::int64_t got = window_.read(offset, header, kDiskHeaderSize);
+    if (window_.failed()) {
       close();
       return false;
     }
@@ -97,7 +88,7 @@ bool D88Image::selectDisk(std::int32_t index) {
 
   std::uint8_t header[kDiskHeaderSize];
   // The image may have changed since open: a header not read whole is not used.
-  if (readImage(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
+  if (window_.read(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
     return false;
   }
   diskBase_ = diskOffsets_[index];
@@ -162,7 +153,7 @@ SectorLookup D88Image::lookUpSector(std::int32_t track, std::int32_t c, std::int
   };
   for (std::int32_t i = 0;; ++i) {
     if (!withinWalkBounds(i, pos, first)) return ended(WalkEnd::kWalkBound, i);
-    const std::uint8_t* record = view(pos, kSectorHeaderSize);
+    const std::uint8_t* record = window_.view(pos, kSectorHeaderSize);
     if (record == nullptr) return ended(missingHeader(), i);
     const std::int32_t count = decodeLe16(record + kRecordCountOffset);
     const std::int32_t dataSize = decodeLe16(record + kRecordDataSizeOffset);
@@ -170,7 +161,8 @@ SectorLookup D88Image::lookUpSector(std::int32_t track, std::int32_t c, std::int
     if (idMatches(record + kRecordIdOffset, c, h, r, n)) {
       const std::int32_t wanted = std::max(0, std::min(dataSize, maxBytes));
       result.dataSize = dataSize;
-      result.bytes = static_cast<std::int32_t>(copyOut(pos + kSectorHeaderSize, buffer, wanted));
+      result.bytes =
+          static_cast<std::int32_t>(window_.copyOut(pos + kSectorHeaderSize, buffer, wanted));
       result.dataCut = result.bytes < wanted;
       return ended(WalkEnd::kFound, i);
     }
@@ -199,7 +191,7 @@ TrackWalk D88Image::walkRecords(std::int32_t track, std::int32_t limit, Visit&& 
       walk.end = WalkEnd::kWalkBound;
       return walk;
     }
-    const std::uint8_t* record = view(pos, kSectorHeaderSize);
+    const std::uint8_t* record = window_.view(pos, kSectorHeaderSize);
     if (record == nullptr) {
       walk.end = missingHeader();
       return walk;
@@ -294,49 +286,6 @@ RunPosition nextInRun(const RunPosition& at, std::int32_t first, std::int32_t la
   if (at.r != last) return {at.track, at.c, at.h, at.r + 1};
   if (at.h == 0) return {at.track + 1, at.c, 1, first};
   return {at.track + 1, at.c + 1, 0, first};
-}
-
-void D88Image::startWalk(std::int64_t first) {
-  lastReadFailed_ = false;
-  if (inMemory_) return;
-  // The last header a walk may read starts before first + kMaxWalkBytes.
-  walkLimit_ = first + kMaxWalkBytes + kSectorHeaderSize;
-  windowLength_ = 0;
-  nextWindowSize_ = kFirstWindowSize;
-}
-
-const std::uint8_t* D88Image::refill(std::int64_t pos, std::int64_t count) {
-  // An image in memory is in the window whole: what lies outside is not there.
-  if (inMemory_) return nullptr;
-  // Reading ahead pays only while the records lie close together: past a long
-  // stretch of skipped data, start small again.
-  if (pos > windowPos_ + windowLength_ + kFirstWindowSize) nextWindowSize_ = kFirstWindowSize;
-  // Nothing past the walk's bound is read ahead.
-  const std::int64_t size = std::max(count, std::min(nextWindowSize_, walkLimit_ - pos));
-  if (window_.size() < static_cast<std::size_t>(size))
-    window_.resize(static_cast<std::size_t>(size));
-  windowData_ = window_.data();
-  windowPos_ = pos;
-  windowLength_ = readImage(pos, window_.data(), size);
-  nextWindowSize_ = std::min(2 * nextWindowSize_, kMaxWindowSize);
-  if (windowLength_ < count) return nullptr;
-  return windowData_;
-}
-
-std::int64_t D88Image::copyOut(std::int64_t pos, void* dest, std::int64_t count) {
-  if (count <= 0) return 0;
-  if (pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
-    std::memcpy(dest, windowData_ + (pos - windowPos_), static_cast<std::size_t>(count));
-    return count;
-  }
-  return readImage(pos, dest, count);
-}
-
-std::int64_t D88Image::readImage(std::int64_t pos, void* dest, std::int64_t count) {
-  bool failed = false;
-  const std::int64_t got = file_->readAt(pos, dest, count, &failed);
-  if (failed) lastReadFailed_ = true;
-  return got;
 }
 
 }  // namespace d88

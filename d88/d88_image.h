@@ -16,6 +16,7 @@
 
 #include "d88/byte_source.h"
 #include "d88/d88_format.h"
+#include "d88/read_window.h"
 
 namespace d88 {
 
@@ -205,10 +206,10 @@ class D88Image {
   // (reported as kWalkBound).
   template <typename Visit>
   TrackWalk walkRecords(std::int32_t track, std::int32_t limit, Visit&& visit);
-  // Why the header that view() was asked for is not there: the image's end, or
-  // a failure to read.
+  // Why the header that the window was asked for is not there: the image's end,
+  // or a failure to read.
   WalkEnd missingHeader() const {
-    return lastReadFailed_ ? WalkEnd::kReadError : WalkEnd::kEndOfFile;
+    return window_.failed() ? WalkEnd::kReadError : WalkEnd::kEndOfFile;
   }
   // True when a walk that started at `first` may read the header of record
   // `position` at `pos`.
@@ -216,21 +217,10 @@ class D88Image {
     return position < kMaxWalkRecords && pos - first < kMaxWalkBytes;
   }
   // Starts a walk from the record at `first`: the window holds nothing of
-  // earlier calls.
-  void startWalk(std::int64_t first);
-  // Bytes [pos, pos + count) of the image, count at most kFirstWindowSize, from
-  // the window (refilled as needed), or nullptr when they cannot all be read.
-  const std::uint8_t* view(std::int64_t pos, std::int64_t count) {
-    if (pos >= windowPos_ && pos + count <= windowPos_ + windowLength_) {
-      return windowData_ + (pos - windowPos_);
-    }
-    return refill(pos, count);
+  // earlier calls, and reads nothing past the walk's bound.
+  void startWalk(std::int64_t first) {
+    window_.start(first, first + kMaxWalkBytes + kSectorHeaderSize);
   }
-  const std::uint8_t* refill(std::int64_t pos, std::int64_t count);
-  // Copies up to `count` bytes at `pos` into dest; returns the bytes that arrived.
-  std::int64_t copyOut(std::int64_t pos, void* dest, std::int64_t count);
-  // One read of the source; records whether it failed other than at the end.
-  std::int64_t readImage(std::int64_t pos, void* dest, std::int64_t count);
 
   // The open image; none when closed.
   std::unique_ptr<ByteSource> file_;
@@ -245,23 +235,9 @@ class D88Image {
   std::int32_t mediaType_ = -1;
   char diskName_[kDiskNameLength + 1] = {};
 
-  // The window onto the image that serves the record walks: bytes
-  // [windowPos_, windowPos_ + windowLength_) at windowData_. For an image whose
-  // bytes all stand in memory, it is the whole image, read in place. Otherwise
-  // it is read into window_ so that a standard track costs one read: it starts
-  // large enough for such a track and grows with each refill of a long walk, up
-  // to the whole of a bounded walk. Every walk then starts it afresh: it never
-  // carries data from one call to the next.
-  static constexpr std::int64_t kFirstWindowSize = 8192;
-  static constexpr std::int64_t kMaxWindowSize = kMaxWalkBytes + kSectorHeaderSize;
-  bool inMemory_ = false;
-  const std::uint8_t* windowData_ = nullptr;
-  std::int64_t windowPos_ = 0;
-  std::int64_t windowLength_ = 0;
-  std::vector<std::uint8_t> window_;
-  std::int64_t nextWindowSize_ = kFirstWindowSize;
-  std::int64_t walkLimit_ = 0;
-  bool lastReadFailed_ = false;
+  // Every read of the image goes through the window, which every walk starts
+  // afresh: it never carries data from one call to the next.
+  ReadWindow window_;
 };
 
 }  // namespace d88

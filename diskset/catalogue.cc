@@ -58,27 +58,27 @@ const CutList kCutListD = {nullptr,     0, kMusicTableD, "MUS4%02d"};
 // The messages are Shift_JIS bytes, written out so that no source or execution
 // character set can change them.
 const DiskLabel kDiskLabels[] = {
-    {"OPENING DISK*Quorvinta 2     ******* Ver 0.1",
+    {'A', "OPENING DISK*Quorvinta 2     ******* Ver 0.1",
      // "Disk A (オープニングディスク)を認識しました.\n"
      "Disk A (\x83\x49\x81\x5B\x83\x76\x83\x6A\x83\x93\x83\x4F\x83\x66\x83\x42\x83\x58"
      "\x83\x4E)\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
      &kCutListA},
-    {"MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
+    {'B', "MAIN DISK ***Quorvinta 2     ******* Ver 0.1",
      // "Disk B (シナリオディスク1)を認識しました.\n"
      "Disk B (\x83\x56\x83\x69\x83\x8A\x83\x49\x83\x66\x83\x42\x83\x58\x83\x4E"
      "1)\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
      &kCutListB},
-    {"CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
+    {'C', "CAMP DISK ***Quorvinta 2     ******* Ver 0.1",
      // "Disk C (シナリオディスク2)を認識しました.\n"
      "Disk C (\x83\x56\x83\x69\x83\x8A\x83\x49\x83\x66\x83\x42\x83\x58\x83\x4E"
      "2)\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
      &kCutListC},
-    {"MAKING DISK**Quorvinta 2     ******* Ver 0.1",
+    {'D', "MAKING DISK**Quorvinta 2     ******* Ver 0.1",
      // "Disk D (メイキングディスク)を認識しました.\n"
      "Disk D (\x83\x81\x83\x43\x83\x4C\x83\x93\x83\x4F\x83\x66\x83\x42\x83\x58\x83\x4E"
      ")\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
      &kCutListD},
-    {"USER DISK ***Quorvinta 2     ******* Ver 0.1",
+    {'E', "USER DISK ***Quorvinta 2     ******* Ver 0.1",
      // "Disk E (ユーザーディスク)を認識しました.\n"
      "Disk E (\x83\x86\x81\x5B\x83\x55\x81\x5B\x83\x66\x83\x42\x83\x58\x83\x4E"
      ")\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",

@@ -71,6 +71,7 @@ constexpr std::int32_t kLabelLength = 44;
 
 // One row of the recognition table.
 struct DiskLabel {
+  char letter;             // 'A' to 'E', as the disk is named in messages
   const char* label;       // kLabelLength bytes of ASCII, compared byte for byte
   const char* message;     // printed on recognition
   const CutList* cutList;  // nullptr for a disk with no files

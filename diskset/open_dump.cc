@@ -30,9 +30,6 @@ class SharedSource final : public d88::ByteSource {
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     return source_->readAt(offset, dest, count, failed);
   }
-  const std::uint8_t* bytesInMemory(std::int64_t* size) const override {
-    return source_->bytesInMemory(size);
-  }
 
  private:
   std::shared_ptr<d88::ByteSource> source_;
@@ -72,17 +69,10 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
   if (holdsSetDisk(image)) return true;
 
-  // The file's bytes: in place when they stand in memory.
-  std::int64_t size = 0;
-  const std::uint8_t* data = shared->bytesInMemory(&size);
   std::vector<std::uint8_t> bytes;
-  if (data == nullptr) {
-    if (!readWhole(*shared, &bytes)) return true;
-    data = bytes.data();
-    size = static_cast<std::int64_t>(bytes.size());
-  }
-  if (size > kMaxDumpFileSize) return true;
-  const auto length = static_cast<std::size_t>(size);
+  if (!readWhole(*shared, &bytes)) return true;
+  const std::uint8_t* data = bytes.data();
+  const std::size_t length = bytes.size();
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
     const DumpFormat& format = kDumpFormats[i];
     if (!format.recognises(data, length)) continue;

@@ -61,14 +61,9 @@ std::string escaped(const std::string& bytes, bool keepBackslash = false) {
 }
 
 std::string mediaName(std::int32_t media) {
-  switch (media) {
-    case 0x00: return "2D (0x00)";
-    case 0x10: return "2DD (0x10)";
-    case 0x20: return "2HD (0x20)";
-    case 0x30: return "1D (0x30)";
-    case 0x40: return "1DD (0x40)";
-    default: return format("0x%02X", static_cast<unsigned>(media));
-  }
+  const char* name = d88::mediaTypeName(media);
+  return name != nullptr ? format("%s (0x%02X)", name, static_cast<unsigned>(media))
+                         : format("0x%02X", static_cast<unsigned>(media));
 }
 
 std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n) {
@@ -338,7 +333,7 @@ class DiskReporter {
     }
     const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
     if (reading.row != nullptr) {
-      std::fprintf(out_, "  label:  disk %c, \"%s\"\n", diskLetter(reading.row), label.c_str());
+      std::fprintf(out_, "  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
       return reading.row;
     }
     std::fprintf(out_, "  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
@@ -371,13 +366,9 @@ class DiskReporter {
     }
     std::fprintf(
         out_, "          nearest is disk %c, \"%s\", differing in %llu byte%s at label byte%s %s\n",
-        diskLetter(nearest), nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
+        nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
         nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
         positions.c_str());
-  }
-
-  static char diskLetter(const diskset::DiskLabel* row) {
-    return static_cast<char>('A' + (row - diskset::kDiskLabels));
   }
 
   // Where and why the run of a file that is not complete stopped.

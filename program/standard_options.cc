@@ -7,6 +7,17 @@ namespace program {
 
 const char kVersion[] = D88CUT_VERSION;
 
+namespace {
+
+// What follows the "NAME VERSION" line of --version: the copyright and licence of LICENSE.
+const char kCopyrightAndLicence[] =
+    "Copyright (C) 2026 The d88cut developers\n"
+    "License: MIT <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+}  // namespace
+
 bool answerStandardOption(int argc, char** argv, const char* name, const char* help) {
   if (argc != 2) return false;
   const char* arg = argv[1];
@@ -15,7 +26,7 @@ bool answerStandardOption(int argc, char** argv, const char* name, const char* h
     return true;
   }
   if (std::strcmp(arg, "--version") == 0) {
-    std::printf("%s %s\n", name, kVersion);
+    std::printf("%s %s\n%s", name, kVersion, kCopyrightAndLicence);
     return true;
   }
   return false;

@@ -8,8 +8,9 @@ namespace program {
 extern const char kVersion[];
 
 // When the command line is exactly one argument, --help or -h, prints `help`
-// on stdout; when it is exactly --version, prints "NAME VERSION". True when it
-// printed, false (printing nothing) for every other command line.
+// on stdout; when it is exactly --version, prints "NAME VERSION" and the
+// copyright and licence lines. True when it printed, false (printing nothing)
+// for every other command line.
 bool answerStandardOption(int argc, char** argv, const char* name, const char* help);
 
 }  // namespace program

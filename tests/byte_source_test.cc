@@ -37,10 +37,6 @@ TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
   ASSERT_NE(file, nullptr);
   MemorySource memory(bytes.data(), bytes.size());
   d88::OwnedMemorySource owned(bytes);
-  std::int64_t ownedSize = 0;
-  const std::uint8_t* ownedBytes = owned.bytesInMemory(&ownedSize);
-  ASSERT_EQ(ownedSize, 100);
-  EXPECT_TRUE(Bytes(ownedBytes, ownedBytes + 100) == bytes);
   struct Case {
     const char* what;
     std::int64_t offset, count, expected;
@@ -160,8 +156,7 @@ TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   EXPECT_EQ(a, b);
 }
 
-// Memory is read in place and a file through a window: every prefix of an
-// image must still give the same answers both ways.
+// Every prefix of an image gives the same answers from a file and from memory.
 TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
   d88build::Disk disk = d88build::standardDisk(4, 2);
   disk.tracks[1][3].recordCount = 0;

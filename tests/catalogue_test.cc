@@ -33,6 +33,9 @@ TEST(Catalogue, RecognisesEachLabelInItsRow) {
     EXPECT_EQ(recogniseLabel(bytes(sector), 47), &kDiskLabels[i]);
     EXPECT_EQ(recogniseLabel(bytes(sector), 46), nullptr) << "label cut short";
     EXPECT_EQ(recogniseLabel(bytes(sector), 0), nullptr);
+    // The row's letter is the one its message names.
+    EXPECT_EQ(kDiskLabels[i].letter, "ABCDE"[i]);
+    EXPECT_EQ(std::string(kDiskLabels[i].message, 7), std::string("Disk ") + "ABCDE"[i] + " ");
   }
   EXPECT_NE(kDiskLabels[0].cutList, nullptr);
   EXPECT_EQ(kDiskLabels[4].cutList, nullptr) << "the user disk has no files";

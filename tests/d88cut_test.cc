@@ -169,7 +169,7 @@ TEST_F(D88CutTest, CommandLineErrorsPrintUsageAndTouchNothing) {
 }
 
 TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
-  const std::string version = std::string("d88cut ") + D88CUT_VERSION + "\n";
+  const std::string version = testing_support::versionText("d88cut");
   struct Case {
     const char* arg;
     std::string out;
@@ -449,8 +449,8 @@ TEST_F(D88CutTest, ExistingFilesAreReplacedWhateverTheirSize) {
 }
 
 TEST_F(D88CutTest, AFileThatCannotBeWrittenIsReportedAndTheRestCut) {
-  // A folder stands where DRIVER goes, and one under the name ADPCM's temporary
-  // file once had, which is no longer used: the older ADPCM beside it is replaced.
+  // A folder stands where DRIVER goes, and another under a fixed temporary name
+  // beside ADPCM, which the cutter never uses: the older ADPCM is still replaced.
   fs::create_directory(work / "DRIVER");
   fs::create_directory(work / "ADPCM.d88cut-tmp");
   testing_support::writeBytes((work / "ADPCM").string(), Bytes(10, 0x01));

@@ -420,7 +420,7 @@ TEST_F(D88InfoTest, HelpAndVersionAnswerOnStandardOutput) {
   const Case cases[] = {
       {"--help", info::kInfoHelp},
       {"-h", info::kInfoHelp},
-      {"--version", std::string("d88info ") + D88CUT_VERSION + "\n"},
+      {"--version", testing_support::versionText("d88info")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);

@@ -138,6 +138,15 @@ RunResult runProgramMerged(const std::string& program, const std::vector<std::st
   return run(program, args, cwd, "", true);
 }
 
+std::string versionText(const std::string& program) {
+  return program + " " + D88CUT_VERSION +
+         "\n"
+         "Copyright (C) 2026 The d88cut developers\n"
+         "License: MIT <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string console(const std::string& text) {
 #if defined(_WIN32)
   std::string out;

@@ -66,6 +66,10 @@ RunResult runProgramMerged(const std::string& program, const std::vector<std::st
 // Console text as the tools write it: each line ends in the platform's line end.
 std::string console(const std::string& text);
 
+// What `program --version` prints: its name and version, the copyright and the
+// licence of LICENSE.
+std::string versionText(const std::string& program);
+
 // The names of the regular files and folders in `dir`, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);
 

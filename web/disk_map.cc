@@ -51,10 +51,6 @@ std::string jsonArray(const std::vector<T>& values) {
   return out + "]";
 }
 
-bool isKnownMedia(std::int32_t media) {
-  return media == 0x00 || media == 0x10 || media == 0x20 || media == 0x30 || media == 0x40;
-}
-
 struct FileInfo {
   std::string name;
   std::int32_t length;
@@ -95,7 +91,7 @@ class DiskDescriber {
       if (image_.listSectorRecords(t, listing_.data(), 1) > 0) rows = t + 1;
     }
     const std::int64_t size = image_.diskSize();
-    if (isKnownMedia(image_.mediaType()) && size >= d88::kDiskHeaderSize &&
+    if (d88::mediaTypeName(image_.mediaType()) != nullptr && size >= d88::kDiskHeaderSize &&
         offset + size <= fileSize_ && rows > 0) {
       looksLikeD88_ = true;
     }
@@ -108,7 +104,7 @@ class DiskDescriber {
     std::vector<FileInfo> files;
     if (row != nullptr) {
       recognised_ = true;
-      const char letter = static_cast<char>('A' + (row - diskset::kDiskLabels));
+      const char letter = row->letter;
       out += std::string(",\"disk\":\"") + letter + "\"";
       if (row->cutList != nullptr) files = describeFiles(*row->cutList, rows, &owners);
     } else {

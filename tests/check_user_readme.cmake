@@ -1,0 +1,26 @@
+# Checks the README as installed (README.md less its parts on the source tree):
+# it names no folder of the source tree and no build command, since no such
+# thing stands beside the installed programs.
+# cmake -DREADME=FILE -DSOURCE_DIR=FOLDER -P check_user_readme.cmake
+file(READ "${README}" text)
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*" "${SOURCE_DIR}/.ci")
+set(found "")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${SOURCE_DIR}/${entry}")
+    string(REPLACE "." "\\." pattern "${entry}")
+    if(text MATCHES "(^|[^A-Za-z0-9_./-])(\\./)?${pattern}/")
+      list(APPEND found "${entry}/")
+    endif()
+  endif()
+endforeach()
+foreach(word "cmake " "ctest" "cpack" "CMakeLists" "install-deps")
+  string(FIND "${text}" "${word}" at)
+  if(NOT at EQUAL -1)
+    list(APPEND found "${word}")
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "${README} names the source tree: ${found}")
+endif()
+file(SIZE "${README}" size)
+message(STATUS "${README}: ${size} bytes, naming nothing of the source tree")
