@@ -241,4 +241,51 @@ TEST_F(DumpRoundTripTest, InfoReportsWhatTheReadingFoundAndWhereItStopped) {
   EXPECT_NE(report.find("  label:  disk E, "), std::string::npos) << report;
 }
 
+TEST_F(DumpRoundTripTest, AFileIsReadAsD88FirstAndAsAnotherFormatOnlyWhenThatFindsNothing) {
+  // A D88 image of disk B whose disk name begins as an ImageDisk file does.
+  Disk named = setDisk(1, 8);
+  named.name = "IMD 1.18";
+  const Bytes namedImage = d88build::serialiseImage({named});
+  Disk plain = named;
+  plain.name = "";
+  // Noise of the raw size, and an ImageDisk image of a disk that is none of
+  // the set.
+  Bytes noise(327680);
+  std::uint32_t x = 99;
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  write("named.d88", namedImage);
+  write("plain.d88", d88build::serialiseImage({plain}));
+  write("noise.2d", noise);
+  write("other.imd", d88build::imageDisk(d88build::imdTracksOf(setDisk(-1, 8))));
+
+  const Cut named88 = cut("named.d88");
+  const Cut plain88 = cut("plain.d88");
+  EXPECT_EQ(named88.run.out, plain88.run.out);
+  EXPECT_TRUE(named88.files == plain88.files);
+  EXPECT_EQ(named88.files.size(), 12u);
+  const std::string namedReport = info("named.d88");
+  EXPECT_NE(namedReport.find(": " + std::to_string(namedImage.size()) + " bytes, 1 disk"),
+            std::string::npos)
+      << namedReport;
+  EXPECT_NE(namedReport.find("  name:   \"IMD 1.18\""), std::string::npos) << namedReport;
+
+  for (const char* name : {"noise.2d", "other.imd"}) {
+    SCOPED_TRACE(name);
+    const Cut none = cut(name);
+    EXPECT_EQ(none.run.status, 0);
+    EXPECT_EQ(none.run.out, "");
+    EXPECT_EQ(none.run.err, "");
+    EXPECT_TRUE(none.files.empty());
+  }
+  // The noise is taken as D88, as it always was; the ImageDisk image is named
+  // and its disk reported, a disk of no label of the set.
+  const std::string noiseReport = info("noise.2d");
+  EXPECT_EQ(noiseReport.find("read as"), std::string::npos) << noiseReport;
+  const std::string otherReport = info("other.imd");
+  EXPECT_NE(otherReport.find(", ImageDisk, read as 1 D88 disk of "), std::string::npos)
+      << otherReport;
+  EXPECT_NE(otherReport.find("  label:  none; its 44 bytes are "), std::string::npos)
+      << otherReport;
+}
+
 }  // namespace
