@@ -117,7 +117,8 @@ void BM_CutDiskAToFiles(benchmark::State& state) {
     d88::D88Image image;
     image.openSource(std::make_unique<d88::MemorySource>(d88.data(), d88.size()));
     cutter::WorkingFolderSink sink{cutter::ProtectedFile()};
-    if (cutter::cutDisks(image, sink) != 0) state.SkipWithError("a file was not written");
+    if (cutter::cutDisks(image, "disk-a.d88", sink) != 0)
+      state.SkipWithError("a file was not written");
   }
   std::fflush(stdout);
   ::dup2(savedStdout, 1);

@@ -25,6 +25,11 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::
   const diskset::FilePlan plan =
       diskset::planFile(image_, diskset::FileCut{name, track, c, h, r, n, skip, length},
                         transferBuffer, diskset::kTransferBufferSize);
+  if (plan.outcome == diskset::FileOutcome::kReadError) {
+    const std::string track = "track " + std::to_string(plan.run.stoppedAt.track);
+    reportReadFault(track.c_str(), plan.run.lookup.fault, std::string(name) + " is not written");
+    return true;
+  }
   if (plan.outcome == diskset::FileOutcome::kUnfit ||
       plan.outcome == diskset::FileOutcome::kSkipped) {
     return false;
@@ -49,9 +54,36 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::
     } else {
       std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
     }
-    writeFailed_ = true;
+    failed_ = true;
   }
   return true;
+}
+
+void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
+                             const std::string& cost) {
+  program::flushStandardOutput();
+  std::fprintf(stderr, "d88cut: %s: cannot read %s at offset %lld: %s; %s\n", imageName_, where,
+               static_cast<long long>(fault.offset), d88::readErrorText(fault.error), cost.c_str());
+  failed_ = true;
+}
+
+void Cutter::cutDisk(std::int32_t index) {
+  const std::string disk = "disk " + std::to_string(index);
+  if (!diskset::selectSetDisk(image_, index)) {
+    const d88::ReadFault& fault = image_.lastFault();
+    if (fault.failed)
+      reportReadFault(("the header of " + disk).c_str(), fault, disk + " is passed over");
+    return;
+  }
+  const diskset::LabelReading reading = diskset::readLabel(image_, transferBuffer);
+  if (reading.finding == diskset::LabelFinding::kUnreadable) {
+    const std::string track = "track " + std::to_string(diskset::kLabelSector.track);
+    reportReadFault(track.c_str(), reading.lookup.fault, disk + " is passed over");
+    return;
+  }
+  if (reading.row == nullptr) return;
+  program::writeShiftJis(stdout, reading.row->message);
+  if (reading.row->cutList != nullptr) runCutList(*reading.row->cutList);
 }
 
 void Cutter::runCutList(const diskset::CutList& list) {
@@ -60,17 +92,11 @@ void Cutter::runCutList(const diskset::CutList& list) {
   });
 }
 
-int cutDisks(d88::D88Image& image, FileSink& sink) {
-  Cutter cutter(image, sink);
+int cutDisks(d88::D88Image& image, const char* imageName, FileSink& sink) {
+  Cutter cutter(image, imageName, sink);
   const std::int32_t diskCount = image.diskCount();
-  for (std::int32_t i = 0; i < diskCount; ++i) {
-    if (!diskset::selectSetDisk(image, i)) continue;
-    const diskset::DiskLabel* row = diskset::readLabel(image, transferBuffer).row;
-    if (row == nullptr) continue;
-    program::writeShiftJis(stdout, row->message);
-    if (row->cutList != nullptr) cutter.runCutList(*row->cutList);
-  }
-  return cutter.writeFailed() ? 1 : 0;
+  for (std::int32_t i = 0; i < diskCount; ++i) cutter.cutDisk(i);
+  return cutter.failed() ? 1 : 0;
 }
 
 int cutImage(d88::D88Image& image, const char* path) {
@@ -85,7 +111,7 @@ int cutImage(d88::D88Image& image, const char* path) {
     return 1;
   }
   WorkingFolderSink folder(std::move(keep));
-  return cutDisks(image, folder);
+  return cutDisks(image, path, folder);
 }
 
 }  // namespace cutter

@@ -6,14 +6,11 @@
 #include <system_error>
 
 #include "cutter/output_file_platform.h"
+#include "d88/file_identity.h"
 
 namespace cutter {
 
 namespace {
-
-// Clashes come from another run picking the same name at once, or from a file
-// planted under it; either way a few fresh names get past them.
-constexpr int kTemporaryNameAttempts = 100;
 
 // Spreads the bits of x over the whole word (the finaliser of splitmix64).
 std::uint64_t scrambled(std::uint64_t x) {
@@ -23,6 +20,45 @@ std::uint64_t scrambled(std::uint64_t x) {
   x *= 0x94D049BB133111EBu;
   return x ^ (x >> 31);
 }
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Where the last part of a path starts.
+std::size_t lastPartOf(const std::string& path) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The folder part of a path: "." for a bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t last = lastPartOf(path);
+  if (last == 0) return ".";
+  return last == 1 ? path.substr(0, 1) : path.substr(0, last - 1);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  d88::FileIdentity first, second;
+  return d88::identifyPath(a.c_str(), true, &first) &&
+         d88::identifyPath(b.c_str(), true, &second) && d88::sameFile(first, second);
+}
+
+bool matches(const d88::FileIdentity& found, const d88::FileIdentity& identity) {
+  return d88::sameFile(found, identity) || d88::sameStamp(found, identity);
+}
+
+}  // namespace
 
 // NAME.d88cut-XXXXXXXXXXXX: beside the output, so that the rename stays within
 // one folder, and new at every try, so that runs at once do not meet; a name
@@ -39,8 +75,6 @@ std::string temporaryName(const char* name) {
                 static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFu));
   return std::string(name) + suffix;
 }
-
-}  // namespace
 
 ProtectedFile ProtectedFile::of(const d88::FileSource& file, const char* path) {
   ProtectedFile kept;
@@ -61,36 +95,29 @@ ProtectedFile ProtectedFile::at(const char* path) {
 
 bool ProtectedFile::isNamedBy(const char* name) const {
   if (path_.empty()) return false;
-  if (identified_) return platform::nameLeadsTo(name, identity_);
-  std::error_code error;
-  return std::filesystem::equivalent(path_, name, error);
+  d88::FileIdentity found;
+  if (!d88::identifyPath(name, false, &found)) return false;
+  if (identified_) {
+    if (matches(found, identity_)) return true;
+    if (d88::identifyPath(name, true, &found) && matches(found, identity_)) return true;
+  } else {
+    std::error_code error;
+    if (std::filesystem::equivalent(path_, name, error)) return true;
+  }
+  // Where each spelling of a name has an index number of its own, the name alone
+  // tells: a case-insensitive folder holds one entry for both.
+  const std::string output = name;
+  return equalIgnoringAsciiCase(output.substr(lastPartOf(output)),
+                                path_.substr(lastPartOf(path_))) &&
+         sameFolder(folderOf(output), folderOf(path_));
 }
 
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
                                const ProtectedFile& keep, std::string* reason) {
-  std::string temporary;
-  platform::NewFileResult created = platform::NewFileResult::kNameTaken;
-  for (int attempt = 0;
-       attempt < kTemporaryNameAttempts && created == platform::NewFileResult::kNameTaken;
-       ++attempt) {
-    temporary = temporaryName(name);
-    created = platform::writeNewFile(temporary, data, size, reason);
-  }
-  if (created == platform::NewFileResult::kNameTaken) {
-    *reason = "every temporary name tried beside it was taken";
-    return StoreResult::kFailed;
-  }
-  if (created == platform::NewFileResult::kFailed) return StoreResult::kFailed;
-  // Checked as late as possible: the name is looked at just before it is replaced.
-  if (keep.isNamedBy(name)) {
-    std::remove(temporary.c_str());
-    return StoreResult::kProtected;
-  }
-  if (!platform::replaceFile(temporary, name, reason)) {
-    std::remove(temporary.c_str());
-    return StoreResult::kFailed;
-  }
-  return StoreResult::kStored;
+  // Looked at first, so that nothing is written for the image's name, and again
+  // by the platform just before the name is replaced.
+  if (keep.isNamedBy(name)) return StoreResult::kProtected;
+  return platform::storeFile(name, data, size, keep, reason);
 }
 
 }  // namespace cutter

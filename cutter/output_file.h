@@ -39,7 +39,10 @@ class ProtectedFile {
   // The file open as `file`, reached by `path`. It is known by its identity, so
   // every name that leads to it is recognised, through links and other paths
   // alike; where the system cannot tell the identity, by
-  // std::filesystem::equivalent with `path`.
+  // std::filesystem::equivalent with `path`. Also known as the image: a file
+  // alike in volume, size and time of modification, and in the image's own
+  // folder an existing entry whose name differs from the image's only in ASCII
+  // case (on file systems that give each spelling an index number of its own).
   static ProtectedFile of(const d88::FileSource& file, const char* path);
 
   // The file at `path` as it is now, as `of` knows it.
@@ -54,12 +57,15 @@ class ProtectedFile {
   d88::FileIdentity identity_;
 };
 
-// Writes `size` bytes as the file `name`, raw. The bytes go to a new temporary
-// file of a name no one else uses, created beside `name` with the permissions of
-// any new file, and that file replaces `name` once it is complete. Whatever stood
-// under `name` or any other name is never opened, written or followed, and on
-// failure an existing file of that name stays as it was and no partial file is
-// left. A `name` that leads to `keep` is left alone (kProtected).
+// Writes `size` bytes as the file `name`, raw. The bytes go to a new file beside
+// `name` with the permissions of any new file (on Linux without a name until it
+// is complete, elsewhere under a temporary name no one else uses), and that file
+// replaces `name` once it is complete. Whatever stood under `name` or any other
+// name is never opened, written or followed, and on failure or an interruption
+// by SIGINT, SIGTERM or SIGHUP an existing file of that name stays as it was and
+// no partial file is left. A `name` that leads to `keep` is left alone
+// (kProtected); so is an existing file the user may not write (kFailed, with the
+// system's reason).
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
                                const ProtectedFile& keep, std::string* reason);
 

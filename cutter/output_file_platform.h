@@ -7,32 +7,31 @@
 #include <cstdint>
 #include <string>
 
-#include "d88/file_identity.h"
+#include "cutter/output_file.h"
 
 namespace cutter {
+
+// A fresh temporary name beside `name` (output_file.cc): NAME.d88cut-XXXXXXXXXXXX.
+std::string temporaryName(const char* name);
+
 namespace platform {
 
-// True when the entry `name` itself, or the file it leads to, has `identity`.
-bool nameLeadsTo(const char* name, const d88::FileIdentity& identity);
-
-enum class NewFileResult {
-  kWritten,
-  kNameTaken,  // something, of whatever kind, stands under the name
-  kFailed,
-};
-
-// Creates `path` exclusively as a new file with the permissions of any new file,
-// writes the bytes and closes it. Nothing standing under `path` is ever opened.
-// kFailed, with the system's reason in *reason, leaves no file under `path`.
-NewFileResult writeNewFile(const std::string& path, const void* data, std::size_t size,
-                           std::string* reason);
-
-// Renames `from` to `to`, replacing any file standing under `to`. False, with
-// the system's reason in *reason, when `to` cannot be replaced.
-bool replaceFile(const std::string& from, const char* to, std::string* reason);
+// writeFileReplacing, as the platform does it: the new file is written whole
+// before any name leads to it, and an interruption by a signal (or a console
+// control event) removes it.
+StoreResult storeFile(const char* name, const void* data, std::size_t size,
+                      const ProtectedFile& keep, std::string* reason);
 
 // A number told apart from that of any other process running at the same time.
 std::uint64_t processNumber();
+
+// Seams for the tests, unused in the programs. Called with the temporary name
+// once the new file is complete under it and the output's name was found not to
+// lead to the image, just before the new file replaces the output.
+extern void (*beforeReplaceForTest)(const char* temporary);
+// False: the new file is created under its temporary name even where the
+// system can create it without a name.
+extern bool unnamedFilesForTest;
 
 }  // namespace platform
 }  // namespace cutter

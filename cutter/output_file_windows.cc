@@ -1,12 +1,21 @@
 // Output files on Windows.
 #include <windows.h>
 
+#include <cstring>
+
 #include "cutter/output_file_platform.h"
 
 namespace cutter {
 namespace platform {
 
+void (*beforeReplaceForTest)(const char* temporary) = nullptr;
+bool unnamedFilesForTest = true;
+
 namespace {
+
+// Clashes come from another run picking the same name at once, or from a file
+// planted under it; either way a few fresh names get past them.
+constexpr int kTemporaryNameAttempts = 100;
 
 // The system's text for an error code, without its closing period and line end.
 std::string systemReason(DWORD error) {
@@ -21,41 +30,47 @@ std::string systemReason(DWORD error) {
   return std::string(text, length);
 }
 
-// Opens `path` only to ask what it is; `flags` decides whether a link is followed.
-bool identifyEntry(const char* path, DWORD flags, d88::FileIdentity* identity) {
-  const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
-  CloseHandle(file);
-  if (!known) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-  return true;
+// The temporary file that a console control event (Ctrl+C, a closed window)
+// removes: set only while the buffer holds a whole path.
+char pendingPath[4 * MAX_PATH];
+volatile LONG pendingSet = 0;
+
+void setPending(const std::string& path) {
+  InterlockedExchange(&pendingSet, 0);
+  if (path.size() >= sizeof pendingPath) return;
+  std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+  InterlockedExchange(&pendingSet, 1);
 }
 
-bool sameFile(const d88::FileIdentity& a, const d88::FileIdentity& b) {
-  return a.volume == b.volume && a.index == b.index;
+void clearPending() { InterlockedExchange(&pendingSet, 0); }
+
+// Runs on a thread of its own. The file is open to be shared for deletion, so it
+// goes once its handle closes; the next handler then ends the process.
+BOOL WINAPI onControl(DWORD) {
+  if (InterlockedCompareExchange(&pendingSet, 0, 1) == 1) DeleteFileA(pendingPath);
+  return FALSE;
 }
 
-}  // namespace
-
-bool nameLeadsTo(const char* name, const d88::FileIdentity& identity) {
-  d88::FileIdentity found;
-  if (identifyEntry(name, FILE_FLAG_OPEN_REPARSE_POINT, &found) && sameFile(found, identity)) {
-    return true;
-  }
-  return identifyEntry(name, 0, &found) && sameFile(found, identity);
+void catchControlEvents() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  SetConsoleCtrlHandler(onControl, TRUE);
 }
 
+enum class NewFileResult { kWritten, kNameTaken, kFailed };
+
+// Creates `path` exclusively as a new file, writes the bytes and closes it.
+// Nothing standing under `path` is ever opened. kFailed, with the system's reason
+// in *reason, leaves no file under `path`.
 NewFileResult writeNewFile(const std::string& path, const void* data, std::size_t size,
                            std::string* reason) {
+  setPending(path);
   // CREATE_NEW refuses whatever stands under the name, a link included.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    clearPending();
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
       return NewFileResult::kNameTaken;
@@ -80,11 +95,15 @@ NewFileResult writeNewFile(const std::string& path, const void* data, std::size_
   if (error != 0) {
     *reason = systemReason(error);
     DeleteFileA(path.c_str());
+    clearPending();
     return NewFileResult::kFailed;
   }
   return NewFileResult::kWritten;
 }
 
+// Renames `from` to `to`, replacing any file standing under `to`. False, with
+// the system's reason in *reason, when `to` cannot be replaced: a read-only file
+// stays as it is.
 bool replaceFile(const std::string& from, const char* to, std::string* reason) {
   // Another process replacing the same name at the same moment holds it for that
   // moment, and the system says "access denied" then: such a refusal passes.
@@ -104,6 +123,45 @@ bool replaceFile(const std::string& from, const char* to, std::string* reason) {
   }
   *reason = systemReason(error);
   return false;
+}
+
+}  // namespace
+
+StoreResult storeFile(const char* name, const void* data, std::size_t size,
+                      const ProtectedFile& keep, std::string* reason) {
+  catchControlEvents();
+  // A read-only file is not replaced: refused before anything is written.
+  const DWORD attributes = GetFileAttributesA(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    *reason = systemReason(ERROR_ACCESS_DENIED);
+    return StoreResult::kFailed;
+  }
+  std::string temporary;
+  NewFileResult created = NewFileResult::kNameTaken;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && created == NewFileResult::kNameTaken;
+       ++attempt) {
+    temporary = temporaryName(name);
+    created = writeNewFile(temporary, data, size, reason);
+  }
+  if (created == NewFileResult::kNameTaken) {
+    *reason = "every temporary name tried beside it was taken";
+    return StoreResult::kFailed;
+  }
+  if (created == NewFileResult::kFailed) return StoreResult::kFailed;
+  // Checked as late as possible: the name is looked at just before it is
+  // replaced. The system has no exchange of two names, so a rename in the moment
+  // between the two goes unseen.
+  StoreResult result = StoreResult::kFailed;
+  if (keep.isNamedBy(name)) {
+    result = StoreResult::kProtected;
+  } else {
+    if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
+    if (replaceFile(temporary, name, reason)) result = StoreResult::kStored;
+  }
+  if (result != StoreResult::kStored) DeleteFileA(temporary.c_str());
+  clearPending();
+  return result;
 }
 
 std::uint64_t processNumber() { return GetCurrentProcessId(); }

@@ -12,6 +12,20 @@
 
 namespace d88 {
 
+// The error a source reports for a file that has become shorter than it was
+// when it was opened: its bytes are gone, not merely absent.
+constexpr int kErrorSourceShrank = -1;
+
+// The text for a source's error code: the system's text for an errno value.
+const char* readErrorText(int error);
+
+// Where and why a read of a source failed.
+struct ReadFault {
+  bool failed = false;
+  std::int64_t offset = 0;  // where the bytes stopped arriving
+  int error = 0;            // as ByteSource::failureCode reports it
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -22,6 +36,10 @@ class ByteSource {
   // offset or count reads nothing.
   virtual std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
                               bool* failed) = 0;
+
+  // Why the latest read that failed did: an errno value, kErrorSourceShrank, or
+  // 0 when the source cannot tell.
+  virtual int failureCode() const { return 0; }
 };
 
 // A run of bytes in memory, which the caller keeps alive and unchanged while the
@@ -52,8 +70,8 @@ class OwnedMemorySource final : public ByteSource {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A file opened for reading by path. Every read is one positioned read of the
-// operating system; nothing is cached.
+// A file opened for reading by path. Every read goes to the operating system;
+// nothing is cached.
 class FileSource final : public ByteSource {
  public:
   // The file at `path`, or nullptr when it cannot be opened, with errno telling
@@ -63,15 +81,22 @@ class FileSource final : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
+  // Reads until `count` bytes have arrived, the file ends or a read fails. A file
+  // that ends before the size it had when it was opened fails with
+  // kErrorSourceShrank.
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
+  int failureCode() const override { return failure_; }
 
   // Which file this is, whatever name leads to it. False when the system cannot
   // tell.
-  bool identify(FileIdentity* identity) const;
+  bool identify(FileIdentity* identity) const { return identifyOpenFile(handle_, identity); }
 
  private:
-  explicit FileSource(std::intptr_t handle) : handle_(handle) {}
-  std::intptr_t handle_;  // a descriptor, or a Windows HANDLE
+  FileSource(std::intptr_t handle, std::int64_t sizeAtOpen)
+      : handle_(handle), sizeAtOpen_(sizeAtOpen) {}
+  std::intptr_t handle_;     // a descriptor, or a Windows HANDLE
+  std::int64_t sizeAtOpen_;  // -1 for what is no regular file
+  int failure_ = 0;
 };
 
 }  // namespace d88

@@ -87,6 +87,7 @@ bool D88Image::selectDisk(std::int32_t index) {
   if (index < 0 || index >= diskCount_) return false;
 
   std::uint8_t header[kDiskHeaderSize];
+  window_.start(0, 0);
   // The image may have changed since open: a header not read whole is not used.
   if (window_.read(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
     return false;
@@ -146,9 +147,10 @@ SectorLookup D88Image::lookUpSector(std::int32_t track, std::int32_t c, std::int
   if (!trackStart(track, &pos, &result.end)) return result;
   const std::int64_t first = pos;
   startWalk(first);
-  const auto ended = [&result](WalkEnd end, std::int32_t position) {
+  const auto ended = [this, &result](WalkEnd end, std::int32_t position) {
     result.end = end;
     result.position = position;
+    result.fault = window_.fault();
     return result;
   };
   for (std::int32_t i = 0;; ++i) {
@@ -194,6 +196,7 @@ TrackWalk D88Image::walkRecords(std::int32_t track, std::int32_t limit, Visit&& 
     const std::uint8_t* record = window_.view(pos, kSectorHeaderSize);
     if (record == nullptr) {
       walk.end = missingHeader();
+      walk.fault = window_.fault();
       return walk;
     }
     visit(i, record);

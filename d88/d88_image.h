@@ -89,12 +89,16 @@ struct SectorLookup {
   // found: the data that followed the record in the image ran short of what
   // was asked (its end, or a failure to read)
   bool dataCut = false;
+  // Where and why reading failed: for kReadError, and for a match whose data
+  // could not be read.
+  ReadFault fault;
 };
 
 // What a walk through all of a track's records found.
 struct TrackWalk {
   WalkEnd end = WalkEnd::kNotOpen;  // never kFound or kCountZero
   std::int32_t records = 0;         // records the walk read, listed or not
+  ReadFault fault;                  // for kReadError: where and why reading failed
 };
 
 // Where a run of sectors stopped, and why.
@@ -147,8 +151,13 @@ class D88Image {
   std::int32_t trackOffset(std::int32_t track) const;
 
   // Loads disk `index`'s header. False, with no disk selected, when no image is
-  // open, the index lies outside 0..diskCount()-1 or the header cannot be read.
+  // open, the index lies outside 0..diskCount()-1 or the header cannot be read
+  // (lastFault() then tells a failure to read from the image's end).
   bool selectDisk(std::int32_t index);
+
+  // The failure to read of the latest open, selectDisk, lookup, walk or run, if
+  // it met one; each of them starts afresh.
+  const ReadFault& lastFault() const { return window_.fault(); }
 
   // Sets the sector numbering that readSectors walks within each track.
   void setSectorRange(std::int32_t first, std::int32_t last);

@@ -25,35 +25,41 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
     fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<FileSource>(new FileSource(fd));
+  struct stat info;
+  const std::int64_t size =
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
+  return std::unique_ptr<FileSource>(new FileSource(fd, size));
 }
 
 FileSource::~FileSource() { ::close(static_cast<int>(handle_)); }
-
-bool FileSource::identify(FileIdentity* identity) const {
-  struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0) return false;
-  identity->volume = static_cast<std::uint64_t>(info.st_dev);
-  identity->index = static_cast<std::uint64_t>(info.st_ino);
-  return true;
-}
 
 std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) {
   if (offset < 0 || count <= 0) return 0;
   if (count > kMaxReadSize) count = kMaxReadSize;
   if (offset > std::numeric_limits<off_t>::max() - count) return 0;
-  // A regular file returns less than asked only at its end, so one call is the
-  // whole answer.
-  ssize_t got;
-  do {
-    got = ::pread(static_cast<int>(handle_), dest, static_cast<std::size_t>(count),
-                  static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    *failed = true;
-    return 0;
+  auto* out = static_cast<char*>(dest);
+  std::int64_t done = 0;
+  // A regular file returns less than asked at its end, and before a failure that
+  // the next read reports; only a file that is no regular one answers in one read.
+  while (done < count) {
+    ssize_t got;
+    do {
+      got = ::pread(static_cast<int>(handle_), out + done, static_cast<std::size_t>(count - done),
+                    static_cast<off_t>(offset + done));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      failure_ = errno;
+      *failed = true;
+      return done;
+    }
+    done += got;
+    if (got == 0 || sizeAtOpen_ < 0 || offset + done >= sizeAtOpen_) break;
   }
-  return got;
+  if (done < count && offset + done < sizeAtOpen_) {
+    failure_ = kErrorSourceShrank;
+    *failed = true;
+  }
+  return done;
 }
 
 }  // namespace d88

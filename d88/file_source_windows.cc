@@ -34,35 +34,47 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
     errno = errnoOf(GetLastError());
     return nullptr;
   }
-  return std::unique_ptr<FileSource>(new FileSource(reinterpret_cast<std::intptr_t>(file)));
+  BY_HANDLE_FILE_INFORMATION info;
+  std::int64_t size = -1;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != 0) {
+    size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 |
+                                     info.nFileSizeLow);
+  }
+  return std::unique_ptr<FileSource>(new FileSource(reinterpret_cast<std::intptr_t>(file), size));
 }
 
 FileSource::~FileSource() { CloseHandle(handleOf(handle_)); }
-
-bool FileSource::identify(FileIdentity* identity) const {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(handleOf(handle_), &info) == 0) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-  return true;
-}
 
 std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) {
   if (offset < 0 || count <= 0) return 0;
   // Far more than any caller asks for at once.
   constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
   if (count > kMaxReadSize) count = kMaxReadSize;
-  OVERLAPPED at = {};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  DWORD got = 0;
-  // A file returns less than asked only at its end, so one call is the whole
-  // answer; reading at or past the end is no failure.
-  if (!ReadFile(handleOf(handle_), dest, static_cast<DWORD>(count), &got, &at)) {
-    if (GetLastError() != ERROR_HANDLE_EOF) *failed = true;
-    return 0;
+  auto* out = static_cast<char*>(dest);
+  std::int64_t done = 0;
+  // A file returns less than asked at its end, and before a failure that the
+  // next read reports; reading at or past the end is no failure.
+  while (done < count) {
+    const std::uint64_t at64 = static_cast<std::uint64_t>(offset + done);
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(at64 & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(at64 >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handleOf(handle_), out + done, static_cast<DWORD>(count - done), &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      failure_ = errnoOf(error);
+      *failed = true;
+      return done;
+    }
+    done += got;
+    if (got == 0 || sizeAtOpen_ < 0 || offset + done >= sizeAtOpen_) break;
   }
-  return static_cast<std::int64_t>(got);
+  if (done < count && offset + done < sizeAtOpen_) {
+    failure_ = kErrorSourceShrank;
+    *failed = true;
+  }
+  return done;
 }
 
 }  // namespace d88

@@ -1,5 +1,7 @@
 // A read-ahead window onto a byte source, serving the record walks through a
-// track: a standard track costs one read of the source.
+// track: a standard track costs one read of the source. A read ahead that fails
+// costs nothing but time: the walk goes on reading each record's bytes alone, so
+// that a fault harms only the records whose bytes it covers.
 #ifndef D88_READ_WINDOW_H_
 #define D88_READ_WINDOW_H_
 
@@ -24,7 +26,7 @@ class ReadWindow {
   void start(std::int64_t first, std::int64_t limit);
 
   // Bytes [pos, pos + count) of the source, or nullptr when they cannot all be
-  // read; failed() then tells a failure to read from the source's end.
+  // read; failed() then tells a failure to read them from the source's end.
   const std::uint8_t* view(std::int64_t pos, std::int64_t count) {
     if (pos >= pos_ && pos + count <= pos_ + length_) return data_.data() + (pos - pos_);
     return refill(pos, count);
@@ -38,11 +40,15 @@ class ReadWindow {
   // does not hold the bytes.
   std::int64_t read(std::int64_t pos, void* dest, std::int64_t count);
 
-  // True when a read since the last start() failed other than at the end.
-  bool failed() const { return failed_; }
+  // True when bytes asked for since the last start() could not be read other
+  // than at the end; fault() says where and why.
+  bool failed() const { return fault_.failed; }
+  const ReadFault& fault() const { return fault_; }
 
  private:
   const std::uint8_t* refill(std::int64_t pos, std::int64_t count);
+  // One read of the source, telling a failure in *failed.
+  std::int64_t readSource(std::int64_t pos, void* dest, std::int64_t count, bool* failed);
 
   ByteSource* source_ = nullptr;
   std::vector<std::uint8_t> data_;
@@ -51,7 +57,8 @@ class ReadWindow {
   std::int64_t nextSize_ = kFirstSize;
   std::int64_t maxSize_ = kFirstSize;  // the whole of the walk
   std::int64_t limit_ = 0;
-  bool failed_ = false;
+  bool exact_ = false;  // a read ahead failed: read only what is asked until the next start
+  ReadFault fault_;
 };
 
 }  // namespace d88

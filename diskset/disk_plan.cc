@@ -14,7 +14,9 @@ LabelReading readLabel(d88::D88Image& image, std::uint8_t* buffer) {
   const LabelSector& at = kLabelSector;
   LabelReading reading;
   reading.lookup = image.lookUpSector(at.track, at.c, at.h, at.r, at.n, buffer, at.maxBytes);
-  if (reading.lookup.end != d88::WalkEnd::kFound) {
+  if (reading.lookup.fault.failed) {
+    reading.finding = LabelFinding::kUnreadable;
+  } else if (reading.lookup.end != d88::WalkEnd::kFound) {
     reading.finding = LabelFinding::kNotFound;
   } else if (reading.lookup.bytes < kLabelEnd) {
     reading.finding = LabelFinding::kTooShort;
@@ -33,7 +35,9 @@ FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer
   if (cut.skip < 0 || cut.length < 0 || wanted > bufferSize) return plan;
   plan.wanted = static_cast<std::int32_t>(wanted);
   plan.run = image.readSectorRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, plan.wanted);
-  if (plan.run.bytes == 0) {
+  if (plan.run.stoppedShort && plan.run.lookup.fault.failed) {
+    plan.outcome = FileOutcome::kReadError;
+  } else if (plan.run.bytes == 0) {
     plan.outcome = FileOutcome::kSkipped;
   } else if (plan.run.bytes < plan.wanted) {
     plan.outcome = FileOutcome::kZeroFilled;

@@ -23,6 +23,7 @@ enum class LabelFinding {
   kNotFound,    // the lookup found no label sector (lookup.end says why)
   kTooShort,    // the sector was found with fewer than kLabelEnd bytes
   kUnknown,     // the whole label was read and matches no row
+  kUnreadable,  // reading the label sector failed (lookup.fault says where and why)
 };
 
 // What the selected disk's label sector says.
@@ -47,6 +48,8 @@ enum class FileOutcome {
                 // written in full, zero past what was read
   kUnfit,       // skip or length negative, or the run larger than the buffer:
                 // nothing is read and no file written
+  kReadError,   // reading the image failed within the run (run.lookup.fault says
+                // where and why): no file is written
 };
 
 // What one file of a list becomes.

@@ -30,6 +30,7 @@ class SharedSource final : public d88::ByteSource {
   std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
     return source_->readAt(offset, dest, count, failed);
   }
+  int failureCode() const override { return source_->failureCode(); }
 
  private:
   std::shared_ptr<d88::ByteSource> source_;

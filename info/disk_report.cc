@@ -71,6 +71,12 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
                 static_cast<int>(r), static_cast<int>(n));
 }
 
+// Where and why a read failed, as "offset N: CAUSE".
+std::string faultText(const d88::ReadFault& fault) {
+  return format("offset %lld: %s", static_cast<long long>(fault.offset),
+                d88::readErrorText(fault.error));
+}
+
 std::string plural(std::int64_t count, const char* noun) {
   return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
 }
@@ -115,7 +121,8 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
   } else if (walk.end == WalkEnd::kEndOfFile) {
     layout += format(", the image ends at record %d", static_cast<int>(walk.records));
   } else if (walk.end == WalkEnd::kReadError) {
-    layout += format(", unreadable from record %d", static_cast<int>(walk.records));
+    layout += format(", unreadable from record %d (%s)", static_cast<int>(walk.records),
+                     faultText(walk.fault).c_str());
   }
   return layout;
 }
@@ -131,12 +138,21 @@ class DiskReporter {
         walkRecords_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
+  // True once a part of the image could not be read.
+  bool unreadable() const { return unreadable_; }
+
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     std::fprintf(out_, "\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index),
                  static_cast<int>(offset), static_cast<unsigned>(offset));
     if (!diskset::selectSetDisk(image_, index)) {
-      std::fprintf(out_, "  its header can no longer be read in full\n");
+      if (image_.lastFault().failed) {
+        unreadable_ = true;
+        std::fprintf(out_, "  its header cannot be read (%s)\n",
+                     faultText(image_.lastFault()).c_str());
+      } else {
+        std::fprintf(out_, "  its header can no longer be read in full\n");
+      }
       return;
     }
     diskOffset_ = offset;
@@ -188,8 +204,9 @@ class DiskReporter {
   }
 
   // Why a walk through `track` read not even its first record.
-  std::string noFirstRecord(std::int32_t track, WalkEnd end) const {
-    if (end == WalkEnd::kReadError) return "its first record cannot be read";
+  std::string noFirstRecord(std::int32_t track, WalkEnd end, const d88::ReadFault& fault) const {
+    if (end == WalkEnd::kReadError)
+      return "its first record cannot be read (" + faultText(fault) + ")";
     const std::uintmax_t start = static_cast<std::uintmax_t>(diskOffset_) +
                                  static_cast<std::uintmax_t>(image_.trackOffset(track));
     return start >= fileSize_ ? "it starts past the end of the file"
@@ -206,13 +223,14 @@ class DiskReporter {
     listed_.clear();
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
       const TrackWalk walk = image_.walkTrack(t, walkRecords_.data(), d88::kMaxWalkRecords);
+      if (walk.end == WalkEnd::kReadError) unreadable_ = true;
       if (walk.end == WalkEnd::kTrackAbsent) continue;
       std::string reason;
       if (d88::isRefusal(walk.end)) {
         reason = "refused, " + refusal(t, walk.end);
         ++refused;
       } else if (walk.records == 0) {
-        reason = "unreadable, " + noFirstRecord(t, walk.end);
+        reason = "unreadable, " + noFirstRecord(t, walk.end, walk.fault);
         ++unreadable;
       } else {
         layouts.emplace_back(t, layoutOf(walkRecords_.data(), walk));
@@ -284,7 +302,37 @@ class DiskReporter {
     }
   }
 
-  // Why the lookup of a sector on `track` found nothing.
+  // The position of the first record whose ID is that of the sector at `at` with
+  // size code `n`, at or after position `from` in a walk through all of the
+  // track's records, such as --sectors lists (one that a record count of 0 does
+  // not end); -1 when there is none.
+  std::int32_t positionOf(const RunPosition& at, std::int32_t n, std::int32_t from) {
+    const TrackWalk walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
+    for (std::int32_t i = from; i < walk.records; ++i) {
+      const d88::SectorId& id = walkRecords_[static_cast<std::size_t>(i)].id;
+      if (id.c == at.c && id.h == at.h && id.r == at.r && id.n == n) return i;
+    }
+    return -1;
+  }
+
+  // Why the lookup of the sector at `at` ended at record `k`, whose record count
+  // is 0. A lookup stops at such a record before comparing its ID, so the sector
+  // may be that very record, or one after it that a walk through all the records
+  // finds.
+  std::string endedAtCountZero(const RunPosition& at, std::int32_t n, std::int32_t k) {
+    const std::int32_t found = positionOf(at, n, k);
+    if (found == k) {
+      return format("is not taken: the walk ended at it, record %d, whose record count is 0",
+                    static_cast<int>(k));
+    }
+    const std::string end =
+        format("the walk ended at record %d, whose record count is 0", static_cast<int>(k));
+    if (found < 0) return "is missing: " + end;
+    return "is not reached: " + end + format("; the sector is record %d", static_cast<int>(found));
+  }
+
+  // Why the lookup of a sector on `track` found nothing, when it did not end at a
+  // record count of 0.
   std::string missing(std::int32_t track, const SectorLookup& lookup) const {
     if (d88::isRefusal(lookup.end)) {
       return lookup.end == WalkEnd::kTrackAbsent
@@ -293,37 +341,46 @@ class DiskReporter {
     }
     const int k = static_cast<int>(lookup.position);
     switch (lookup.end) {
-      case WalkEnd::kCountZero:
-        return format("the walk ended at record %d, whose record count is 0", k);
       case WalkEnd::kCountReached:
         return format("the walk ended at record %d, whose record count is %d", k, k + 1);
       case WalkEnd::kWalkBound:
         return format("the walk reached its bound (%d records or 1 MiB) at record %d",
                       static_cast<int>(d88::kMaxWalkRecords), k);
       case WalkEnd::kEndOfFile:
-        if (k == 0) return "the track is unreadable, " + noFirstRecord(track, lookup.end);
+        if (k == 0) {
+          return "the track is unreadable, " + noFirstRecord(track, lookup.end, lookup.fault);
+        }
         return format("the walk ended at record %d, where the image ends", k);
       case WalkEnd::kReadError:
-        return format("the walk ended at record %d, which cannot be read", k);
+        return format("the walk ended at record %d, which cannot be read (%s)", k,
+                      faultText(lookup.fault).c_str());
       default: return "";
     }
   }
 
   // Says why the sector at `at` yields fewer than `wanted` bytes.
   std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
-                       const SectorLookup& lookup) const {
+                       const SectorLookup& lookup) {
     const std::string id =
         idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
+    if (lookup.end == WalkEnd::kFound && lookup.fault.failed) {
+      return format("%s cannot be read: its data fails after %d bytes (%s)", id.c_str(),
+                    static_cast<int>(lookup.bytes), faultText(lookup.fault).c_str());
+    }
     if (lookup.end == WalkEnd::kFound) {
       return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
                     static_cast<int>(wanted),
                     lookup.dataCut ? ", the image ends inside its data" : "");
+    }
+    if (lookup.end == WalkEnd::kCountZero) {
+      return id + " " + endedAtCountZero(at, n, lookup.position);
     }
     return id + " is missing: " + missing(at.track, lookup);
   }
 
   const diskset::DiskLabel* reportLabel() {
     const diskset::LabelReading reading = diskset::readLabel(image_, buffer_.data());
+    if (reading.finding == diskset::LabelFinding::kUnreadable) unreadable_ = true;
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
       std::fprintf(
@@ -372,7 +429,7 @@ class DiskReporter {
   }
 
   // Where and why the run of a file that is not complete stopped.
-  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) const {
+  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) {
     const d88::SectorRun& run = plan.run;
     if (run.piece == 0) {
       return idText(cut.c, cut.h, cut.r, cut.n) +
@@ -398,6 +455,10 @@ class DiskReporter {
                            static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)) +
                     stopOf(cut, plan);
           break;
+        case diskset::FileOutcome::kReadError:
+          unreadable_ = true;
+          verdict = "would not be written: " + stopOf(cut, plan);
+          break;
         case diskset::FileOutcome::kUnfit:
           verdict = "would be skipped: its run does not fit the transfer buffer";
           break;
@@ -415,6 +476,7 @@ class DiskReporter {
   std::vector<SectorRecord> walkRecords_;
   std::vector<ListedTrack> listed_;
   std::vector<std::uint8_t> buffer_;
+  bool unreadable_ = false;
 };
 
 // Why the file at `path` is no image to open, or an empty text when it may be
@@ -452,8 +514,8 @@ void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
 
 std::string printablePath(const char* path) { return escaped(path, true); }
 
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
-                 std::string* error) {
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
+                 bool* unreadable) {
   *error = notAnImage(path);
   if (!error->empty()) return false;
   D88Image image;
@@ -483,6 +545,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   }
   DiskReporter reporter(image, out, options, fileSize);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
+  if (unreadable != nullptr) *unreadable = reporter.unreadable();
   return true;
 }
 

@@ -19,9 +19,10 @@ std::string printablePath(const char* path);
 
 // Writes the report on the image at `path` to `out`. False when the image cannot
 // be opened or read, or is no file but a folder, a device or a FIFO, with the
-// reason in *error.
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
-                 std::string* error);
+// reason in *error. Once the report is written, *unreadable (when given) tells
+// whether a part of the image could not be read; the report says where and why.
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
+                 bool* unreadable = nullptr);
 
 }  // namespace info
 

@@ -14,8 +14,12 @@ const char kInfoHelp[] =
     "  --sectors    also list every track's sector records in file order\n"
     "  -h, --help   print this help and exit\n"
     "  --version    print the version and exit\n"
+    "  --           end the options: 'd88info -- -x' reports on a file named -x\n"
     "\n"
-    "Exit status: 0 after a report; 1 for a wrong command line or an image that\n"
-    "cannot be opened.\n";
+    "Options may stand before or after IMAGE. --help and --version answer whatever\n"
+    "else the command line holds, --help first.\n"
+    "\n"
+    "Exit status: 0 after a report; 1 for an image that cannot be opened or a\n"
+    "standard output that cannot be written; 2 for a wrong command line.\n";
 
 }  // namespace info

@@ -1,38 +1,53 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "info/disk_report.h"
 #include "info/help_text.h"
+#include "program/command_line.h"
 #include "program/standard_options.h"
 #include "program/standard_output.h"
 
+namespace {
+
+constexpr char kTryHelp[] = "Try 'd88info --help'.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (program::answerStandardOption(argc, argv, "d88info", info::kInfoHelp)) {
+  const program::CommandLine line = program::parseCommandLine(argc, argv, {"--sectors"});
+  // --help, then --version, answer whatever else the command line holds.
+  if (line.help || line.version) {
+    if (line.help) {
+      std::fputs(info::kInfoHelp, stdout);
+    } else {
+      program::printVersion("d88info");
+    }
     return program::finishStandardOutput("d88info") ? 0 : 1;
   }
-  const char* program = argc > 0 ? argv[0] : "d88info";
+  if (!line.unknownOption.empty()) {
+    std::fprintf(stderr, "d88info: unknown option '%s'\n%s",
+                 info::printablePath(line.unknownOption.c_str()).c_str(), kTryHelp);
+    return program::kUsageErrorStatus;
+  }
+  // One image a run.
+  if (line.operands.size() != 1) {
+    const char* invoked = argc > 0 ? argv[0] : "d88info";
+    std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n%s", info::printablePath(invoked).c_str(),
+                 kTryHelp);
+    return program::kUsageErrorStatus;
+  }
   info::ReportOptions options;
-  // "--sectors" is the option, never an image: "./--sectors" names such a file.
-  auto isImage = [](const char* arg) { return std::strcmp(arg, "--sectors") != 0; };
-  const char* path = nullptr;
-  if (argc == 2 && isImage(argv[1])) {
-    path = argv[1];
-  } else if (argc == 3 && std::strcmp(argv[1], "--sectors") == 0 && isImage(argv[2])) {
-    options.sectors = true;
-    path = argv[2];
-  }
-  if (path == nullptr) {
-    std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n", info::printablePath(program).c_str());
-    return 1;
-  }
+  options.sectors = line.has("--sectors");
+  const char* path = line.operands.front().c_str();
   program::treatFileSizeLimitAsWriteError();
   std::string error;
-  if (!info::reportImage(path, options, stdout, &error)) {
+  bool unreadable = false;
+  if (!info::reportImage(path, options, stdout, &error, &unreadable)) {
     program::flushStandardOutput();
     std::fprintf(stderr, "d88info: cannot open %s: %s\n", info::printablePath(path).c_str(),
                  error.c_str());
     return 1;
   }
-  return program::finishStandardOutput("d88info") ? 0 : 1;
+  // A part that could not be read is told in the report and by the status.
+  return program::finishStandardOutput("d88info") && !unreadable ? 0 : 1;
 }

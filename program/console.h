@@ -10,9 +10,10 @@ namespace program {
 // Writes `text`, Shift_JIS ending in a line feed, to `stream`. Into a file or a
 // pipe the bytes go out as they are, the line feed as the platform's line end.
 // On a terminal the text is shown in the terminal's own encoding: on POSIX, when
-// the locale's character set is not Shift_JIS, converted to it with iconv; on a
-// Windows console, as UTF-16 through WriteConsoleW. When no conversion is
-// possible the bytes go out as they are. False when the write failed.
+// the locale's character set is not Shift_JIS, converted to it with iconv, and
+// to UTF-8 in the C locale (or when the locale cannot be set); on a Windows
+// console, as UTF-16 through WriteConsoleW. When no conversion is possible the
+// bytes go out as they are. False when the write failed.
 bool writeShiftJis(std::FILE* stream, const char* text);
 
 #if defined(_WIN32)

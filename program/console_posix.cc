@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstring>
 
 namespace program {
 
@@ -22,14 +23,22 @@ bool isShiftJis(const std::string& charset) {
   return false;
 }
 
-// The character set of the user's locale, or "" when the locale cannot be set.
-// The program's own locale is put back: the rest of the tool runs in the C
-// locale, as it always has.
-std::string userCharset() {
+// True for the names the C library gives the C locale, which has no character
+// set beyond ASCII.
+bool isCLocale(const char* name) {
+  return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+// The character set a terminal is taken to show: that of the user's locale,
+// but UTF-8 in the C locale, which is also what a locale that cannot be set
+// leaves. A terminal left in the C locale almost always shows UTF-8, and ASCII
+// has no form for the texts at all. The program's own locale is put back: the
+// rest of the tool runs in the C locale, as it always has.
+std::string terminalCharset() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return "";
-  const std::string charset = nl_langinfo(CODESET);
+  const char* user = std::setlocale(LC_CTYPE, "");
+  const std::string charset = user == nullptr || isCLocale(user) ? "UTF-8" : nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, saved.c_str());
   return charset;
 }
@@ -59,10 +68,9 @@ bool convertShiftJis(const std::string& text, const char* charset, std::string* 
 
 bool writeShiftJis(std::FILE* stream, const char* text) {
   if (isatty(fileno(stream))) {
-    static const std::string charset = userCharset();
+    static const std::string charset = terminalCharset();
     std::string converted;
-    if (!charset.empty() && !isShiftJis(charset) &&
-        convertShiftJis(text, charset.c_str(), &converted)) {
+    if (!isShiftJis(charset) && convertShiftJis(text, charset.c_str(), &converted)) {
       return std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
     }
   }

@@ -26,10 +26,14 @@ bool answerStandardOption(int argc, char** argv, const char* name, const char* h
     return true;
   }
   if (std::strcmp(arg, "--version") == 0) {
-    std::printf("%s %s\n%s", name, kVersion, kCopyrightAndLicence);
+    printVersion(name);
     return true;
   }
   return false;
+}
+
+void printVersion(const char* name) {
+  std::printf("%s %s\n%s", name, kVersion, kCopyrightAndLicence);
 }
 
 }  // namespace program

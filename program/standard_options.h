@@ -13,6 +13,9 @@ extern const char kVersion[];
 // for every other command line.
 bool answerStandardOption(int argc, char** argv, const char* name, const char* help);
 
+// Prints "NAME VERSION" and the copyright and licence lines on stdout.
+void printVersion(const char* name);
+
 }  // namespace program
 
 #endif  // PROGRAM_STANDARD_OPTIONS_H_

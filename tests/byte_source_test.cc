@@ -17,6 +17,7 @@ using d88::D88Image;
 using d88::MemorySource;
 using d88::WalkEnd;
 using d88build::Bytes;
+using testing_support::FailingSource;
 using testing_support::ScopedTempDir;
 
 Bytes counting(std::size_t size) {
@@ -76,26 +77,6 @@ TEST(ByteSource, FileThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(d88::FileSource::open(""), nullptr);
 }
 
-// A source that fails every read of a byte at `failFrom` or beyond, delivering
-// the bytes before it.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(Bytes bytes, std::int64_t failFrom)
-      : bytes_(std::move(bytes)), failFrom_(failFrom) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    MemorySource inner(bytes_.data(), bytes_.size());
-    const std::int64_t end =
-        std::min<std::int64_t>(offset + count, static_cast<std::int64_t>(bytes_.size()));
-    if (end <= failFrom_ || end <= offset) return inner.readAt(offset, dest, count, failed);
-    *failed = true;
-    return offset < failFrom_ ? inner.readAt(offset, dest, failFrom_ - offset, failed) : 0;
-  }
-
- private:
-  Bytes bytes_;
-  std::int64_t failFrom_;
-};
-
 TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
   d88build::Disk disk = d88build::standardDisk(3, 1);
   const Bytes bytes = d88build::serialiseDisk(disk);
@@ -111,6 +92,9 @@ TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
   const d88::SectorLookup after = image.lookUpSector(0, 0, 0, 6, 1, out.data(), 256);
   EXPECT_EQ(after.end, WalkEnd::kReadError);
   EXPECT_EQ(after.position, 5);
+  EXPECT_TRUE(after.fault.failed);
+  EXPECT_EQ(after.fault.offset, record5 + 8) << "where the bytes stopped";
+  EXPECT_EQ(after.fault.error, EIO);
   EXPECT_EQ(image.readSector(0, 0, 0, 6, 1, out.data(), 256), 0);
   d88::SectorRecord records[16];
   const d88::TrackWalk walk = image.walkTrack(0, records, 16);
@@ -124,6 +108,88 @@ TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
   EXPECT_EQ(cut.end, WalkEnd::kFound);
   EXPECT_EQ(cut.bytes, 100);
   EXPECT_TRUE(cut.dataCut);
+  EXPECT_TRUE(cut.fault.failed);
+  EXPECT_EQ(cut.fault.offset, data7 + 100);
+}
+
+// One unreadable byte costs the sector that holds it and no other: the read
+// ahead of a walk that reaches it is made again record by record.
+TEST(ByteSource, AFaultHarmsOnlyTheRecordWhoseBytesItCovers) {
+  const Bytes bytes = d88build::serialiseDisk(d88build::standardDisk(1));
+  struct Case {
+    const char* what;
+    std::int64_t at;
+  };
+  const std::int64_t record7 = testing_support::standardRecordOffset(0, 35, 7);
+  for (const Case& c :
+       {Case{"in R 7's data", record7 + 16 + 200}, Case{"in R 7's header", record7 + 3}}) {
+    SCOPED_TRACE(c.what);
+    const bool inHeader = c.at < record7 + 16;
+    auto owned = std::make_unique<FailingSource>(bytes, c.at, c.at + 1, EIO);
+    FailingSource* source = owned.get();
+    D88Image image;
+    ASSERT_TRUE(image.openSource(std::move(owned)));
+    ASSERT_TRUE(image.selectDisk(0));
+    Bytes out(256);
+    for (int track : {34, 35, 36}) {
+      for (int r = 1; r <= 16; ++r) {
+        SCOPED_TRACE(testing::Message() << "track " << track << " R " << r);
+        const d88::SectorLookup got =
+            image.lookUpSector(track, track / 2, track % 2, r, 1, out.data(), 256);
+        const bool harmed = track == 35 && (r == 7 || (inHeader && r > 7));
+        EXPECT_EQ(got.fault.failed, harmed);
+        if (!harmed) {
+          ASSERT_EQ(got.end, WalkEnd::kFound);
+          EXPECT_EQ(got.bytes, 256);
+          EXPECT_EQ(out[255], d88build::patternByte(1, track, r, 255));
+          continue;
+        }
+        EXPECT_EQ(got.fault.offset, c.at);
+        if (inHeader) {
+          EXPECT_EQ(got.end, WalkEnd::kReadError);
+          EXPECT_EQ(got.position, 6);
+        } else {
+          EXPECT_EQ(got.end, WalkEnd::kFound);
+          EXPECT_EQ(got.bytes, 200);
+        }
+      }
+    }
+    EXPECT_GT(source->failures(), 0);
+    d88::SectorRecord records[16];
+    const d88::TrackWalk walk = image.walkTrack(35, records, 16);
+    EXPECT_EQ(walk.end, inHeader ? WalkEnd::kReadError : WalkEnd::kCountReached);
+    EXPECT_EQ(walk.records, inHeader ? 6 : 16);
+    EXPECT_EQ(image.walkTrack(34, records, 16).end, WalkEnd::kCountReached);
+  }
+}
+
+// A file that ends before the size it had at open has lost bytes: a failure,
+// unlike a file that was that short from the start.
+TEST(ByteSource, AFileThatShrinksWhileOpenFailsItsReads) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("image.d88");
+  testing_support::writeBytes(path, Bytes(10000, 0x42));
+  const auto file = d88::FileSource::open(path.c_str());
+  ASSERT_NE(file, nullptr);
+  Bytes out(20000);
+  bool failed = false;
+  EXPECT_EQ(file->readAt(5000, out.data(), 10000, &failed), 5000);
+  EXPECT_FALSE(failed) << "the end of the file as it was opened";
+  std::filesystem::resize_file(path, 6000);
+  EXPECT_EQ(file->readAt(0, out.data(), 5000, &failed), 5000);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(file->readAt(5000, out.data(), 2000, &failed), 1000);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(file->failureCode(), d88::kErrorSourceShrank);
+  EXPECT_STREQ(d88::readErrorText(file->failureCode()),
+               "the file became shorter while it was read");
+  failed = false;
+  EXPECT_EQ(file->readAt(10000, out.data(), 100, &failed), 0);
+  EXPECT_FALSE(failed) << "past the size at open nothing was lost";
+  // Grown again: what is there is read.
+  testing_support::writeBytes(path, Bytes(12000, 0x43));
+  EXPECT_EQ(file->readAt(5000, out.data(), 10000, &failed), 7000);
+  EXPECT_FALSE(failed);
 }
 
 TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {

@@ -1,9 +1,11 @@
-// The Japanese texts on a terminal: shown in the locale's character set when it
-// can show them, the Shift_JIS bytes otherwise; pipes and files get the bytes.
+// The Japanese texts on a terminal: shown in the locale's character set, as
+// UTF-8 in the C locale, and as the Shift_JIS bytes in a Shift_JIS locale; pipes
+// and files get the bytes.
 #include "program/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cutter/cutter.h"
@@ -71,11 +74,21 @@ struct TerminalRun {
   std::string piped;     // standard error, when it went to a pipe
 };
 
-// Runs `program` in `cwd` with LC_ALL=`locale`, its stdout and stderr on a fresh
-// pseudo-terminal, or stderr on a pipe when `stderrToPipe`. The terminal passes
-// bytes through unchanged (no LF to CR LF), so they are compared as written.
+// The locale variables of a run; those left null are unset, and LOCPATH is set
+// when `locales` is not empty.
+struct LocaleEnvironment {
+  const char* lcAll = nullptr;
+  const char* lcCtype = nullptr;
+  const char* lang = nullptr;
+  std::string locales;
+};
+
+// Runs the tool in `cwd` in the locale `environment`, its stdout and stderr on a
+// fresh pseudo-terminal, or stderr on a pipe when `stderrToPipe`. The terminal
+// passes bytes through unchanged (no LF to CR LF), so they are compared as
+// written.
 TerminalRun runOnTerminal(const std::vector<std::string>& args, const fs::path& cwd,
-                          const char* locale, bool stderrToPipe = false) {
+                          const LocaleEnvironment& environment, bool stderrToPipe = false) {
   TerminalRun run;
   int master = -1;
   int slave = -1;
@@ -103,7 +116,18 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const fs::path& 
     dup2(slave, STDOUT_FILENO);
     dup2(stderrToPipe ? errPipe[1] : slave, STDERR_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("LC_ALL", locale, 1);
+    const std::pair<const char*, const char*> variables[] = {
+        {"LC_ALL", environment.lcAll},
+        {"LC_CTYPE", environment.lcCtype},
+        {"LANG", environment.lang},
+        {"LOCPATH", environment.locales.empty() ? nullptr : environment.locales.c_str()}};
+    for (const auto& [name, value] : variables) {
+      if (value != nullptr) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -125,6 +149,40 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args, const fs::path& 
   return run;
 }
 
+LocaleEnvironment lcAll(const char* locale) {
+  LocaleEnvironment environment;
+  environment.lcAll = locale;
+  return environment;
+}
+
+// UTF-8 `text` in EUC-JP, by the C library's iconv, or "" when it has no such
+// conversion.
+std::string utf8ToEucJp(const std::string& text) {
+  const iconv_t conversion = iconv_open("EUC-JP", "UTF-8");
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string out(text.size() * 2, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* next = &out[0];
+  std::size_t outLeft = out.size();
+  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0;
+  iconv_close(conversion);
+  out.resize(done ? out.size() - outLeft : 0);
+  return out;
+}
+
+// How a terminal run wrote the Japanese texts.
+enum class Shown { kUtf8, kEucJp, kShiftJis };
+
+std::string shownAs(Shown shown, const std::string& utf8, const std::string& shiftJis) {
+  switch (shown) {
+    case Shown::kUtf8: return utf8;
+    case Shown::kEucJp: return utf8ToEucJp(utf8);
+    case Shown::kShiftJis: return shiftJis;
+  }
+  return "";
+}
+
 class ConsoleTerminalTest : public ::testing::Test {
  protected:
   ConsoleTerminalTest() : work(scratch.path() / "work") {
@@ -139,36 +197,117 @@ class ConsoleTerminalTest : public ::testing::Test {
   fs::path work;
 };
 
-TEST_F(ConsoleTerminalTest, ShowsTheTextsInTheLocalesCharacterSetOrAsTheyAre) {
+TEST_F(ConsoleTerminalTest, ShowsTheTextsAsUtf8InTheCLocaleAndInAUtf8One) {
   struct Case {
-    const char* locale;
-    bool utf8;  // converted, or the Shift_JIS bytes
+    const char* what;
+    LocaleEnvironment environment;
   };
+  LocaleEnvironment langC;
+  langC.lang = "C";
+  LocaleEnvironment langUtf8;
+  langUtf8.lang = "C.UTF-8";
+  LocaleEnvironment emptyLcAll;  // an empty variable counts as unset
+  emptyLcAll.lcAll = "";
+  emptyLcAll.lang = "POSIX";
   const Case cases[] = {
-      {"C.UTF-8", true},
-      {"C", false},  // ASCII: the texts have no form in it
-      {"POSIX", false},
-      {"xx_XX.UTF-8", false},  // no such locale: the C locale stays
+      {"no locale variable set", {}},
+      {"LC_ALL=C", lcAll("C")},
+      {"LC_ALL=POSIX", lcAll("POSIX")},
+      {"LANG=C", langC},
+      {"LC_ALL= LANG=POSIX", emptyLcAll},
+      {"LC_ALL=C.UTF-8", lcAll("C.UTF-8")},
+      {"LANG=C.UTF-8", langUtf8},
+      // No such locale: the program stays in the C locale.
+      {"LC_ALL=xx_XX.UTF-8", lcAll("xx_XX.UTF-8")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
-    const TerminalRun cut = runOnTerminal({image()}, work, c.locale);
+    SCOPED_TRACE(c.what);
+    const TerminalRun cut = runOnTerminal({image()}, work, c.environment);
     EXPECT_EQ(cut.status, 0);
     int cuttingLines = 0;
-    EXPECT_EQ(withoutCuttingLines(cut.terminal, &cuttingLines), allRecognised(c.utf8));
+    EXPECT_EQ(withoutCuttingLines(cut.terminal, &cuttingLines), allRecognised(true));
     EXPECT_EQ(cuttingLines, 39);
 
-    const TerminalRun failed = runOnTerminal({scratch.file("missing.d88")}, work, c.locale);
+    const TerminalRun failed = runOnTerminal({scratch.file("missing.d88")}, work, c.environment);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.terminal, c.utf8 ? kOpenFailedUtf8 : std::string(cutter::kOpenFailedMessage));
+    EXPECT_EQ(failed.terminal, kOpenFailedUtf8);
+  }
+}
+
+// Japanese locales built for the test: the C library's own are seldom installed.
+class JapaneseLocaleTest : public ConsoleTerminalTest {
+ protected:
+  // Builds ja_JP.EUC-JP and ja_JP.SJIS into the scratch folder; false when the
+  // locale sources (Debian's package locales) or localedef are missing.
+  bool buildLocales() {
+    if (!fs::exists("/usr/share/i18n/locales/ja_JP")) return false;
+    fs::create_directory(locales());
+    const std::pair<const char*, const char*> built[] = {{"ja_JP.EUC-JP", "EUC-JP"},
+                                                         {"ja_JP.SJIS", "SHIFT_JIS"}};
+    for (const auto& [name, charmap] : built) {
+      const std::string command = std::string("localedef --no-warnings=ascii -i ja_JP -f ") +
+                                  charmap + " '" + (locales() / name).string() +
+                                  "' >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0 || !fs::exists(locales() / name / "LC_CTYPE")) {
+        return false;
+      }
+    }
+    return true;
+  }
+  fs::path locales() const { return scratch.path() / "locales"; }
+};
+
+TEST_F(JapaneseLocaleTest, TheLocaleThatRulesLcCtypeDecides) {
+  if (!buildLocales()) {
+    GTEST_SKIP() << "no ja_JP locale could be built (localedef and the package locales are "
+                    "needed): Japanese locales not tested";
+  }
+  struct Case {
+    const char* what;
+    LocaleEnvironment environment;
+    Shown shown;
+  };
+  auto environment = [this](const char* all, const char* ctype, const char* lang) {
+    LocaleEnvironment e;
+    e.lcAll = all;
+    e.lcCtype = ctype;
+    e.lang = lang;
+    e.locales = locales().string();
+    return e;
+  };
+  const char* const euc = "ja_JP.EUC-JP";
+  const Case cases[] = {
+      {"LANG=EUC-JP", environment(nullptr, nullptr, euc), Shown::kEucJp},
+      {"LANG=SJIS", environment(nullptr, nullptr, "ja_JP.SJIS"), Shown::kShiftJis},
+      {"LC_CTYPE over LANG", environment(nullptr, euc, "C"), Shown::kEucJp},
+      {"LC_CTYPE=C over LANG", environment(nullptr, "C", euc), Shown::kUtf8},
+      {"LC_ALL over LC_CTYPE", environment(euc, "C", "C"), Shown::kEucJp},
+      {"LC_ALL=C over LC_CTYPE and LANG", environment("C", euc, euc), Shown::kUtf8},
+      {"an empty LC_ALL counts as unset", environment("", nullptr, euc), Shown::kEucJp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalRun cut = runOnTerminal({image()}, work, c.environment);
+    EXPECT_EQ(cut.status, 0);
+    int cuttingLines = 0;
+    EXPECT_EQ(withoutCuttingLines(cut.terminal, &cuttingLines),
+              shownAs(c.shown, allRecognised(true), allRecognised(false)));
+    EXPECT_EQ(cuttingLines, 39);
+
+    const TerminalRun failed = runOnTerminal({scratch.file("missing.d88")}, work, c.environment);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.terminal, shownAs(c.shown, kOpenFailedUtf8, cutter::kOpenFailedMessage));
   }
 }
 
 TEST_F(ConsoleTerminalTest, EachStreamIsConvertedOnlyWhenItIsATerminal) {
-  const TerminalRun run = runOnTerminal({scratch.file("missing.d88")}, work, "C.UTF-8", true);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.terminal, "");
-  EXPECT_EQ(run.piped, cutter::kOpenFailedMessage);
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const TerminalRun run = runOnTerminal({scratch.file("missing.d88")}, work, lcAll(locale), true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.terminal, "");
+    EXPECT_EQ(run.piped, cutter::kOpenFailedMessage);
+  }
 }
 
 TEST(ConvertShiftJis, GivesTheTextInTheCharacterSetNamed) {

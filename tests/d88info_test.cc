@@ -314,21 +314,44 @@ TEST_F(D88InfoTest, SectorsListsAtMostAThousandRecordsOfATrack) {
   EXPECT_LT(run.out.size(), 100000u);
 }
 
-TEST_F(D88InfoTest, ALabelRecordThatEndsTheWalkIsListedAndNamedAsTheEnd) {
-  Disk disk = d88build::standardDisk(1, 2);
-  d88build::putLabel(disk, kLabels[0]);
-  d88build::findSector(disk, 0, 16)->recordCount = 0;
-  const RunResult run = info(d88build::serialiseImage({disk}), {"--sectors"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(
-      run.out.find(console("    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n")),
-      std::string::npos)
-      << run.out;
-  EXPECT_NE(
-      run.out.find(console("  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is "
-                           "missing: the walk ended at record 15, whose record count is 0\n")),
-      std::string::npos)
-      << run.out;
+TEST_F(D88InfoTest, ALabelRecordPastARecordCountOf0IsListedAndNeverCalledMissing) {
+  Disk self = d88build::standardDisk(1, 2);
+  d88build::putLabel(self, kLabels[0]);
+  d88build::findSector(self, 0, 16)->recordCount = 0;
+  Disk after = d88build::standardDisk(1, 3);
+  d88build::putLabel(after, kLabels[0]);
+  d88build::findSector(after, 0, 4)->recordCount = 0;
+  Disk absent = after;
+  d88build::findSector(absent, 0, 16)->r = 17;
+  struct Case {
+    const char* what;
+    Disk disk;
+    std::string label;
+    std::string listed;  // two of track 0's records, as --sectors lists them
+  };
+  const std::string labelSector = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 ";
+  const Case cases[] = {
+      {"the label record's own count is 0", self,
+       labelSector + "is not taken: the walk ended at it, record 15, whose record count is 0",
+       "    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n"},
+      {"a record before it has a count of 0", after,
+       labelSector +
+           "is not reached: the walk ended at record 3, whose record count is 0; the sector is "
+           "record 15",
+       "    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n"},
+      {"no record of the track holds it", absent,
+       labelSector + "is missing: the walk ended at record 3, whose record count is 0",
+       "    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 17 N 1, 256 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = info(d88build::serialiseImage({c.disk}), {"--sectors"});
+    EXPECT_EQ(run.status, 0);
+    const std::size_t track0 = run.out.find(console("  track 0, "));
+    ASSERT_NE(track0, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(console(c.listed), track0), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(console(c.label + "\n")), std::string::npos) << run.out;
+  }
 }
 
 #if !defined(_WIN32)
@@ -435,57 +458,116 @@ TEST_F(D88InfoTest, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_NE(help.find("Exit status: 0"), std::string::npos);
 }
 
-TEST_F(D88InfoTest, OptionsInAnyOtherPlaceAreImagePaths) {
-  testing_support::writeBytes((work / "--help").string(),
-                              d88build::serialiseImage({setDisk(0, 1)}));
-  const RunResult report = testing_support::runProgram(kInfo, {"./--help"}, work);
-  EXPECT_EQ(report.status, 0);
-  EXPECT_EQ(report.out.rfind(console("./--help: 348848 bytes, 1 disk\n"), 0), 0u) << report.out;
-  const RunResult sectors = testing_support::runProgram(kInfo, {"--sectors", "--version"}, work);
-  EXPECT_EQ(sectors.status, 1);
-  EXPECT_EQ(sectors.out, "");
-  EXPECT_EQ(sectors.err.rfind("d88info: cannot open --version: ", 0), 0u) << sectors.err;
-  const RunResult two = testing_support::runProgram(kInfo, {"--help", "--version"}, work);
-  EXPECT_EQ(two.status, 1);
-  EXPECT_EQ(two.err, console("Usage: " + kInfo + " [--sectors] IMAGE\n"));
-  EXPECT_EQ(testing_support::listDir(work), std::vector<std::string>{"--help"});
-}
-
-TEST_F(D88InfoTest, ErrorsGoToStandardErrorWithStatus1) {
+TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
   testing_support::writeBytes(imagePath(), d88build::serialiseImage({setDisk(0, 1)}));
-  const fs::path folder = scratch.path() / "folder.d88";
-  fs::create_directory(folder);
+  // A file named -x in the working folder, holding disk B.
+  testing_support::writeBytes((work / "-x").string(), d88build::serialiseImage({setDisk(1, 1)}));
+  const RunResult reference = testing_support::runProgram(kInfo, {"--sectors", imagePath()}, work);
+  ASSERT_EQ(reference.status, 0);
+  // Each as the console shows it.
+  const std::string sectorsReport = reference.out;
+  ASSERT_NE(sectorsReport.find(console("  track 0, 16 records in file order:\n")),
+            std::string::npos);
+  const std::string help = console(info::kInfoHelp);
+  const std::string version = console(testing_support::versionText("d88info"));
+  const std::string reportOnX = console("-x: 348848 bytes, 1 disk\n");
+  const std::string tryHelp = "Try 'd88info --help'.\n";
+  const std::string usage = console("Usage: " + kInfo + " [--sectors] IMAGE\n" + tryHelp);
+  auto unknown = [&tryHelp](const std::string& option) {
+    return console("d88info: unknown option '" + option + "'\n" + tryHelp);
+  };
+  auto cannotOpen = [](const std::string& path) {
+    return console("d88info: cannot open " + path + ": No such file or directory\n");
+  };
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::string err;  // its start
+    int status;
+    std::string out;
+    std::string err;
+    bool outStartsSo = false;  // `out` is only the start of a report
   };
-  const std::string usage = "Usage: " + kInfo + " [--sectors] IMAGE\n";
+  const std::string image = imagePath();
   const Case cases[] = {
-      {"no argument", {}, usage},
-      {"--sectors and no image", {"--sectors"}, usage},
-      {"--sectors twice", {"--sectors", "--sectors"}, usage},
-      {"an unknown option", {"--sector", imagePath()}, usage},
-      {"two images", {imagePath(), imagePath()}, usage},
-      {"a missing file",
-       {scratch.file("missing.d88")},
-       "d88info: cannot open " + scratch.file("missing.d88") + ": "},
-      {"a folder", {folder.string()}, "d88info: cannot open " + folder.string() + ": "},
+      {"--sectors after the image", {image, "--sectors"}, 0, sectorsReport, ""},
+      {"--sectors twice", {"--sectors", image, "--sectors"}, 0, sectorsReport, ""},
+      {"a path that starts with ./", {"./-x"}, 0, "./" + reportOnX, "", true},
+      {"-- ends the options", {"--", "-x"}, 0, reportOnX, "", true},
+      {"-- after an option", {"--sectors", "--", "-x"}, 0, reportOnX, "", true},
+      {"an option after -- is an image", {"--", "--sectors"}, 1, "", cannotOpen("--sectors")},
+      {"--help after -- is an image", {"--", "--help"}, 1, "", cannotOpen("--help")},
+      {"an unknown option", {"-x"}, 2, "", unknown("-x")},
+      {"an unknown option after the image", {image, "--sector"}, 2, "", unknown("--sector")},
+      {"the first of two unknown options", {"--all", image, "-s"}, 2, "", unknown("--all")},
+      {"an option with a value it takes none of",
+       {"--sectors=1", image},
+       2,
+       "",
+       unknown("--sectors=1")},
+      {"--help after the image", {image, "--help"}, 0, help, ""},
+      {"-h after an unknown option", {"-x", "-h"}, 0, help, ""},
+      {"--help with no image", {"--sectors", "--help"}, 0, help, ""},
+      {"--help over --version", {"--version", "--help"}, 0, help, ""},
+      {"--version after the image", {image, "--version"}, 0, version, ""},
+      {"--version with two images", {"--version", image, image}, 0, version, ""},
+      {"no image", {}, 2, "", usage},
+      {"--sectors and no image", {"--sectors"}, 2, "", usage},
+      {"only --", {"--"}, 2, "", usage},
+      {"two images", {image, image}, 2, "", usage},
+      {"two images, one after --", {image, "--", "-x"}, 2, "", usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult run = testing_support::runProgram(kInfo, c.args, work);
+    EXPECT_EQ(run.status, c.status);
+    if (c.outStartsSo) {
+      EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << run.out;
+      EXPECT_GT(run.out.size(), c.out.size());
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(testing_support::listDir(work), std::vector<std::string>{"-x"});
+  }
+}
+
+#if !defined(_WIN32)
+TEST_F(D88InfoTest, AnUnknownOptionIsPrintedInPlainAscii) {
+  const RunResult run = testing_support::runProgram(kInfo, {"--\x1B[2J\x82"}, work);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "d88info: unknown option '--\\x1B[2J\\x82'\nTry 'd88info --help'.\n");
+}
+
+TEST_F(D88InfoTest, UsageNamesTheProgramAsInvoked) {
+  fs::create_symlink(kInfo, scratch.path() / "my-info");
+  const RunResult run = testing_support::runProgram("../my-info", {}, work);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Usage: ../my-info [--sectors] IMAGE\nTry 'd88info --help'.\n");
+}
+#endif
+
+TEST_F(D88InfoTest, OpenErrorsGoToStandardErrorWithStatus1) {
+  const fs::path folder = scratch.path() / "folder.d88";
+  fs::create_directory(folder);
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"a missing file", scratch.file("missing.d88")},
+      {"a folder", folder.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = testing_support::runProgram(kInfo, {c.path}, work);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    if (c.err == usage) {
-      EXPECT_EQ(run.err, console(usage));
-    } else {
-      EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
-      EXPECT_GT(run.err.size(), console(c.err + "\n").size()) << "a reason follows";
-    }
+    const std::string start = "d88info: cannot open " + c.path + ": ";
+    EXPECT_EQ(run.err.substr(0, start.size()), start);
+    EXPECT_GT(run.err.size(), console(start + "\n").size()) << "a reason follows";
     EXPECT_TRUE(testing_support::listDir(work).empty());
   }
-  EXPECT_TRUE(testing_support::listDir(work).empty());
 }
 
 }  // namespace
@@ -600,14 +682,19 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     cases.push_back(c);
   }
   {
+    // R 1 is record 0 of track 48, R 2 record 1, R 4 record 3.
     Case c{"a record count of 0 at the front of a track", original, recognisedLabel, {}};
     c.disk.tracks[48][0].recordCount = 0;
-    for (const auto& [name, r] :
-         {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
-      c.verdicts[name] =
-          "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
-          " N 1 on track 48 is missing: the walk ended at record 0, whose record count is 0";
-    }
+    const std::string walkEnd0 = "the walk ended at record 0, whose record count is 0";
+    c.verdicts["MUS111"] =
+        "would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 is not taken: "
+        "the walk ended at it, record 0, whose record count is 0";
+    c.verdicts["MUS112"] =
+        "would be skipped: its first sector C 24 H 0 R 2 N 1 on track 48 is not reached: " +
+        walkEnd0 + "; the sector is record 1";
+    c.verdicts["MUS113"] =
+        "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 is not reached: " +
+        walkEnd0 + "; the sector is record 3";
     cases.push_back(c);
   }
   {
@@ -747,8 +834,8 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     Case c{"a label record with a record count of 0", original, "", {}};
     d88build::findSector(c.disk, 0, 16)->recordCount = 0;
     c.label =
-        "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
-        "the walk ended at record 15, whose record count is 0";
+        "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is not taken: "
+        "the walk ended at it, record 15, whose record count is 0";
     cases.push_back(c);
   }
   {

@@ -20,31 +20,7 @@ using d88build::Disk;
 using diskset::FileCut;
 using diskset::FileOutcome;
 using diskset::LabelFinding;
-
-// An image in memory whose bytes from `failFrom` on cannot be read.
-class FailingSource final : public d88::ByteSource {
- public:
-  FailingSource(Bytes bytes, std::int64_t failFrom)
-      : bytes_(std::move(bytes)), failFrom_(failFrom) {}
-
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    if (offset < 0 || count <= 0) return 0;
-    const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-    std::int64_t end = std::min(offset + count, size);
-    // Only bytes the image holds can fail: at its end a read is merely short.
-    if (end > std::max(offset, failFrom_)) {
-      end = std::max(offset, failFrom_);
-      *failed = true;
-    }
-    if (end <= offset) return 0;
-    std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(end - offset));
-    return end - offset;
-  }
-
- private:
-  Bytes bytes_;
-  std::int64_t failFrom_;
-};
+using testing_support::FailingSource;
 
 class DiskPlanTest : public ::testing::Test {
  protected:
@@ -183,11 +159,13 @@ TEST_F(DiskPlanTest, AReadErrorInMidWalkEndsTheRunThere) {
   open(disk, 688 + 5 * 16 * 272 + 2 * 272);
   const diskset::FilePlan plan =
       diskset::planFile(reader, FileCut{"FILE", 5, 2, 1, 1, 1, 0, 1024}, buffer.data(), 8192);
-  EXPECT_EQ(plan.outcome, FileOutcome::kZeroFilled);
+  EXPECT_EQ(plan.outcome, FileOutcome::kReadError);
   EXPECT_EQ(plan.run.bytes, 512);
   EXPECT_EQ(plan.run.stoppedAt.r, 3);
   EXPECT_EQ(plan.run.lookup.end, WalkEnd::kReadError);
   EXPECT_EQ(plan.run.lookup.position, 2);
+  EXPECT_TRUE(plan.run.lookup.fault.failed);
+  EXPECT_EQ(plan.run.lookup.fault.offset, 688 + 5 * 16 * 272 + 2 * 272);
 }
 
 }  // namespace

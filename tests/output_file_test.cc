@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cutter/output_file_platform.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -94,5 +98,123 @@ TEST(OutputFileTest, AFailureNamesItsCauseAndLeavesNoTemporaryFile) {
   EXPECT_EQ(reason, "No such file or directory");
 #endif
 }
+
+// A folder that gives each spelling of a name an index number of its own holds
+// one entry for both; a case-sensitive one stands in for it here with two files.
+TEST(OutputFileTest, TheImageIsKnownByItsNameInAnyCaseInItsFolderAndByItsStamp) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "other");
+  const Bytes image(1000, 0x5A), other(999, 0x33);  // of another size: unlike in stamp
+  testing_support::writeBytes(dir.file("image.d88"), image);
+  const bool caseSensitive = !fs::exists(dir.path() / "IMAGE.D88");
+  if (caseSensitive) testing_support::writeBytes(dir.file("IMAGE.D88"), other);
+  testing_support::writeBytes((dir.path() / "other" / "IMAGE.D88").string(), other);
+  testing_support::writeBytes(dir.file("COPY"), image);
+  // In whole seconds, which every system can set.
+  const fs::file_time_type stamp = std::chrono::time_point_cast<std::chrono::seconds>(
+      fs::last_write_time(dir.path() / "image.d88") - std::chrono::seconds(100));
+  fs::last_write_time(dir.path() / "image.d88", stamp);
+  fs::last_write_time(dir.path() / "COPY", stamp);
+  const Bytes inFolder = readFile(dir.file("IMAGE.D88"));
+
+  const ProtectedFile keep = ProtectedFile::at((dir.path() / "." / "image.d88").string().c_str());
+  std::string reason;
+  EXPECT_EQ(writeFileReplacing(dir.file("IMAGE.D88").c_str(), "x", 1, keep, &reason),
+            StoreResult::kProtected);
+  EXPECT_EQ(readFile(dir.file("IMAGE.D88")), inFolder);
+  EXPECT_EQ(writeFileReplacing(dir.file("COPY").c_str(), "x", 1, keep, &reason),
+            StoreResult::kProtected)
+      << "alike in volume, size and time of modification";
+  EXPECT_EQ(readFile(dir.file("COPY")), image);
+  // Only in the image's own folder, and only for what already stands there.
+  const std::string elsewhere = (dir.path() / "other" / "IMAGE.D88").string();
+  EXPECT_EQ(writeFileReplacing(elsewhere.c_str(), "x", 1, keep, &reason), StoreResult::kStored);
+  EXPECT_EQ(readFile(elsewhere), Bytes{'x'});
+  if (caseSensitive) {
+    fs::remove(dir.path() / "IMAGE.D88");
+    EXPECT_EQ(writeFileReplacing(dir.file("IMAGE.D88").c_str(), "x", 1, keep, &reason),
+              StoreResult::kStored);
+  }
+  fs::last_write_time(dir.path() / "COPY", stamp + std::chrono::seconds(5));
+  EXPECT_EQ(writeFileReplacing(dir.file("COPY").c_str(), "x", 1, keep, &reason),
+            StoreResult::kStored);
+  EXPECT_EQ(readFile(dir.file("image.d88")), image);
+}
+
+#if defined(__linux__)
+// Another process swaps the image and the output's name in the moment between
+// the last look at the name and the replacement.
+std::string swapDir;
+
+void swapImageAndOutput(const char*) {
+  const fs::path dir = swapDir;
+  fs::rename(dir / "image.d88", dir / "swapping");
+  fs::rename(dir / "MUS100", dir / "image.d88");
+  fs::rename(dir / "swapping", dir / "MUS100");
+}
+
+TEST(OutputFileTest, AnImageSwappedUnderTheNameAtTheLastMomentIsSwappedBack) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "an unnamed new file" : "a named new file");
+    ScopedTempDir dir;
+    const Bytes image(1000, 0x5A), older = {'o', 'l', 'd'};
+    testing_support::writeBytes(dir.file("image.d88"), image);
+    testing_support::writeBytes(dir.file("MUS100"), older);
+    const ProtectedFile keep = ProtectedFile::at(dir.file("image.d88").c_str());
+    swapDir = dir.path().string();
+    cutter::platform::unnamedFilesForTest = unnamed;
+    cutter::platform::beforeReplaceForTest = swapImageAndOutput;
+    std::string reason;
+    const StoreResult result =
+        writeFileReplacing(dir.file("MUS100").c_str(), "x", 1, keep, &reason);
+    cutter::platform::beforeReplaceForTest = nullptr;
+    cutter::platform::unnamedFilesForTest = true;
+    EXPECT_EQ(result, StoreResult::kProtected);
+    // The image stands where the other process put it, whole.
+    EXPECT_EQ(readFile(dir.file("MUS100")), image);
+    EXPECT_EQ(readFile(dir.file("image.d88")), older);
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"MUS100", "image.d88"}));
+  }
+}
+#endif
+
+#if !defined(_WIN32)
+void raiseTerm(const char*) { std::raise(SIGTERM); }
+
+// SIGTERM between the new file's completion and its naming ends the process as
+// the signal would, and leaves nothing but what stood before.
+TEST(OutputFileDeathTest, AnInterruptionLeavesNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    bool unnamed;
+    bool existing;
+  };
+  const Case cases[] = {
+      {"an unnamed file replacing an older one", true, true},
+      {"a named file replacing an older one", false, true},
+      {"a named file under a new name", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    const Bytes older = {'o', 'l', 'd'};
+    if (c.existing) testing_support::writeBytes(dir.file("OUT"), older);
+    EXPECT_EXIT(
+        {
+          cutter::platform::unnamedFilesForTest = c.unnamed;
+          cutter::platform::beforeReplaceForTest = raiseTerm;
+          std::string reason;
+          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason);
+          std::exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(listDir(dir.path()),
+              c.existing ? std::vector<std::string>{"OUT"} : std::vector<std::string>());
+    if (c.existing) {
+      EXPECT_EQ(readFile(dir.file("OUT")), older);
+    }
+  }
+}
+#endif
 
 }  // namespace

@@ -3,10 +3,12 @@
 // programs run in fresh folders, their files compared with those of a plain cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -19,7 +21,17 @@
 #include "tools/d88_builder.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "tests/scoped_mount.h"
 #endif
 
 namespace {
@@ -466,5 +478,150 @@ TEST_F(OutputSafetyTest, SimultaneousRunsInOneFolderAllSucceed) {
     EXPECT_EQ(badReads, 0);
   }
 }
+
+TEST_F(OutputSafetyTest, AWriteProtectedOutputIsNotReplaced) {
+  const Bytes older = textBytes("older, protected");
+  testing_support::writeBytes((work / "MUS100").string(), older);
+#if defined(_WIN32)
+  // The read-only attribute.
+  fs::permissions(work / "MUS100",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const RunResult run = testing_support::runProgram(kCutter, {imagePath()}, work);
+  // The system's text: "Access is denied" (wine says "Access denied").
+  EXPECT_EQ(run.err.rfind("d88cut: cannot write MUS100: Access", 0), 0u) << run.err;
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run d88cut as the user nobody";
+  if (!testing_support::onPath("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is missing";
+  const passwd* nobody = getpwnam("nobody");
+  const group* nogroup = getgrnam("nogroup");
+  if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << "no user nobody, group nogroup";
+  // A folder that nobody may write, holding a file of nobody's that is read-only.
+  fs::permissions(scratch.path(), fs::perms(0755));
+  ASSERT_EQ(chown(work.c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
+  ASSERT_EQ(chown((work / "MUS100").c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
+  fs::permissions(work / "MUS100", fs::perms(0444));
+  const RunResult run = testing_support::runProgram(
+      kCutter, {imagePath()}, work, "setpriv --reuid=nobody --regid=nogroup --clear-groups ");
+  EXPECT_EQ(run.err, "d88cut: cannot write MUS100: Permission denied\n");
+  EXPECT_EQ(fs::status(work / "MUS100").permissions(), fs::perms(0444));
+#endif
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, plainOut);
+  EXPECT_TRUE(readFile((work / "MUS100").string()) == older);
+  expectPlainFiles(work, {"MUS100"});
+  EXPECT_EQ(strays(work), std::vector<std::string>());
+#if !defined(_WIN32)
+  // Root, whom the system lets write it, replaces it as any other file.
+  const RunResult asRoot = testing_support::runProgram(kCutter, {imagePath()}, work);
+  EXPECT_EQ(asRoot.status, 0) << asRoot.err;
+  expectPlainFiles(work);
+#endif
+}
+
+#if !defined(_WIN32)
+// Starts d88cut on `image` in `dir`, its output discarded.
+pid_t startCutter(const std::string& image, const fs::path& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(kCutter.c_str(), kCutter.c_str(), image.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST_F(OutputSafetyTest, ASignalAtAnyMomentLeavesEveryFileOldOrNewAndNoTemporaryFile) {
+  // 64 disks: every file is written again and again, so that signals meet every
+  // step of writing one.
+  std::vector<d88build::Disk> disks;
+  for (int k = 0; k < 64; ++k) disks.push_back(setDisk(k % 5, k % 5 + 1));
+  const std::string big = scratch.file("big.d88");
+  testing_support::writeBytes(big, d88build::serialiseImage(disks));
+  const auto started = std::chrono::steady_clock::now();
+  testing_support::runProgram(kCutter, {big}, outside);
+  const auto runTime = std::chrono::steady_clock::now() - started;
+  const long maxDelay = std::max<long>(
+      1000,
+      static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(runTime).count()));
+
+  const Bytes older = textBytes("older");
+  std::mt19937 random(12345);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int killed = 0;
+  int round = 0;
+  for (; round < 400 && std::chrono::steady_clock::now() - started < std::chrono::seconds(4);
+       ++round) {
+    fs::remove_all(work);
+    fs::create_directory(work);
+    // Half the outputs stand from before.
+    std::set<std::string> planted;
+    for (const std::string& name : outputNames()) {
+      if (random() % 2 != 0) continue;
+      testing_support::writeBytes((work / name).string(), older);
+      planted.insert(name);
+    }
+    const int signal = signals[random() % 3];
+    const pid_t pid = startCutter(big, work);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % maxDelay));
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", signal " << signal);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), signal);
+      ++killed;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(strays(work), std::vector<std::string>());
+    for (const auto& [name, bytes] : plainFiles) {
+      SCOPED_TRACE(name);
+      const fs::path at = work / name;
+      if (!fs::exists(at)) {
+        EXPECT_EQ(planted.count(name), 0u) << "an older file was lost";
+        continue;
+      }
+      const Bytes got = readFile(at.string());
+      EXPECT_TRUE(got == bytes || (planted.count(name) != 0 && got == older));
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(killed, round / 4) << "the signals came too late to test anything";
+}
+
+// A case-insensitive FAT file system through fusefat gives each spelling of a
+// name an index number of its own: the name alone tells the image.
+TEST_F(OutputSafetyTest, OnAFatFolderTheImageIsKnownUnderAnotherSpellingOfItsName) {
+  const std::string unusable = testing_support::fuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "FUSE cannot be used here: " << unusable;
+  if (!testing_support::onPath("fusefat") || !testing_support::onPath("mkfs.vfat")) {
+    GTEST_SKIP() << "fusefat or mkfs.vfat (dosfstools) is missing";
+  }
+  const std::string fat = scratch.file("fat.img");
+  {
+    std::ofstream file(fat, std::ios::binary);
+    file.seekp(16 * 1024 * 1024 - 1);
+    file.put('\0');
+  }
+  ASSERT_EQ(std::system(("mkfs.vfat '" + fat + "' >/dev/null 2>&1").c_str()), 0);
+  const fs::path mount = scratch.path() / "fat";
+  fs::create_directory(mount);
+  const testing_support::ScopedMount mounted({"fusefat", "-f", "-o", "rw+", fat, mount.string()},
+                                             mount);
+  if (!mounted.mounted()) GTEST_SKIP() << "fusefat cannot mount here: " << mounted.why();
+  testing_support::writeBytes((mount / "mus100").string(), image);
+  const RunResult run = testing_support::runProgram(kCutter, {"mus100"}, mount);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, plainOut);
+  EXPECT_EQ(run.err, "d88cut: MUS100: is the image being read; not replaced\n");
+  EXPECT_TRUE(readFile((mount / "mus100").string()) == image);
+  expectPlainFiles(mount, {"MUS100"});
+}
+#endif
 
 }  // namespace

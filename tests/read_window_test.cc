@@ -103,14 +103,31 @@ TEST(ReadWindowTest, TheEndIsNoFailureAndAFailureLastsUntilTheNextStart) {
   EXPECT_EQ(window.view(90, 20), nullptr);
   EXPECT_FALSE(window.failed());
 
+  // The read ahead from 8000 reaches the fault at 9000; the bytes before it are
+  // read again alone, one view at a time.
   RecordingSource failing(1 << 20, 9000);
   window.attach(&failing);
   window.start(8000, 1 << 20);
-  EXPECT_EQ(window.view(8000, 16), nullptr);
+  const std::uint8_t* bytes = window.view(8000, 16);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(bytes[15], RecordingSource::byteAt(8015));
+  ASSERT_EQ(failing.reads.size(), 2u);
+  EXPECT_EQ(failing.reads[0].count, ReadWindow::kFirstSize);
+  EXPECT_EQ(failing.reads[1].offset, 8000);
+  EXPECT_EQ(failing.reads[1].count, 16);
+  EXPECT_NE(window.view(8016, 16), nullptr);
+  EXPECT_EQ(failing.reads.back().count, 16) << "no read ahead once one failed";
+  EXPECT_FALSE(window.failed());
+  std::uint8_t out[16];
+  EXPECT_EQ(window.copyOut(8984, out, 16), 16);
+  EXPECT_FALSE(window.failed());
+  EXPECT_EQ(window.view(8990, 16), nullptr);
   EXPECT_TRUE(window.failed());
+  EXPECT_EQ(window.fault().offset, 8990);
   window.start(0, 8000);
   EXPECT_NE(window.view(0, 16), nullptr);
   EXPECT_FALSE(window.failed());
+  EXPECT_EQ(failing.reads.back().count, 8000) << "a start reads ahead again, up to its limit";
 
   window.attach(nullptr);
   window.start(0, 100);

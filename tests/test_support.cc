@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -30,6 +31,27 @@ d88build::Disk setDisk(int row, int seed) {
   d88build::Disk disk = d88build::standardDisk(seed);
   if (row >= 0) d88build::putLabel(disk, kLabels[row]);
   return disk;
+}
+
+std::int64_t standardRecordOffset(int disk, int track, int r, int trackCount) {
+  constexpr std::int64_t kHeader = 688, kRecord = 16 + 256, kTrack = 16 * kRecord;
+  return disk * (kHeader + trackCount * kTrack) + kHeader + track * kTrack + (r - 1) * kRecord;
+}
+
+std::int64_t FailingSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
+                                   bool* failed) {
+  if (offset < 0 || count <= 0) return 0;
+  const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+  std::int64_t end = std::min(offset + count, size);
+  // Only bytes the image holds can fail.
+  if (end > failFrom_ && offset < failTo_ && offset < size) {
+    end = std::max(offset, failFrom_);
+    *failed = true;
+    ++failures_;
+  }
+  if (end <= offset) return 0;
+  std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(end - offset));
+  return end - offset;
 }
 
 // The second holds 18 name characters with no NUL in the first 17 bytes.

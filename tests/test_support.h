@@ -2,11 +2,14 @@
 #ifndef TESTS_TEST_SUPPORT_H_
 #define TESTS_TEST_SUPPORT_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "d88/byte_source.h"
 #include "tools/d88_builder.h"
 
 namespace testing_support {
@@ -20,6 +23,34 @@ extern const char* const kLabels[5];
 // A disk in the set's layout (d88build::standardDisk) carrying row `row`'s label,
 // or no label for -1.
 d88build::Disk setDisk(int row, int seed);
+
+// The offset in an image of standard disks (d88build::standardDisk, all of the
+// same track count) of the record of `r` in `track` of disk `disk`.
+std::int64_t standardRecordOffset(int disk, int track, int r,
+                                  int trackCount = d88build::kStandardTrackCount);
+
+// An image in memory whose bytes [failFrom, failTo) cannot be read: a read that
+// touches one of them delivers the bytes before it and fails with `error`. At
+// the image's end a read is merely short.
+class FailingSource final : public d88::ByteSource {
+ public:
+  FailingSource(Bytes bytes, std::int64_t failFrom,
+                std::int64_t failTo = std::numeric_limits<std::int64_t>::max(), int error = EIO)
+      : bytes_(std::move(bytes)), failFrom_(failFrom), failTo_(failTo), error_(error) {}
+
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
+  int failureCode() const override { return error_; }
+
+  // The reads that failed.
+  int failures() const { return failures_; }
+
+ private:
+  Bytes bytes_;
+  std::int64_t failFrom_;
+  std::int64_t failTo_;
+  int error_;
+  int failures_ = 0;
+};
 
 // The real images in the fixtures folder, and the disk name each one holds.
 struct RealImage {

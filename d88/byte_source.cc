@@ -1,0 +1,13 @@
+#include <cerrno>
+#include <cstring>
+
+#include "d88/byte_source.h"
+
+namespace d88 {
+
+const char* readErrorText(int error) {
+  if (error == kErrorSourceShrank) return "the file became shorter while it was read";
+  return std::strerror(error != 0 ? error : EIO);
+}
+
+}  // namespace d88
