@@ -110,8 +110,16 @@ int cutImage(d88::D88Image& image, const char* path) {
     program::writeShiftJis(stderr, kOpenFailedMessage);
     return 1;
   }
+  if (opening.readFault.failed) {
+    program::flushStandardOutput();
+    std::fprintf(stderr,
+                 "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
+                 path, static_cast<long long>(opening.readFault.offset),
+                 d88::readErrorText(opening.readFault.error));
+  }
   WorkingFolderSink folder(std::move(keep));
-  return cutDisks(image, path, folder);
+  const int status = cutDisks(image, path, folder);
+  return opening.readFault.failed ? 1 : status;
 }
 
 }  // namespace cutter

@@ -23,6 +23,9 @@ const std::int32_t kDumpFormatCount = sizeof kDumpFormats / sizeof kDumpFormats[
 
 namespace {
 
+// The bytes that hold every format's signature.
+constexpr std::size_t kSignatureBytes = 16;
+
 // One source read both by the D88 reader and, after it, by the fallback.
 class SharedSource final : public d88::ByteSource {
  public:
@@ -36,9 +39,9 @@ class SharedSource final : public d88::ByteSource {
   std::shared_ptr<d88::ByteSource> source_;
 };
 
-// All of the source's bytes into *bytes; false when reading fails or there are
-// more than kMaxDumpFileSize.
-bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes) {
+// All of the source's bytes into *bytes; false when there are more than
+// kMaxDumpFileSize, or when reading fails, said in *fault.
+bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes, d88::ReadFault* fault) {
   constexpr std::int64_t kChunk = 64 << 10;
   bytes->clear();
   bool failed = false;
@@ -48,7 +51,10 @@ bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes) {
     bytes->resize(static_cast<std::size_t>(at + kChunk));
     const std::int64_t got = source.readAt(at, bytes->data() + at, kChunk, &failed);
     bytes->resize(static_cast<std::size_t>(at + got));
-    if (failed) return false;
+    if (failed) {
+      *fault = d88::ReadFault{true, at + got, source.failureCode()};
+      return false;
+    }
     if (got < kChunk) return static_cast<std::int64_t>(bytes->size()) <= kMaxDumpFileSize;
   }
 }
@@ -71,7 +77,21 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   if (holdsSetDisk(image)) return true;
 
   std::vector<std::uint8_t> bytes;
-  if (!readWhole(*shared, &bytes)) return true;
+  d88::ReadFault fault;
+  if (!readWhole(*shared, &bytes, &fault)) {
+    // A failure matters only in a file that begins as a dump of a format with
+    // a signature would: any other stays the D88 image it always was.
+    std::uint8_t head[kSignatureBytes];
+    bool headFailed = false;
+    const auto got = static_cast<std::size_t>(shared->readAt(0, head, sizeof head, &headFailed));
+    for (std::int32_t i = 0; i < kDumpFormatCount && fault.failed; ++i) {
+      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, got)) {
+        opening->readFault = fault;
+        break;
+      }
+    }
+    return true;
+  }
   const std::uint8_t* data = bytes.data();
   const std::size_t length = bytes.size();
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {

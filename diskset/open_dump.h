@@ -18,7 +18,9 @@ namespace diskset {
 
 // A format besides D88 that a dump may come in.
 struct DumpFormat {
-  // True when the file's bytes (the whole file) are of this format.
+  // True when the file's bytes (the whole file) are of this format. For a
+  // signature it is also asked of the file's first 16 bytes alone, when the
+  // whole cannot be read.
   bool (*recognises)(const std::uint8_t* data, std::size_t size);
   d88::ConvertedDump (*read)(const std::uint8_t* data, std::size_t size);
   // True when recognition rests on a signature, so that the dump is read
@@ -44,6 +46,10 @@ struct DumpOpening {
   d88::DumpFindings found;     // what the conversion found
   std::string stopped;         // why it stopped early, or empty
   std::int64_t imageSize = 0;  // a conversion's D88 bytes
+  // A failure to read the whole of a file that begins with the signature of
+  // another format, which it takes to read it so: the file is then read as D88
+  // alone.
+  d88::ReadFault readFault;
 };
 
 // True when some disk of the open image carries a label of the set.
@@ -51,9 +57,9 @@ bool holdsSetDisk(d88::D88Image& image);
 
 // Opens `file` in `image` as D88; when no disk of the set is found so, and the
 // file is recognised as a format of kDumpFormats, opens the D88 image that
-// format's reader builds in its place. *opening says which. False, with the
-// reader closed, when the file cannot be read as D88 (as
-// D88Image::openSource).
+// format's reader builds in its place. *opening says which, and whether
+// reading the whole file for the other formats failed. False, with the reader
+// closed, when the file cannot be read as D88 (as D88Image::openSource).
 bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening);
 
 }  // namespace diskset

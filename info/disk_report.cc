@@ -534,6 +534,11 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
                  static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
                  disks == 1 ? "" : "s");
+    if (opening.readFault.failed) {
+      std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
+                   static_cast<long long>(opening.readFault.offset),
+                   d88::readErrorText(opening.readFault.error));
+    }
   } else {
     std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",
                  printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
@@ -545,7 +550,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   }
   DiskReporter reporter(image, out, options, fileSize);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
-  if (unreadable != nullptr) *unreadable = reporter.unreadable();
+  if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
   return true;
 }
 

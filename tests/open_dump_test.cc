@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -107,6 +109,59 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
       EXPECT_EQ(opened.opening.stopped, "");
       EXPECT_EQ(image.diskCount(), 1);
       EXPECT_GT(opened.opening.imageSize, 0);
+    }
+  }
+}
+
+// Bytes in memory that cannot be read from `failFrom` on: a read that reaches
+// there delivers the bytes before it and fails.
+class FailingSource final : public d88::ByteSource {
+ public:
+  FailingSource(const Bytes& bytes, std::int64_t failFrom) : bytes_(bytes), failFrom_(failFrom) {}
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+    const auto size = static_cast<std::int64_t>(bytes_.size());
+    const std::int64_t readable = std::min(size, failFrom_);
+    const std::int64_t got = d88::MemorySource(bytes_.data(), static_cast<std::size_t>(readable))
+                                 .readAt(offset, dest, count, failed);
+    if (offset >= 0 && offset < size && count > 0 && offset + count > failFrom_ &&
+        failFrom_ < size) {
+      *failed = true;
+    }
+    return got;
+  }
+  int failureCode() const override { return EIO; }
+
+ private:
+  Bytes bytes_;
+  std::int64_t failFrom_;
+};
+
+TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForASignature) {
+  const Bytes td0 = d88build::teleDisk(d88build::td0TracksOf(setDisk(0, 1)), {});
+  d88build::Disk other = setDisk(-1, 1);
+  const Bytes d88 = d88build::serialiseImage({other});
+  struct Case {
+    const char* what;
+    const Bytes* bytes;
+    bool faultSaid;
+  };
+  const Case cases[] = {
+      {"a TeleDisk image", &td0, true},
+      {"a D88 image of no disk of the set", &d88, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88::D88Image image;
+    diskset::DumpOpening opening;
+    // Past what the D88 reader reads of either, and well before the end.
+    const std::int64_t failFrom = 200000;
+    ASSERT_TRUE(
+        diskset::openDump(image, std::make_unique<FailingSource>(*c.bytes, failFrom), &opening));
+    EXPECT_EQ(opening.format, nullptr);
+    EXPECT_EQ(opening.readFault.failed, c.faultSaid);
+    if (c.faultSaid) {
+      EXPECT_EQ(opening.readFault.offset, failFrom);
+      EXPECT_EQ(opening.readFault.error, EIO);
     }
   }
 }
