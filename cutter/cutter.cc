@@ -7,6 +7,7 @@
 
 #include "cutter/output_file.h"
 #include "diskset/disk_plan.h"
+#include "diskset/open_dump.h"
 #include "program/console.h"
 #include "program/standard_output.h"
 
@@ -103,13 +104,22 @@ int cutImage(d88::D88Image& image, const char* path) {
   // name leading to it is ever replaced.
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   ProtectedFile keep = file != nullptr ? ProtectedFile::of(*file, path) : ProtectedFile();
-  if (!image.openSource(std::move(file))) {
+  diskset::DumpOpening opening;
+  if (!diskset::openDump(image, std::move(file), &opening)) {
     program::flushStandardOutput();
     program::writeShiftJis(stderr, kOpenFailedMessage);
     return 1;
   }
+  if (opening.readFault.failed) {
+    program::flushStandardOutput();
+    std::fprintf(stderr,
+                 "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
+                 path, static_cast<long long>(opening.readFault.offset),
+                 d88::readErrorText(opening.readFault.error));
+  }
   WorkingFolderSink folder(std::move(keep));
-  return cutDisks(image, path, folder);
+  const int status = cutDisks(image, path, folder);
+  return opening.readFault.failed ? 1 : status;
 }
 
 }  // namespace cutter

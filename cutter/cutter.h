@@ -63,9 +63,10 @@ class Cutter {
 // file could not be kept, 0 otherwise. `imageName` names the image in messages.
 int cutDisks(d88::D88Image& image, const char* imageName, FileSink& sink);
 
-// The whole job: opens the image at `path` and cuts its disks into the working
-// folder. Returns the exit status: 1 when the image cannot be opened or read or
-// a file could not be written, 0 otherwise. The image itself is never written, under
+// The whole job: opens the image at `path` (a D88 image, or a dump that
+// diskset::openDump converts) and cuts its disks into the working folder.
+// Returns the exit status: 1 when the image cannot be opened or read or a file
+// could not be written, 0 otherwise. The image itself is never written, under
 // whatever name it is reached.
 int cutImage(d88::D88Image& image, const char* path);
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "d88/file_identity.h"
 
@@ -52,6 +54,20 @@ class MemorySource final : public ByteSource {
  private:
   const std::uint8_t* data_;
   std::size_t size_;
+};
+
+// A run of bytes in memory that the source owns: an image built in memory
+// lives as long as the reader that reads it.
+class OwnedMemorySource final : public ByteSource {
+ public:
+  explicit OwnedMemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+    return MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 // A file opened for reading by path. Every read goes to the operating system;

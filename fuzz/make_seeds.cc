@@ -7,6 +7,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "tools/d88_builder.h"
+#include "tools/dump_writers.h"
 
 using d88build::Disk;
 
@@ -84,6 +85,26 @@ int main(int argc, char** argv) {
   images.push_back({"count-one-after-first.d88",
                     d88build::slowImage(3, diskset::kDiskLabels[1].label,
                                         d88build::SlowShape::kCountOneAfterFirst, true)});
+  // The other formats' dumps: of one disk of the set each, with a few of the
+  // marks and layouts their readers tell apart.
+  Disk marked = labelledDisk(1, 9);
+  marked.tracks[0][1].deleted = 0x10;
+  marked.tracks[0][2].status = 0xB0;
+  marked.tracks[0][3].data.assign(256, 0xE5);
+  images.push_back({"disk-a.2d", d88build::rawImage(labelledDisk(0, 2))});
+  std::vector<d88build::ImdTrack> imd = d88build::imdTracksOf(marked);
+  imd[0].mode = 2;
+  imd[0].sectors[4].type = 0;
+  imd[0].sectors[4].data.clear();
+  imd[1].cylinderMap = imd[1].headMap = true;
+  images.push_back({"disk-b.imd", d88build::imageDisk(imd, "seed")});
+  std::vector<d88build::Td0Track> td0 = d88build::td0TracksOf(labelledDisk(3, 3));
+  td0[0].sectors[5].flags = 0x20 | 0x01;
+  d88build::Td0Options options;
+  options.comment = "seed\nlines";
+  images.push_back({"disk-d.td0", d88build::teleDisk(td0, options)});
+  options.advanced = true;
+  images.push_back({"disk-d-advanced.td0", d88build::teleDisk(td0, options)});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());

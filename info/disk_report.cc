@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "diskset/open_dump.h"
 
 namespace info {
 
@@ -493,6 +495,21 @@ std::string notAnImage(const char* path) {
   }
 }
 
+// What the reading of a dump of another format found, and why it stopped.
+void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
+  const d88::DumpFindings& found = opening.found;
+  std::fprintf(out, "  read:   %s, %s; %d deleted, %d with a data error, %d without data, %s\n",
+               plural(found.tracks, "track").c_str(), plural(found.sectors, "sector").c_str(),
+               static_cast<int>(found.deleted), static_cast<int>(found.dataErrors),
+               static_cast<int>(found.unavailable), plural(found.duplicates, "duplicate").c_str());
+  if (!found.comment.empty()) {
+    std::fprintf(out, "  comment: \"%s\"\n", escaped(found.comment).c_str());
+  }
+  if (!opening.stopped.empty()) {
+    std::fprintf(out, "  stopped: %s; what came before is read\n", opening.stopped.c_str());
+  }
+}
+
 }  // namespace
 
 std::string printablePath(const char* path) { return escaped(path, true); }
@@ -503,7 +520,9 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   if (!error->empty()) return false;
   D88Image image;
   errno = 0;
-  if (!image.open(path)) {
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  diskset::DumpOpening opening;
+  if (file == nullptr || !diskset::openDump(image, std::move(file), &opening)) {
     *error = errno != 0 ? std::strerror(errno) : "the file cannot be read";
     return false;
   }
@@ -511,12 +530,27 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   std::uintmax_t fileSize = fs::file_size(path, sizeError);
   if (sizeError) fileSize = 0;
   const std::int32_t disks = image.diskCount();
-  std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
-               static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
-               disks == 1 ? "" : "s");
+  if (opening.format == nullptr) {
+    std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
+                 static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
+                 disks == 1 ? "" : "s");
+    if (opening.readFault.failed) {
+      std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
+                   static_cast<long long>(opening.readFault.offset),
+                   d88::readErrorText(opening.readFault.error));
+    }
+  } else {
+    std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",
+                 printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
+                 opening.format, static_cast<int>(disks), disks == 1 ? "" : "s",
+                 static_cast<long long>(opening.imageSize));
+    reportReading(opening, out);
+    // The disks below are those of the image built, not of the file.
+    fileSize = static_cast<std::uintmax_t>(opening.imageSize);
+  }
   DiskReporter reporter(image, out, options, fileSize);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
-  if (unreadable != nullptr) *unreadable = reporter.unreadable();
+  if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
   return true;
 }
 

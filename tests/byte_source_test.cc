@@ -26,7 +26,8 @@ Bytes counting(std::size_t size) {
   return bytes;
 }
 
-// Both kinds of source, over the same 100 bytes, answer alike: what stands
+// Every kind of source (a file, bytes the caller keeps, bytes the source owns),
+// over the same 100 bytes, answers alike: what stands
 // there, short at the end, nothing past it or for a negative offset, and no
 // failure for any of that.
 TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
@@ -36,6 +37,7 @@ TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
   std::unique_ptr<ByteSource> file = d88::FileSource::open(dir.file("bytes").c_str());
   ASSERT_NE(file, nullptr);
   MemorySource memory(bytes.data(), bytes.size());
+  d88::OwnedMemorySource owned(bytes);
   struct Case {
     const char* what;
     std::int64_t offset, count, expected;
@@ -50,7 +52,8 @@ TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
       {"count of 0", 5, 0, 0},
       {"negative count", 5, -3, 0},
   };
-  for (ByteSource* source : {file.get(), static_cast<ByteSource*>(&memory)}) {
+  for (ByteSource* source :
+       {file.get(), static_cast<ByteSource*>(&memory), static_cast<ByteSource*>(&owned)}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Bytes out(128, 0xEE);

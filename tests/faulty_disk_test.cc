@@ -11,6 +11,7 @@
 
 #include "diskset/catalogue.h"
 #include "tests/test_support.h"
+#include "tools/dump_writers.h"
 
 #if defined(FAULTY_FS_PATH)
 #include "tests/scoped_mount.h"
@@ -20,6 +21,9 @@ namespace {
 
 #if !defined(FAULTY_FS_PATH)
 TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus1) {
+  GTEST_SKIP() << "faulty_fs was not built: it needs Linux and libfuse3 (libfuse3-dev)";
+}
+TEST(FaultyDiskTest, ADumpThatCannotBeReadWholeIsSaidToBeReadAsD88Only) {
   GTEST_SKIP() << "faulty_fs was not built: it needs Linux and libfuse3 (libfuse3-dev)";
 }
 #else
@@ -137,6 +141,38 @@ TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus
       EXPECT_NE(info.out.find("\nDisk " + std::to_string(disk) + " at offset"), std::string::npos);
     }
   }
+}
+
+TEST(FaultyDiskTest, ADumpThatCannotBeReadWholeIsSaidToBeReadAsD88Only) {
+  const std::string unusable = testing_support::fuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "FUSE cannot be used here: " << unusable;
+  ScopedTempDir scratch;
+  const fs::path backing = scratch.path() / "backing";
+  const fs::path mount = scratch.path() / "mount";
+  const fs::path work = scratch.path() / "work";
+  for (const fs::path& dir : {backing, mount, work}) fs::create_directory(dir);
+  // A TeleDisk image of disk A, 342 KB, a byte of its fourth 64 KB unreadable.
+  testing_support::writeBytes(
+      (backing / "disk.td0").string(),
+      d88build::teleDisk(d88build::td0TracksOf(testing_support::setDisk(0, 1)), {}));
+  const testing_support::ScopedMount mounted(
+      {FAULTY_FS_PATH, backing.string(), mount.string(), "disk.td0", "200000", "200001"}, mount);
+  if (!mounted.mounted()) GTEST_SKIP() << "faulty_fs cannot mount here: " << mounted.why();
+  const std::string image = (mount / "disk.td0").string();
+
+  const RunResult cut = runProgram(kCutter, {image}, work);
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err, "d88cut: " + image +
+                         ": cannot read the file at offset 196608: Input/output error; it is read "
+                         "as D88 only\n");
+  EXPECT_TRUE(testing_support::listDir(work).empty());
+  const RunResult info = runProgram(kInfo, {image}, work);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.out.find("\n  the file cannot be read at offset 196608: Input/output error; it "
+                          "is read as D88 only\n"),
+            std::string::npos)
+      << info.out;
 }
 #endif
 

@@ -541,20 +541,29 @@ TEST_F(OutputSafetyTest, ASignalAtAnyMomentLeavesEveryFileOldOrNewAndNoTemporary
   for (int k = 0; k < 64; ++k) disks.push_back(setDisk(k % 5, k % 5 + 1));
   const std::string big = scratch.file("big.d88");
   testing_support::writeBytes(big, d88build::serialiseImage(disks));
-  const auto started = std::chrono::steady_clock::now();
-  testing_support::runProgram(kCutter, {big}, outside);
-  const auto runTime = std::chrono::steady_clock::now() - started;
-  const long maxDelay = std::max<long>(
+  // Signals come at a random moment of a run's time, the fastest of three; a
+  // run that ends before its signal shortens the moments of the next rounds, so
+  // that a busy machine's slower start does not leave every signal too late.
+  auto runTime = std::chrono::steady_clock::duration::max();
+  for (int k = 0; k < 3; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    testing_support::runProgram(kCutter, {big}, outside);
+    runTime = std::min(runTime, std::chrono::steady_clock::now() - start);
+  }
+  long maxDelay = std::max<long>(
       1000,
       static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(runTime).count()));
+  const auto started = std::chrono::steady_clock::now();
 
   const Bytes older = textBytes("older");
   std::mt19937 random(12345);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int killed = 0;
   int round = 0;
-  for (; round < 400 && std::chrono::steady_clock::now() - started < std::chrono::seconds(4);
-       ++round) {
+  const auto inTime = [&started] {
+    return std::chrono::steady_clock::now() - started < std::chrono::seconds(4);
+  };
+  for (; round < 400 && (round < 20 || inTime()); ++round) {
     fs::remove_all(work);
     fs::create_directory(work);
     // Half the outputs stand from before.
@@ -577,6 +586,7 @@ TEST_F(OutputSafetyTest, ASignalAtAnyMomentLeavesEveryFileOldOrNewAndNoTemporary
       ++killed;
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      maxDelay = std::max<long>(100, maxDelay * 3 / 4);
     }
     EXPECT_EQ(strays(work), std::vector<std::string>());
     for (const auto& [name, bytes] : plainFiles) {

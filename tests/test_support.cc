@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "d88/d88_image.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -198,6 +201,28 @@ std::string hex(const Bytes& bytes, std::size_t limit) {
   }
   if (shown < bytes.size()) out << " ... (" << bytes.size() << " bytes)";
   return out.str();
+}
+
+std::vector<ListedRecord> listTrack(const Bytes& image, int track) {
+  d88::D88Image reader;
+  std::vector<ListedRecord> out;
+  if (!reader.openSource(std::make_unique<d88::MemorySource>(image.data(), image.size())) ||
+      !reader.selectDisk(0)) {
+    return out;
+  }
+  std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
+  const d88::TrackWalk walk = reader.walkTrack(track, records.data(), d88::kMaxWalkRecords);
+  // The density byte, which the listing leaves out, from the record headers.
+  std::size_t at = static_cast<std::size_t>(reader.trackOffset(track));
+  for (std::int32_t i = 0; i < walk.records; ++i) {
+    const d88::SectorRecord& s = records[static_cast<std::size_t>(i)];
+    ListedRecord listed{s.id.c, s.id.h, s.id.r, s.id.n, image[at + 6], s.deleted, s.status, {}};
+    listed.data.assign(image.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                       image.begin() + static_cast<std::ptrdiff_t>(at + 16 + s.dataSize));
+    at += 16 + s.dataSize;
+    out.push_back(std::move(listed));
+  }
+  return out;
 }
 
 fs::path fixturesDir() {

@@ -107,6 +107,16 @@ std::vector<std::string> listDir(const std::filesystem::path& dir);
 // Bytes as hex, for failure messages.
 std::string hex(const Bytes& bytes, std::size_t limit = 64);
 
+// A record of a D88 image as the reader lists it, with its density byte and
+// its data.
+struct ListedRecord {
+  int c, h, r, n;
+  int density, deleted, status;
+  Bytes data;
+};
+// The records of `track` on disk 0 of the D88 image `image`, in file order.
+std::vector<ListedRecord> listTrack(const Bytes& image, int track);
+
 // The folder of the shared real images, or an empty path when it is absent.
 std::filesystem::path fixturesDir();
 

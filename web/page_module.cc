@@ -12,6 +12,7 @@
 
 #include "cutter/cutter.h"
 #include "d88/d88_image.h"
+#include "diskset/open_dump.h"
 #include "info/disk_report.h"
 #include "web/disk_map.h"
 
@@ -74,8 +75,13 @@ const char* page_describe() {
   std::error_code sizeError;
   const std::uintmax_t size = std::filesystem::file_size(imagePath, sizeError);
   d88::D88Image image;
-  image.open(imagePath.c_str());
-  answer = web::describeImage(image, sizeError ? 0 : static_cast<std::int64_t>(size));
+  diskset::DumpOpening opening;
+  diskset::openDump(image, d88::FileSource::open(imagePath.c_str()), &opening);
+  // A dump of another format is described as the D88 image built from it.
+  const std::int64_t imageSize = opening.format != nullptr ? opening.imageSize
+                                 : sizeError               ? 0
+                                                           : static_cast<std::int64_t>(size);
+  answer = web::describeImage(image, imageSize);
   return answer.c_str();
 }
 

@@ -102,6 +102,12 @@ otherBytes[recordAt(otherBytes, 0, 16) + 16 + 3] ^= 0x01;
 const otherImage = path.join(work, 'other.d88');
 fs.writeFileSync(otherImage, otherBytes);
 
+// Disk A as a TeleDisk image with advanced compression.
+const dumpImage = path.join(work, 'disk-a.td0');
+run(path.join(nativeDir, 'make_dump'), ['td0-advanced', dumpImage, 'A'], work);
+const dumpFiles = nativeCut(dumpImage);
+assert.equal(dumpFiles.size, 16, 'the native d88cut cuts disk A from its TeleDisk image');
+
 const demoFiles = nativeCut(demoImage);
 const damagedFiles = nativeCut(damagedImage);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
@@ -287,6 +293,14 @@ async function checkRefused(page, label) {
   }
 }
 
+// A dump of another format is cut as the native d88cut cuts it.
+async function checkDump(page, label) {
+  await upload(page, dumpImage);
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES.slice(0, 1),
+    label + ': the TeleDisk image\'s recognition line');
+  sameFiles(await linkedFiles(page, 'a.file-link'), dumpFiles, label + ' TeleDisk image files');
+}
+
 async function main() {
   const server = await startServer();
   const browser = await puppeteer.launch({
@@ -311,6 +325,7 @@ async function main() {
       if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
       await checkRefused(page, label);
       await checkDrop(page, label);
+      await checkDump(page, label);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');

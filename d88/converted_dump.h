@@ -1,0 +1,36 @@
+// What a reader of another image format hands on: the dump's disk as a D88
+// image built in memory, and what the reading found on the way.
+#ifndef D88_CONVERTED_DUMP_H_
+#define D88_CONVERTED_DUMP_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace d88 {
+
+// What a reading found in a dump.
+struct DumpFindings {
+  std::int32_t tracks = 0;       // track records read
+  std::int32_t sectors = 0;      // sectors stored as D88 records
+  std::int32_t deleted = 0;      // of those, with a deleted-data mark
+  std::int32_t dataErrors = 0;   // of those, read by the dumper with a data error
+  std::int32_t unavailable = 0;  // sectors the dump names without data: no record
+  std::int32_t duplicates = 0;   // sectors the dump marks as duplicates
+  std::string comment;           // the dump's comment text, as stored
+};
+
+struct ConvertedDump {
+  const char* format = "";  // the format's name, as reports print it
+  // One D88 disk holding every sector read, in the dump's order; a disk with
+  // no records when the reading stopped before the first sector.
+  std::vector<std::uint8_t> image;
+  DumpFindings found;
+  // Why the reading stopped before the end of the dump; empty when it read it
+  // all. What was read before the stop is in `image`.
+  std::string stopped;
+};
+
+}  // namespace d88
+
+#endif  // D88_CONVERTED_DUMP_H_

@@ -1,0 +1,13 @@
+// Reads the input with formats::readRawImage and walks the disk it builds.
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/raw_image.h"
+#include "fuzz/dump_fuzz_support.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > fuzz::kMaxInputSize) return 0;
+  fuzz::checkConvertedDump(formats::readRawImage(data, size));
+  return 0;
+}
