@@ -6,8 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
+#include "diskset/open_dump.h"
 #include "info/disk_report.h"
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
@@ -58,7 +60,8 @@ void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out)
     });
     if (named) continue;
     auto image = std::make_unique<d88::D88Image>();
-    if (!image->open(path.c_str())) continue;
+    diskset::DumpOpening opening;
+    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) continue;
     inputs.push_back({path, image.get()});
     images.push_back(std::move(image));
   }

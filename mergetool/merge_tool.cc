@@ -12,6 +12,7 @@
 #include "d88/d88_image.h"
 #include "d88/file_identity.h"
 #include "diskset/catalogue.h"
+#include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "mergetool/merge_report.h"
 #include "program/standard_output.h"
@@ -70,7 +71,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     }
     if (file != nullptr) keep.add(cutter::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
-    if (file == nullptr || !image->openSource(std::move(file))) {
+    diskset::DumpOpening opening;
+    if (file == nullptr || !diskset::openDump(*image, std::move(file), &opening)) {
       const int error = errno;
       fail("cannot open " + printableName(path) + ": " +
            (error != 0 ? std::strerror(error) : "the file cannot be read"));

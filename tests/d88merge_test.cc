@@ -12,6 +12,7 @@
 #include "tests/damage.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
+#include "tools/dump_writers.h"
 
 namespace {
 
@@ -150,6 +151,36 @@ TEST_F(D88MergeTest, ThreeDamagedDumpsGiveTheUndamagedDisk) {
             std::string::npos)
       << info.out;
   EXPECT_EQ(info.out.find("would"), std::string::npos) << info.out;
+}
+
+// The same three dumps, one as ImageDisk and one as TeleDisk with advanced
+// compression: each is read as the disk it holds, and the merge is the same.
+TEST_F(D88MergeTest, DumpsOfMixedFormatsMergeAsTheirD88ImagesDo) {
+  const std::vector<Disk> dumps = threeDamagedDumps();
+  testing_support::writeBytes(file("dump1.imd"),
+                              d88build::imageDisk(d88build::imdTracksOf(dumps[0])));
+  testing_support::writeBytes(file("dump2.d88"), d88build::serialiseImage({dumps[1]}));
+  d88build::Td0Options advanced;
+  advanced.advanced = true;
+  testing_support::writeBytes(file("dump3.td0"),
+                              d88build::teleDisk(d88build::td0TracksOf(dumps[2]), advanced));
+  const RunResult run = merge({"-o", "merged.d88", "dump1.imd", "dump2.d88", "dump3.td0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find(console("Disk A: from dump1.imd, dump2.d88, dump3.td0\n")),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(console("  not made whole: nothing\n")), std::string::npos) << run.out;
+
+  testing_support::writeBytes((scratch.path() / "clean.d88").string(),
+                              d88build::serialiseImage({setDisk(0, kSeed)}));
+  const fs::path clean = cutInto("clean", (scratch.path() / "clean.d88").string());
+  const fs::path merged = cutInto("merged", file("merged.d88"));
+  ASSERT_EQ(listDir(merged), listDir(clean));
+  for (const std::string& name : listDir(clean)) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(readFile((merged / name).string()) == readFile((clean / name).string()));
+  }
 }
 
 TEST_F(D88MergeTest, D88InfoOnSeveralDumpsEndsWithTheMergedVerdicts) {
