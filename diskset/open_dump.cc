@@ -59,6 +59,14 @@ bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes, d88::R
   }
 }
 
+// True when the image's disks fill the file exactly, one after another, as the
+// disks of a D88 file do; a file of another format almost never reads so.
+bool fillsFileAsD88(d88::D88Image& image, std::int64_t fileSize) {
+  const std::int32_t last = image.diskCount() - 1;
+  if (last < 0 || !image.selectDisk(last) || image.diskSize() <= 0) return false;
+  return std::int64_t{image.diskOffset(last)} + image.diskSize() == fileSize;
+}
+
 }  // namespace
 
 bool holdsSetDisk(d88::D88Image& image) {
@@ -94,13 +102,16 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   }
   const std::uint8_t* data = bytes.data();
   const std::size_t length = bytes.size();
+  // A whole D88 file that holds no disk of the set stays D88 unless another
+  // reading of it finds one, whatever its first bytes look like.
+  const bool wholeD88 = fillsFileAsD88(image, static_cast<std::int64_t>(length));
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
     const DumpFormat& format = kDumpFormats[i];
     if (!format.recognises(data, length)) continue;
     d88::ConvertedDump dump = format.read(data, length);
     const auto imageSize = static_cast<std::int64_t>(dump.image.size());
     auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
-    if (!format.bySignature) {
+    if (!format.bySignature || wholeD88) {
       d88::D88Image probe;
       probe.openSource(std::make_unique<SharedSource>(converted));
       if (!holdsSetDisk(probe)) continue;

@@ -63,6 +63,9 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
   d88build::Disk named = setDisk(2, 4);
   named.name = "IMD 1.18";
   const Bytes d88Named = d88build::serialiseImage({named});
+  d88build::Disk namedOther = setDisk(-1, 4);
+  namedOther.name = "IMD 1.18";
+  const Bytes d88NamedOther = d88build::serialiseImage({namedOther});
   // Noise of the raw size, and a raw image of disk A.
   Bytes noise(static_cast<std::size_t>(formats::kRawImageSize));
   std::uint32_t x = 7;
@@ -87,6 +90,7 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
   };
   const Case cases[] = {
       {"a D88 image named IMD", &d88Named, nullptr, true},
+      {"a D88 image named IMD of another disk", &d88NamedOther, nullptr, false},
       {"noise of the raw size", &noise, nullptr, false},
       {"a raw image one byte too long", &rawPlusOne, nullptr, false},
       {"a raw image", &raw, "raw sector image", true},
