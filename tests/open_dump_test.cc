@@ -117,29 +117,6 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
   }
 }
 
-// Bytes in memory that cannot be read from `failFrom` on: a read that reaches
-// there delivers the bytes before it and fails.
-class FailingSource final : public d88::ByteSource {
- public:
-  FailingSource(const Bytes& bytes, std::int64_t failFrom) : bytes_(bytes), failFrom_(failFrom) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    const auto size = static_cast<std::int64_t>(bytes_.size());
-    const std::int64_t readable = std::min(size, failFrom_);
-    const std::int64_t got = d88::MemorySource(bytes_.data(), static_cast<std::size_t>(readable))
-                                 .readAt(offset, dest, count, failed);
-    if (offset >= 0 && offset < size && count > 0 && offset + count > failFrom_ &&
-        failFrom_ < size) {
-      *failed = true;
-    }
-    return got;
-  }
-  int failureCode() const override { return EIO; }
-
- private:
-  Bytes bytes_;
-  std::int64_t failFrom_;
-};
-
 TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForASignature) {
   const Bytes td0 = d88build::teleDisk(d88build::td0TracksOf(setDisk(0, 1)), {});
   d88build::Disk other = setDisk(-1, 1);
@@ -159,8 +136,8 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
     diskset::DumpOpening opening;
     // Past what the D88 reader reads of either, and well before the end.
     const std::int64_t failFrom = 200000;
-    ASSERT_TRUE(
-        diskset::openDump(image, std::make_unique<FailingSource>(*c.bytes, failFrom), &opening));
+    ASSERT_TRUE(diskset::openDump(
+        image, std::make_unique<testing_support::FailingSource>(*c.bytes, failFrom), &opening));
     EXPECT_EQ(opening.format, nullptr);
     EXPECT_EQ(opening.readFault.failed, c.faultSaid);
     if (c.faultSaid) {
