@@ -43,6 +43,8 @@ const D88CUT_STRINGS = (function () {
       reportHeading: 'd88info report',
       reportShow: 'Show the report',
       reportSectors: 'with every track\u2019s sector records (--sectors)',
+      zeroFillExplain: 'Zero-filled: the file\u2019s run of sectors stops at a sector that is missing ' +
+        'or short, so the file holds the bytes read up to there and zeros after them, to its full length.',
       console: 'Console output of d88cut',
     },
     loading: 'Loading\u2026',
@@ -73,8 +75,9 @@ const D88CUT_STRINGS = (function () {
       'report below show why.',
     wholeSet: (name, files, disks) => enPlural(files, 'file', 'files') + ' cut from \u201c' + name +
       '\u201d: all ' + disks + ' disks of the set found, every file complete.',
-    partSet: (name, files, problems) => 'Only ' + enPlural(files, 'file', 'files') + ' cut from \u201c' +
-      name + '\u201d, not the whole set: ' + problems.join('; ') + '.',
+    partSet: (name, files, problems) => 'Not all of the set: ' + problems.join('; ') + '. ' +
+      enPlural(files, 'file was', 'files were') + ' cut from \u201c' + name + '\u201d and ' +
+      (files === 1 ? 'is' : 'are') + ' listed below.',
     disksNotFound: (letters) => (letters.length === 1 ? 'disk ' : 'disks ') + enList(letters) +
       (letters.length === 1 ? ' was' : ' were') + ' not found',
     zeroFilledAfter: (name, read, wanted) => name + ' is zero-filled after ' + read.toLocaleString('en-US') +
@@ -97,8 +100,6 @@ const D88CUT_STRINGS = (function () {
     zeroFilledState: (read, wanted) => 'zero-filled after ' + read.toLocaleString('en-US') + ' of ' +
       wanted.toLocaleString('en-US') + ' bytes',
     skippedState: 'not cut: its first sector is missing or short',
-    zeroFillExplain: 'Zero-filled: the file\u2019s run of sectors stops at a sector that is missing ' +
-      'or short, so the file holds the bytes read up to there and zeros after them, to its full length.',
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
     noTracks: 'no tracks present',
     gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + tracks + ' tracks by ' +
@@ -167,6 +168,8 @@ const D88CUT_STRINGS = (function () {
       reportHeading: 'd88info のレポート',
       reportShow: 'レポートを表示',
       reportSectors: '全トラックのセクターレコードも表示（--sectors）',
+      zeroFillExplain: 'ゼロ埋め: ファイルのセクターの並びが、ないか短いセクターで途切れています。' +
+        'そこまでに読めたバイトの後をゼロで埋めて、本来の長さのファイルにしています。',
       console: 'd88cut のコンソール出力',
     },
     loading: '読み込み中…',
@@ -197,8 +200,8 @@ const D88CUT_STRINGS = (function () {
       'd88info のレポートで確かめられます。',
     wholeSet: (name, files, disks) => '「' + name + '」から ' + files.toLocaleString('ja-JP') +
       ' 個のファイルを切り出しました。セットの ' + disks + ' 枚すべてが見つかり、すべてのファイルが完全です。',
-    partSet: (name, files, problems) => '「' + name + '」から切り出せたのは ' + files.toLocaleString('ja-JP') +
-      ' 個のファイルだけで、セットはそろっていません: ' + problems.join('。') + '。',
+    partSet: (name, files, problems) => 'セットはそろっていません: ' + problems.join('。') + '。「' + name +
+      '」から切り出せた ' + files.toLocaleString('ja-JP') + ' 個のファイルを下に示します。',
     disksNotFound: (letters) => 'ディスク ' + jaList(letters) + ' が見つかりませんでした',
     zeroFilledAfter: (name, read, wanted) => name + ' は ' + wanted.toLocaleString('ja-JP') + ' バイト中 ' +
       read.toLocaleString('ja-JP') + ' バイトより後がゼロで埋まっています',
@@ -219,8 +222,6 @@ const D88CUT_STRINGS = (function () {
     zeroFilledState: (read, wanted) => wanted.toLocaleString('ja-JP') + ' バイト中 ' +
       read.toLocaleString('ja-JP') + ' バイトより後をゼロで埋めた',
     skippedState: '切り出していません: 最初のセクターがないか短い',
-    zeroFillExplain: 'ゼロ埋め: ファイルのセクターの並びが、ないか短いセクターで途切れています。' +
-      'そこまでに読めたバイトの後をゼロで埋めて、本来の長さのファイルにしています。',
     mapTitle: (index, letter) => 'イメージ内ディスク ' + index + (letter ? ' · ディスク ' + letter : ' · セット外'),
     noTracks: 'トラックがありません',
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +
