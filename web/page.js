@@ -48,7 +48,7 @@
     const button = $('lang-button');
     button.textContent = other.langName;
     button.lang = LANGUAGES.find((l) => l !== code);
-    button.setAttribute('aria-label', T.switchTo);
+    button.setAttribute('aria-label', other.langName + ' \u2014 ' + T.switchTo);
     showLoaded();
     showMessage();
     if (current) showResults();
@@ -159,10 +159,10 @@
 
   function cancel() {
     if (!busy || !runner.cancellable) return;
-    const file = busy.file;
+    const { file, kind } = busy;
     setBusy(null);
     restartRunner();
-    say(() => T.cancelled(file.name), 'warn');
+    say(() => (kind === 'report' ? T.reportCancelled : T.cancelled(file.name)), 'warn');
     document.body.dataset.state = 'cancelled';
   }
 
@@ -262,6 +262,7 @@
     $('timing').textContent = written.size ? T.cutIn(Math.round(elapsed)) : '';
     $('timing').dataset.ms = elapsed.toFixed(1);
     busy = { kind: 'zip', file: job.file, started: job.started };
+    $('cancel-button').hidden = true;
   }
 
   function zipDone(data) {
@@ -389,9 +390,15 @@
         size.textContent = T.number(bytes ? bytes.length : file.length);
         const state = row.insertCell();
         state.className = 'state ' + file.state;
-        if (file.state === 'complete') state.textContent = T.complete;
-        else if (file.state === 'zero-filled') state.textContent = T.zeroFilledState(file.read, file.wanted);
-        else state.textContent = T.skippedState;
+        state.textContent = file.state === 'complete' ? T.complete
+          : file.state === 'zero-filled' ? T.zeroFilledState : T.skippedState;
+        // What went wrong, in a line of its own under the file.
+        if (file.state !== 'complete') {
+          const detail = body.insertRow().insertCell();
+          detail.colSpan = 3;
+          detail.className = 'detail ' + file.state;
+          detail.textContent = file.state === 'zero-filled' ? T.zeroFilledDetail(file.read, file.wanted) : T.skippedDetail;
+        }
         zeroFilled = zeroFilled || file.state === 'zero-filled';
       }
       if (mine.length) card.append(table);

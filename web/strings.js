@@ -97,9 +97,11 @@ const D88CUT_STRINGS = (function () {
     columnBytes: 'bytes',
     columnState: 'state',
     complete: 'complete',
-    zeroFilledState: (read, wanted) => 'zero-filled after ' + read.toLocaleString('en-US') + ' of ' +
-      wanted.toLocaleString('en-US') + ' bytes',
-    skippedState: 'not cut: its first sector is missing or short',
+    zeroFilledState: 'zero-filled',
+    zeroFilledDetail: (read, wanted) => 'after ' + read.toLocaleString('en-US') + ' of ' +
+      wanted.toLocaleString('en-US') + ' bytes: the rest is zeros',
+    skippedState: 'not cut',
+    skippedDetail: 'its first sector is missing or short',
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
     noTracks: 'no tracks present',
     gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + tracks + ' tracks by ' +
@@ -134,6 +136,7 @@ const D88CUT_STRINGS = (function () {
     reportCut: (lines, size) => '\u2026 and ' + lines.toLocaleString('en-US') + ' more lines, not shown. ' +
       'The whole report (' + size + '):',
     reportDownload: 'download it',
+    reportCancelled: 'Cancelled: the report was not finished.',
   };
 
   const ja = {
@@ -219,9 +222,11 @@ const D88CUT_STRINGS = (function () {
     columnBytes: 'バイト',
     columnState: '状態',
     complete: '完全',
-    zeroFilledState: (read, wanted) => wanted.toLocaleString('ja-JP') + ' バイト中 ' +
-      read.toLocaleString('ja-JP') + ' バイトより後をゼロで埋めた',
-    skippedState: '切り出していません: 最初のセクターがないか短い',
+    zeroFilledState: 'ゼロ埋め',
+    zeroFilledDetail: (read, wanted) => wanted.toLocaleString('ja-JP') + ' バイト中 ' +
+      read.toLocaleString('ja-JP') + ' バイトより後はゼロ',
+    skippedState: '切り出さず',
+    skippedDetail: '最初のセクターがないか短い',
     mapTitle: (index, letter) => 'イメージ内ディスク ' + index + (letter ? ' · ディスク ' + letter : ' · セット外'),
     noTracks: 'トラックがありません',
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +
@@ -256,6 +261,7 @@ const D88CUT_STRINGS = (function () {
     reportCut: (lines, size) => '…ほか ' + lines.toLocaleString('ja-JP') + ' 行は表示していません。' +
       'レポート全体（' + size + '）:',
     reportDownload: 'ダウンロード',
+    reportCancelled: '中止しました: レポートは作成していません。',
   };
 
   return { en, ja };

@@ -264,8 +264,10 @@ async function checkDamaged(page, label) {
   assert.equal(await page.$eval('#message', (n) => n.textContent),
     'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.',
     label + ': damaged headline');
-  const [zeroFilledText] = await textsOf(page, 'td.state.zero-filled');
-  assert.equal(zeroFilledText, 'zero-filled after 512 of 1,024 bytes', label + ': the zero-fill beside the file');
+  const zeroFilledRows = await page.$$eval('td.state.zero-filled', (n) => n.map((c) =>
+    [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
+  assert.deepEqual(zeroFilledRows, [['MUS101', 'zero-filled', 'after 512 of 1,024 bytes: the rest is zeros']],
+    label + ': the zero-fill beside the file');
   assert.ok(await page.$eval('#zero-fill-explain', (n) => !n.hidden && n.offsetParent !== null),
     label + ': the zero-fill explained in text');
   await page.focus('#maps .map:first-child .cell[data-track="0"][data-r="1"]');
@@ -478,6 +480,7 @@ async function checkLanguages(browser, base) {
 // link is the first stop and leads to the maps.
 async function checkKeyboard(browser, base) {
   const { page, log } = await openPage(browser, base);
+  await page.bringToFront();
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'lang-button', 'keyboard: first stop');
   await page.keyboard.press('Tab');
@@ -506,6 +509,28 @@ async function checkKeyboard(browser, base) {
   await page.keyboard.press('ArrowDown');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /track 1, C 0 H 1 R 1 N 1: present/);
   assert.deepEqual(log.errors, [], 'keyboard: errors in the page');
+  await page.close();
+}
+
+// Where no worker can be made, the module runs on the page's thread, without Cancel.
+async function checkWithoutWorker(browser, base) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.evaluateOnNewDocument(() => {
+    window.Worker = function () { throw new DOMException('no workers here', 'SecurityError'); };
+  });
+  await page.goto(base + 'index.html', { waitUntil: 'load' });
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(demoImage);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, 'no worker: cut');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, 'no worker: files');
+  assert.ok(await page.$eval('#cancel-button', (n) => n.hidden), 'no worker: no Cancel');
+  await clickAndWait(page, '#report-button');
+  assert.equal(await page.$eval('#report', (n) => n.textContent), nativeReport(demoImage, false), 'no worker: report');
+  assert.deepEqual(errors, [], 'no worker: errors in the page');
   await page.close();
 }
 
@@ -546,10 +571,13 @@ async function main() {
       await page.close();
     }
     const base = origins[1][1];
-    await checkLongReport((await openPage(browser, base)).page, 'long report');
+    const { page: reportPage } = await openPage(browser, base);
+    await checkLongReport(reportPage, 'long report');
+    await reportPage.close();
     await checkLanguages(browser, base);
     await checkKeyboard(browser, origins[0][1]);
-    console.log('languages, keyboard and the long report: all checks passed');
+    await checkWithoutWorker(browser, origins[0][1]);
+    console.log('the long report, languages, keyboard, no worker: all checks passed');
   } finally {
     await browser.close();
     server.close();
