@@ -418,6 +418,9 @@
 
   // ---- sector maps ------------------------------------------------------------------
 
+  const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+  const escapeHtml = (text) => String(text).replace(/[&<>"]/g, (ch) => HTML_ESCAPES[ch]);
+
   function hex(value) {
     return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
   }
@@ -474,22 +477,25 @@
       });
       grid.style.gridTemplateRows = 'repeat(' + disk.tracks + ', var(--cell-h))';
       grid.style.setProperty('--columns', String(perRow));
+      // Thousands of cells: written as one piece of markup, which the browser
+      // builds far faster than element by element.
+      const rows = [];
       for (let t = 0; t < disk.tracks; ++t) {
-        const row = element('div', { role: 'row', class: 'grid-row', 'aria-rowindex': String(t + 1) });
+        rows.push('<div role="row" class="grid-row" aria-rowindex="' + (t + 1) + '">');
         for (let c = 0; c < perRow; ++c) {
           const at = t * perRow + c;
           const state = cells.states[disk.states[at]];
           const owner = disk.owners[at];
           let cls = 'cell s-' + state;
           if (state === 'present') cls += owner >= 0 ? ' f' + (owner % FILE_COLOURS) : ' s-free';
-          row.append(element('div', {
-            role: 'gridcell', class: cls, tabindex: '-1', 'data-track': String(t),
-            'data-r': String(cells.firstSector + c), 'data-state': state,
-            'data-file': owner >= 0 ? disk.files[owner].name : '', 'aria-label': describeCell(cells, disk, t, c),
-          }));
+          rows.push('<div role="gridcell" tabindex="-1" class="' + cls + '" data-track="' + t + '" data-r="' +
+            (cells.firstSector + c) + '" data-state="' + escapeHtml(state) + '" data-file="' +
+            (owner >= 0 ? escapeHtml(disk.files[owner].name) : '') + '" aria-label="' +
+            escapeHtml(describeCell(cells, disk, t, c)) + '"></div>');
         }
-        grid.append(row);
+        rows.push('</div>');
       }
+      grid.innerHTML = rows.join('');
       grid.firstChild.firstChild.tabIndex = 0;
       grid.addEventListener('keydown', (event) => moveInGrid(event, grid, disk.tracks, perRow, cells.firstSector));
       const show = (event) => {

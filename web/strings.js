@@ -227,7 +227,7 @@ const D88CUT_STRINGS = (function () {
       read.toLocaleString('ja-JP') + ' バイトより後はゼロ',
     skippedState: '切り出さず',
     skippedDetail: '最初のセクターがないか短い',
-    mapTitle: (index, letter) => 'イメージ内ディスク ' + index + (letter ? ' · ディスク ' + letter : ' · セット外'),
+    mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
     noTracks: 'トラックがありません',
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +
       sectors + ' セクター',
