@@ -129,24 +129,27 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   const struct {
     int track, r;
     const char* state;
-    int bytes, mark;
+    int bytes, status, deleted;
   } odd[] = {
-      {45, 3, "missing", 0, 0},
-      {20, 16, "short", 128, 0},
-      {30, 5, "marked", 256, 0xE000},  // read status
-      {31, 6, "marked", 256, 0x0010},  // deleted data
+      {45, 3, "missing", 0, 0, 0},
+      {20, 16, "short", 128, 0, 0},
+      {30, 5, "marked", 256, 0xE0, 0},
+      {31, 6, "marked", 256, 0, 0x10},
   };
   std::vector<std::string> expected(states.size(), "present");
   for (const auto& o : odd) expected[static_cast<std::size_t>(cell(o.track, o.r))] = o.state;
   EXPECT_EQ(states, expected);
   const std::vector<int> bytes = arrayOf(json, "bytes");
-  const std::vector<int> marks = arrayOf(json, "marks");
+  const std::vector<int> statuses = arrayOf(json, "statuses");
+  const std::vector<int> deleted = arrayOf(json, "deleted");
   ASSERT_EQ(bytes.size(), states.size());
-  ASSERT_EQ(marks.size(), states.size());
+  ASSERT_EQ(statuses.size(), states.size());
+  ASSERT_EQ(deleted.size(), states.size());
   for (const auto& o : odd) {
     SCOPED_TRACE("track " + std::to_string(o.track) + " R " + std::to_string(o.r));
     EXPECT_EQ(bytes[static_cast<std::size_t>(cell(o.track, o.r))], o.bytes);
-    EXPECT_EQ(marks[static_cast<std::size_t>(cell(o.track, o.r))], o.mark);
+    EXPECT_EQ(statuses[static_cast<std::size_t>(cell(o.track, o.r))], o.status);
+    EXPECT_EQ(deleted[static_cast<std::size_t>(cell(o.track, o.r))], o.deleted);
   }
   EXPECT_EQ(bytes[static_cast<std::size_t>(cell(0, 1))], 256);
   // The renumbered sector's lookup walked the whole track of 16 records.

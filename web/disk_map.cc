@@ -114,9 +114,10 @@ struct MapCells {
         ends(count),
         positions(count),
         bytes(count),
-        marks(count),
+        statuses(count),
+        deleted(count),
         owners(count, -1) {}
-  std::vector<int> states, ends, positions, bytes, marks, owners;
+  std::vector<int> states, ends, positions, bytes, statuses, deleted, owners;
 };
 
 class DiskDescriber {
@@ -178,7 +179,9 @@ class DiskDescriber {
     }
     out += "],\"states\":" + jsonArray(cells.states) + ",\"ends\":" + jsonArray(cells.ends) +
            ",\"positions\":" + jsonArray(cells.positions) + ",\"bytes\":" + jsonArray(cells.bytes) +
-           ",\"marks\":" + jsonArray(cells.marks) + ",\"owners\":" + jsonArray(cells.owners) + "}";
+           ",\"statuses\":" + jsonArray(cells.statuses) +
+           ",\"deleted\":" + jsonArray(cells.deleted) + ",\"owners\":" + jsonArray(cells.owners) +
+           "}";
     return out;
   }
 
@@ -217,7 +220,8 @@ class DiskDescriber {
       cells->ends[cell] = endIndex(lookup.end);
       cells->positions[cell] = lookup.position;
       cells->bytes[cell] = found ? lookup.bytes : 0;
-      cells->marks[cell] = record == nullptr ? 0 : record->status * 256 + record->deleted;
+      cells->statuses[cell] = record == nullptr ? 0 : record->status;
+      cells->deleted[cell] = record == nullptr ? 0 : record->deleted;
     }
   }
 

@@ -32,8 +32,9 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //               read, wanted, state "complete" / "zero-filled" / "skipped"), and
 //               per cell, row by row, R firstSector..lastSector: states, ends and
 //               positions (how the lookup ended, at which record of the track),
-//               bytes (data bytes it delivered), marks (status * 256 + deleted
-//               mark of the record found), owners (index into files, -1 for none)
+//               bytes (data bytes it delivered), statuses and deleted (the read
+//               status and the deleted-data mark of the record found, 0 for none),
+//               owners (index into files, -1 for none)
 // A cell stands for the sector the cutter reads there: ID C track / 2,
 // H track % 2, R, N 1, as one lookup finds it.
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,

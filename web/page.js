@@ -15,6 +15,7 @@
   const MAX_FILE_BYTES = 2 ** 31 - 1;
   const REPORT_SHOWN_BYTES = 1 << 20;
   const FILE_COLOURS = 6;
+  const HEX = 16;
   const LANGUAGES = Object.keys(D88CUT_STRINGS);
 
   let language = 'en';
@@ -422,7 +423,7 @@
   const escapeHtml = (text) => String(text).replace(/[&<>"]/g, (ch) => HTML_ESCAPES[ch]);
 
   function hex(value) {
-    return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
+    return '0x' + value.toString(HEX).toUpperCase().padStart(2, '0');
   }
 
   // What the map says of one cell, from the module's names for its states.
@@ -435,13 +436,10 @@
     if (state === 'short') text += ' (' + T.shortBytes(disk.bytes[at], cells.bytes) + ')';
     const end = T.ends[cells.ends[disk.ends[at]]];
     if (state === 'missing' && end) text += ': ' + end(disk.positions[at]);
-    const mark = disk.marks[at];
-    if (mark) {
-      const parts = [];
-      if (mark >> 8) parts.push(T.readStatus(hex(mark >> 8)));
-      if (mark & 0xFF) parts.push(T.deletedMark(hex(mark & 0xFF)));
-      text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
-    }
+    const parts = [];
+    if (disk.statuses[at]) parts.push(T.readStatus(hex(disk.statuses[at])));
+    if (disk.deleted[at]) parts.push(T.deletedMark(hex(disk.deleted[at])));
+    if (parts.length) text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
     const owner = disk.owners[at];
     text += '; ' + (owner >= 0 ? T.inFile(disk.files[owner].name) : T.inNoFile);
     return text;

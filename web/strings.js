@@ -55,7 +55,7 @@ const D88CUT_STRINGS = (function () {
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
     reading: (name) => 'Reading \u201c' + name + '\u201d\u2026',
-    cutting: (line) => 'Cutting\u2026 ' + line,
+    cutting: (line) => 'Cutting\u2026 d88cut: ' + line,
     mapping: (disk, disks, track, tracks) => disks
       ? 'Drawing the maps: disk ' + (disk + 1) + ' of ' + disks + ', track ' + track + ' of ' + tracks + '\u2026'
       : 'Drawing the maps\u2026',
@@ -183,7 +183,7 @@ const D88CUT_STRINGS = (function () {
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
     reading: (name) => '「' + name + '」を読み込んでいます…',
-    cutting: (line) => '切り出し中… ' + line,
+    cutting: (line) => '切り出し中… d88cut: ' + line,
     mapping: (disk, disks, track, tracks) => disks
       ? 'マップを作成中: ディスク ' + (disk + 1) + ' / ' + disks + '、トラック ' + track + ' / ' + tracks + '…'
       : 'マップを作成中…',
