@@ -413,7 +413,7 @@
       link.href = current.zip.url;
       link.download = zipName;
       link.textContent = T.downloadAll(written.size, zipName);
-      $('zip-size').textContent = ' (' + T.bytes(current.zip.bytes) + ')';
+      $('zip-size').textContent = T.zipSize(T.bytes(current.zip.bytes));
     }
   }
 
