@@ -486,7 +486,11 @@ async function checkKeyboard(browser, base) {
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input', 'keyboard: second stop');
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
-  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.keyboard.press('Enter')]);
+  const choosing = page.waitForFileChooser({ timeout: 5000 });
+  // A round trip, so that the browser intercepts the chooser before Enter opens it.
+  await page.evaluate(() => 0);
+  await page.keyboard.press('Enter');
+  const chooser = await choosing;
   await chooser.accept([demoImage]);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, 'keyboard: cut');
