@@ -15,6 +15,7 @@
   const MAX_FILE_BYTES = 2 ** 31 - 1;
   const REPORT_SHOWN_BYTES = 1 << 20;
   const FILE_COLOURS = 6;
+  const LINKS_AT_ONCE = 8;
   const HEX = 16;
   const LANGUAGES = Object.keys(D88CUT_STRINGS);
 
@@ -229,7 +230,7 @@
     showLoaded();
     $('results').hidden = true;
     $('skip-link').hidden = true;
-    current = null;
+    forget();
     if (file.size > MAX_FILE_BYTES) {
       const gb = (file.size / 2 ** 30).toFixed(1);
       say(() => T.tooLarge(file.name, gb), 'error');
@@ -252,9 +253,10 @@
       stderr: sjis.decode(data.stderr),
       description: JSON.parse(data.description),
       written,
-      urls: new Map([...written].map(([name, bytes]) => [name, blobUrl(bytes)])),
+      urls: new Map(),  // name -> Blob URL, made as the links need them
       zip: null,
       report: null,
+      waiting: new Set(['zip', 'links']),
     };
     showResults();
     $('results').hidden = false;
@@ -264,14 +266,48 @@
     $('timing').dataset.ms = elapsed.toFixed(1);
     busy = { kind: 'zip', file: job.file, started: job.started };
     $('cancel-button').hidden = true;
+    linkLater(current);
   }
 
+  // What is left once the list is shown: the zip, from the worker, and the
+  // links' Blob URLs, a few at a time (each costs the browser a round trip).
   function zipDone(data) {
     if (data.zip) {
       current.zip = { bytes: data.zip.length, url: blobUrl(data.zip, 'application/zip') };
       showFiles(finalFiles(current.description));
     }
-    setBusy(null);
+    finished('zip');
+  }
+
+  function linkLater(shown) {
+    if (current !== shown) return;
+    const links = [...document.querySelectorAll('a.file-link[href="#"]')].slice(0, LINKS_AT_ONCE);
+    links.forEach(linkFile);
+    if (links.length) setTimeout(() => linkLater(shown), 0);
+    else finished('links');
+  }
+
+  function finished(part) {
+    current.waiting.delete(part);
+    if (current.waiting.size === 0) setBusy(null);
+  }
+
+  function fileUrl(name) {
+    if (!current.urls.has(name)) current.urls.set(name, blobUrl(current.written.get(name)));
+    return current.urls.get(name);
+  }
+
+  function linkFile(link) {
+    if (link.getAttribute('href') === '#') link.href = fileUrl(link.dataset.file);
+  }
+
+  // Drops the image shown and the Blob URLs made for it.
+  function forget() {
+    if (!current) return;
+    for (const url of current.urls.values()) URL.revokeObjectURL(url);
+    if (current.zip) URL.revokeObjectURL(current.zip.url);
+    if (current.report && current.report.url) URL.revokeObjectURL(current.report.url);
+    current = null;
   }
 
   function showResults() {
@@ -382,7 +418,9 @@
         nameCell.append(element('span', { class: 'swatch f' + colour, 'aria-hidden': 'true' }));
         const bytes = written.get(file.name);
         if (bytes) {
-          nameCell.append(element('a', { href: urls.get(file.name), download: file.name, class: 'file-link' }, file.name));
+          nameCell.append(element('a', {
+            href: urls.get(file.name) || '#', download: file.name, class: 'file-link', 'data-file': file.name,
+          }, file.name));
         } else {
           nameCell.append(element('span', { class: 'not-cut' }, file.name));
         }
@@ -605,6 +643,13 @@
     $('report-button').addEventListener('click', askReport);
     $('sectors-box').addEventListener('change', () => { if (current && current.report) askReport(); });
     $('cancel-button').addEventListener('click', cancel);
+    // A link not yet given its Blob URL gets it before the browser follows it.
+    for (const type of ['focusin', 'mouseover', 'pointerdown', 'contextmenu', 'click']) {
+      $('file-list').addEventListener(type, (event) => {
+        const link = event.target.closest && event.target.closest('a.file-link');
+        if (link && current) linkFile(link);
+      }, true);
+    }
     $('lang-button').addEventListener('click', () => setLanguage(LANGUAGES.find((l) => l !== language)));
   }
 

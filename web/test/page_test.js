@@ -225,6 +225,14 @@ async function checkDemo(page, label) {
   const files = await linkedFiles(page, 'a.file-link');
   assert.equal(files.length, DEMO_FILE_COUNT, label + ': file links');
   sameFiles(files, demoFiles, label + ' demo files');
+  // A link the page has not yet given its Blob URL gets it as it is reached.
+  const relinked = await page.$eval('a.file-link', (link) => {
+    const url = link.href;
+    link.setAttribute('href', '#');
+    link.focus();
+    return [url.startsWith('blob:'), link.href === url];
+  });
+  assert.deepEqual(relinked, [true, true], label + ': a link given its URL on focus');
   const [zip] = await linkedFiles(page, '#zip-link');
   assert.match(zip[0], /^demo-files\.zip$/, label + ': zip name');
   const entries = Object.entries(fflate.unzipSync(new Uint8Array(zip[1])))
