@@ -133,7 +133,9 @@
       };
       worker.onerror = (event) => {
         event.preventDefault();
-        if (!ready && runner === self) runner = startOnThisThread(pending);
+        if (runner !== self) return;
+        if (!ready) runner = startOnThisThread(pending);
+        else if (busy) failed({ type: 'failed', reason: 'work', message: event.message });
       };
       return self;
     } catch (error) {
@@ -225,7 +227,8 @@
 
   function start(file) {
     if (!file) return;
-    if (busy) cancel();
+    // The zip of the image before needs no stopping: the next job waits behind it.
+    if (busy && busy.kind !== 'zip') cancel();
     chosen = file;
     showLoaded();
     $('results').hidden = true;
