@@ -36,7 +36,7 @@ std::string verdictOf(const std::string& json) {
 // The numbers of the array `key` in disk 0's object.
 std::vector<int> arrayOf(const std::string& json, const std::string& key) {
   std::vector<int> values;
-  std::size_t at = json.find("\"" + key + "\":[");
+  std::size_t at = json.find("\"" + key + "\":[", json.find("\"disks\":"));
   if (at == std::string::npos) return values;
   at = json.find('[', at) + 1;
   while (at < json.size() && json[at] != ']') {
@@ -78,6 +78,44 @@ TEST(DiskMap, TellsWhatKindOfFileItIs) {
   }
 }
 
+// The names of the string array `key` (the first in the JSON).
+std::vector<std::string> namesOf(const std::string& json, const std::string& key) {
+  std::vector<std::string> names;
+  std::size_t at = json.find("\"" + key + "\":[\"");
+  if (at == std::string::npos) return names;
+  const std::size_t close = json.find(']', at);
+  for (at = json.find('"', json.find('[', at)); at < close; at = json.find('"', at + 1)) {
+    const std::size_t stop = json.find('"', at + 1);
+    names.push_back(json.substr(at + 1, stop - at - 1));
+    at = stop;
+  }
+  return names;
+}
+
+// Disk 0's per-cell array `key`, each value read through the name table `names`.
+std::vector<std::string> namedCells(const std::string& json, const std::string& key,
+                                    const std::string& names) {
+  const std::vector<std::string> table = namesOf(json, names);
+  std::vector<std::string> out;
+  for (int value : arrayOf(json, key)) {
+    out.push_back(value >= 0 && static_cast<std::size_t>(value) < table.size()
+                      ? table[static_cast<std::size_t>(value)]
+                      : "(out of table)");
+  }
+  return out;
+}
+
+TEST(DiskMap, DescribesTheCellsItDraws) {
+  const std::string json = describe(d88build::serialiseImage({testing_support::setDisk(0, 1)}));
+  EXPECT_NE(json.find("\"cells\":{\"firstSector\":1,\"lastSector\":16,\"n\":1,\"bytes\":256,"),
+            std::string::npos)
+      << json.substr(0, 400);
+  EXPECT_EQ(namesOf(json, "states"),
+            (std::vector<std::string>{"missing", "present", "short", "marked"}));
+  EXPECT_EQ(namesOf(json, "setDisks"), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  EXPECT_EQ(namesOf(json, "ends").front(), "found");
+}
+
 TEST(DiskMap, EachCellHoldsItsSectorsState) {
   d88build::Disk disk = testing_support::setDisk(0, 7);
   d88build::findSector(disk, 45, 3)->r = 78;             // missing
@@ -86,35 +124,97 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   d88build::findSector(disk, 31, 6)->deleted = 0x10;     // deleted-data mark
   const std::string json = describe(d88build::serialiseImage({disk}));
 
-  const std::vector<int> states = arrayOf(json, "states");
+  const std::vector<std::string> states = namedCells(json, "states", "states");
   ASSERT_EQ(states.size(), 80u * kRow) << "80 tracks of 16 sectors";
   const struct {
-    int track, r, state, bytes, mark;
+    int track, r;
+    const char* state;
+    int bytes, status, deleted;
   } odd[] = {
-      {45, 3, 0, 0, 0},         // missing
-      {20, 16, 2, 128, 0},      // short
-      {30, 5, 3, 256, 0xE000},  // marked: status
-      {31, 6, 3, 256, 0x0010},  // marked: deleted data
+      {45, 3, "missing", 0, 0, 0},
+      {20, 16, "short", 128, 0, 0},
+      {30, 5, "marked", 256, 0xE0, 0},
+      {31, 6, "marked", 256, 0, 0x10},
   };
-  std::vector<int> expected(states.size(), 1);
+  std::vector<std::string> expected(states.size(), "present");
   for (const auto& o : odd) expected[static_cast<std::size_t>(cell(o.track, o.r))] = o.state;
   EXPECT_EQ(states, expected);
   const std::vector<int> bytes = arrayOf(json, "bytes");
-  const std::vector<int> marks = arrayOf(json, "marks");
+  const std::vector<int> statuses = arrayOf(json, "statuses");
+  const std::vector<int> deleted = arrayOf(json, "deleted");
   ASSERT_EQ(bytes.size(), states.size());
-  ASSERT_EQ(marks.size(), states.size());
+  ASSERT_EQ(statuses.size(), states.size());
+  ASSERT_EQ(deleted.size(), states.size());
   for (const auto& o : odd) {
     SCOPED_TRACE("track " + std::to_string(o.track) + " R " + std::to_string(o.r));
     EXPECT_EQ(bytes[static_cast<std::size_t>(cell(o.track, o.r))], o.bytes);
-    EXPECT_EQ(marks[static_cast<std::size_t>(cell(o.track, o.r))], o.mark);
+    EXPECT_EQ(statuses[static_cast<std::size_t>(cell(o.track, o.r))], o.status);
+    EXPECT_EQ(deleted[static_cast<std::size_t>(cell(o.track, o.r))], o.deleted);
   }
   EXPECT_EQ(bytes[static_cast<std::size_t>(cell(0, 1))], 256);
+  // The renumbered sector's lookup walked the whole track of 16 records.
+  EXPECT_EQ(namedCells(json, "ends", "ends")[static_cast<std::size_t>(cell(45, 3))],
+            "count-reached");
+  EXPECT_EQ(arrayOf(json, "positions")[static_cast<std::size_t>(cell(45, 3))], 15);
   // MUS101 (file 3 of disk A) holds the missing sector and stops there.
   EXPECT_EQ(arrayOf(json, "owners")[static_cast<std::size_t>(cell(45, 3))], 3);
   EXPECT_NE(json.find("{\"name\":\"MUS101\",\"length\":1024,\"read\":512,\"wanted\":1024,"
                       "\"state\":\"zero-filled\"}"),
             std::string::npos)
       << json.substr(0, 2000);
+}
+
+// The cells say what the lookup finds, where a listing of the track shows more.
+TEST(DiskMap, CellsFollowTheLookupNotTheListing) {
+  struct Case {
+    const char* what;
+    void (*damage)(d88build::Disk&);
+    std::vector<std::string> track5;  // the states of R 1..16
+    const char* end;                  // the end of R 2's lookup
+    int position;                     // and its position
+  };
+  const std::vector<std::string> allPresent(16, "present");
+  std::vector<std::string> onlyFirst(16, "missing");
+  onlyFirst[0] = "present";
+  std::vector<std::string> firstMarked = allPresent;
+  firstMarked[0] = "marked";
+  const Case cases[] = {
+      {"the first record claims 0 records",
+       [](d88build::Disk& d) { d88build::findSector(d, 5, 1)->recordCount = 0; },
+       std::vector<std::string>(16, "missing"), "count-zero", 0},
+      {"the first record claims 1 record",
+       [](d88build::Disk& d) { d88build::findSector(d, 5, 1)->recordCount = 1; }, onlyFirst,
+       "count-reached", 0},
+      // A marked copy of R 1 after the first: the lookup takes the first.
+      {"a marked duplicate after the first",
+       [](d88build::Disk& d) {
+         d88build::Sector copy = *d88build::findSector(d, 5, 1);
+         copy.status = 0xE0;
+         d.tracks[5].push_back(copy);
+       },
+       allPresent, "found", 1},
+      // The marked copy first: its mark is the cell's.
+      {"a marked duplicate before the first",
+       [](d88build::Disk& d) {
+         d88build::Sector copy = *d88build::findSector(d, 5, 1);
+         copy.deleted = 0x10;
+         d.tracks[5].insert(d.tracks[5].begin(), copy);
+       },
+       firstMarked, "found", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88build::Disk disk = testing_support::setDisk(0, 3);
+    c.damage(disk);
+    const std::string json = describe(d88build::serialiseImage({disk}));
+    const std::vector<std::string> states = namedCells(json, "states", "states");
+    ASSERT_EQ(states.size(), 80u * kRow);
+    EXPECT_EQ(std::vector<std::string>(states.begin() + cell(5, 1), states.begin() + cell(6, 1)),
+              c.track5);
+    EXPECT_EQ(namedCells(json, "ends", "ends")[static_cast<std::size_t>(cell(5, 2))], c.end);
+    EXPECT_EQ(arrayOf(json, "positions")[static_cast<std::size_t>(cell(5, 2))], c.position);
+    EXPECT_EQ(states[static_cast<std::size_t>(cell(6, 1))], "present");
+  }
 }
 
 TEST(DiskMap, CellsBelongToTheFileWhoseRunCoversThem) {

@@ -1,6 +1,8 @@
 #include "web/disk_map.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "diskset/catalogue.h"
@@ -10,16 +12,50 @@ namespace web {
 
 namespace {
 
+using d88::SectorLookup;
 using d88::SectorRecord;
+using d88::WalkEnd;
 using diskset::kFirstSector;
 using diskset::kLastSector;
 
 constexpr std::int32_t kSectorsPerRow = kLastSector - kFirstSector + 1;
-// No walk through a track lists more records.
-constexpr std::int32_t kMaxListing = d88::kMaxWalkRecords;
 // The cells stand for the set's sectors, all of N 1.
 constexpr std::int32_t kCellN = 1;
 constexpr std::int32_t kCellBytes = 128 << kCellN;
+
+// The state of one sector, as a cell of the map; the JSON names each.
+enum class SectorState : int { kMissing, kPresent, kShort, kMarked };
+const char* const kStateNames[] = {
+    "missing",  // the lookup found no record with the sector's ID
+    "present",
+    "short",   // the record found delivered fewer data bytes than 128 << N
+    "marked",  // the record found carries a read status or a deleted-data mark
+};
+
+// How a lookup ended, by name; a cell's `ends` value indexes this table.
+struct EndName {
+  WalkEnd end;
+  const char* name;
+};
+constexpr EndName kEndNames[] = {
+    {WalkEnd::kFound, "found"},
+    {WalkEnd::kNotOpen, "not-open"},
+    {WalkEnd::kTrackIndex, "track-index"},
+    {WalkEnd::kTrackAbsent, "track-absent"},
+    {WalkEnd::kTrackOutsideDisk, "track-outside-disk"},
+    {WalkEnd::kCountZero, "count-zero"},
+    {WalkEnd::kCountReached, "count-reached"},
+    {WalkEnd::kWalkBound, "walk-bound"},
+    {WalkEnd::kEndOfFile, "end-of-file"},
+    {WalkEnd::kReadError, "read-error"},
+};
+
+int endIndex(WalkEnd end) {
+  for (std::size_t i = 0; i < std::size(kEndNames); ++i) {
+    if (kEndNames[i].end == end) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 // Text for a JSON string: printable ASCII as it stands, the quote and the
 // backslash escaped, and every other byte written as the four characters \xNN
@@ -39,6 +75,12 @@ std::string jsonString(const std::string& bytes) {
     }
   }
   return out + "\"";
+}
+
+std::string jsonStrings(const std::vector<std::string>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonString(values[i]);
+  return out + "]";
 }
 
 template <typename T>
@@ -65,12 +107,26 @@ const char* stateName(diskset::FileOutcome outcome) {
   }
 }
 
+// The arrays of one disk's map, a value per cell, row by row.
+struct MapCells {
+  explicit MapCells(std::size_t count)
+      : states(count),
+        ends(count),
+        positions(count),
+        bytes(count),
+        statuses(count),
+        deleted(count),
+        owners(count, -1) {}
+  std::vector<int> states, ends, positions, bytes, statuses, deleted, owners;
+};
+
 class DiskDescriber {
  public:
-  DiskDescriber(d88::D88Image& image, std::int64_t fileSize)
+  DiskDescriber(d88::D88Image& image, std::int64_t fileSize, const DescribeProgress& progress)
       : image_(image),
         fileSize_(fileSize),
-        listing_(kMaxListing),
+        progress_(progress),
+        listing_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
   bool looksLikeD88() const { return looksLikeD88_; }
@@ -96,17 +152,18 @@ class DiskDescriber {
       looksLikeD88_ = true;
     }
 
-    const std::size_t cellCount = static_cast<std::size_t>(rows) * kSectorsPerRow;
-    std::vector<int> states(cellCount), bytes(cellCount), marks(cellCount), owners(cellCount, -1);
-    for (std::int32_t t = 0; t < rows; ++t) describeTrack(t, &states, &bytes, &marks);
+    MapCells cells(static_cast<std::size_t>(rows) * kSectorsPerRow);
+    for (std::int32_t t = 0; t < rows; ++t) {
+      if (progress_) progress_(index, image_.diskCount(), t, rows);
+      describeTrack(t, &cells);
+    }
 
     const diskset::DiskLabel* row = diskset::readLabel(image_, buffer_.data()).row;
     std::vector<FileInfo> files;
     if (row != nullptr) {
       recognised_ = true;
-      const char letter = row->letter;
-      out += std::string(",\"disk\":\"") + letter + "\"";
-      if (row->cutList != nullptr) files = describeFiles(*row->cutList, rows, &owners);
+      out += std::string(",\"disk\":\"") + row->letter + "\"";
+      if (row->cutList != nullptr) files = describeFiles(*row->cutList, rows, &cells.owners);
     } else {
       out += ",\"disk\":null";
     }
@@ -120,44 +177,51 @@ class DiskDescriber {
              ",\"wanted\":" + std::to_string(f.plan.wanted) + ",\"state\":\"" +
              stateName(f.plan.outcome) + "\"}";
     }
-    out += "],\"states\":" + jsonArray(states) + ",\"bytes\":" + jsonArray(bytes) +
-           ",\"marks\":" + jsonArray(marks) + ",\"owners\":" + jsonArray(owners) + "}";
+    out += "],\"states\":" + jsonArray(cells.states) + ",\"ends\":" + jsonArray(cells.ends) +
+           ",\"positions\":" + jsonArray(cells.positions) + ",\"bytes\":" + jsonArray(cells.bytes) +
+           ",\"statuses\":" + jsonArray(cells.statuses) +
+           ",\"deleted\":" + jsonArray(cells.deleted) + ",\"owners\":" + jsonArray(cells.owners) +
+           "}";
     return out;
   }
 
  private:
-  void describeTrack(std::int32_t track, std::vector<int>* states, std::vector<int>* bytes,
-                     std::vector<int>* marks) {
+  // One lookup per cell, as the cutter reads the sector; the dumper's marks
+  // from the record the lookup found, as the track's walk lists it.
+  void describeTrack(std::int32_t track, MapCells* cells) {
     const std::int32_t c = track >> 1;
     const std::int32_t h = track & 1;
-    const std::int32_t count = image_.listSectorRecords(track, listing_.data(), kMaxListing);
-    // The lookup takes the first record with the ID; so do the marks.
-    const SectorRecord* records[kSectorsPerRow] = {};
-    for (std::int32_t i = 0; i < count; ++i) {
-      const SectorRecord& record = listing_[static_cast<std::size_t>(i)];
-      const std::int32_t r = record.id.r;
-      if (record.id.c == c && record.id.h == h && record.id.n == kCellN && r >= kFirstSector &&
-          r <= kLastSector && records[r - kFirstSector] == nullptr) {
-        records[r - kFirstSector] = &record;
-      }
+    SectorLookup lookups[kSectorsPerRow];
+    std::int32_t lastFound = -1;
+    for (std::int32_t k = 0; k < kSectorsPerRow; ++k) {
+      lookups[k] =
+          image_.lookUpSector(track, c, h, kFirstSector + k, kCellN, buffer_.data(), kCellBytes);
+      if (lookups[k].end == WalkEnd::kFound) lastFound = std::max(lastFound, lookups[k].position);
     }
-    for (std::int32_t r = kFirstSector; r <= kLastSector; ++r) {
-      const std::size_t cell = static_cast<std::size_t>(track) * kSectorsPerRow +
-                               static_cast<std::size_t>(r - kFirstSector);
-      const SectorRecord* record = records[r - kFirstSector];
-      const std::int32_t got =
-          image_.readSector(track, c, h, r, kCellN, buffer_.data(), kCellBytes);
+    const std::int32_t listed =
+        lastFound < 0 ? 0 : image_.listSectorRecords(track, listing_.data(), lastFound + 1);
+    for (std::int32_t k = 0; k < kSectorsPerRow; ++k) {
+      const std::size_t cell =
+          static_cast<std::size_t>(track) * kSectorsPerRow + static_cast<std::size_t>(k);
+      const SectorLookup& lookup = lookups[k];
+      const bool found = lookup.end == WalkEnd::kFound;
+      const SectorRecord* record = found && lookup.position < listed
+                                       ? &listing_[static_cast<std::size_t>(lookup.position)]
+                                       : nullptr;
       SectorState state = SectorState::kPresent;
-      if (record == nullptr) {
+      if (!found) {
         state = SectorState::kMissing;
-      } else if (got < kCellBytes) {
+      } else if (lookup.bytes < kCellBytes) {
         state = SectorState::kShort;
-      } else if (record->status != 0 || record->deleted != 0) {
+      } else if (record != nullptr && (record->status != 0 || record->deleted != 0)) {
         state = SectorState::kMarked;
       }
-      (*states)[cell] = static_cast<int>(state);
-      (*bytes)[cell] = got;
-      (*marks)[cell] = record == nullptr ? 0 : record->status * 256 + record->deleted;
+      cells->states[cell] = static_cast<int>(state);
+      cells->ends[cell] = endIndex(lookup.end);
+      cells->positions[cell] = lookup.position;
+      cells->bytes[cell] = found ? lookup.bytes : 0;
+      cells->statuses[cell] = record == nullptr ? 0 : record->status;
+      cells->deleted[cell] = record == nullptr ? 0 : record->deleted;
     }
   }
 
@@ -186,6 +250,7 @@ class DiskDescriber {
 
   d88::D88Image& image_;
   std::int64_t fileSize_;
+  const DescribeProgress& progress_;
   std::vector<SectorRecord> listing_;
   std::vector<std::uint8_t> buffer_;
   bool looksLikeD88_ = false;
@@ -194,8 +259,9 @@ class DiskDescriber {
 
 }  // namespace
 
-std::string describeImage(d88::D88Image& image, std::int64_t fileSize) {
-  DiskDescriber describer(image, fileSize);
+std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
+                          const DescribeProgress& progress) {
+  DiskDescriber describer(image, fileSize, progress);
   std::string disks;
   for (std::int32_t i = 0; i < image.diskCount(); ++i) {
     disks += (i ? "," : "") + describer.describe(i);
@@ -204,10 +270,19 @@ std::string describeImage(d88::D88Image& image, std::int64_t fileSize) {
                         : describer.recognised()    ? "recognised"
                         : !describer.looksLikeD88() ? "not-d88"
                                                     : "unrecognised";
+  std::vector<std::string> letters, states, ends;
+  for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
+    letters.push_back(std::string(1, diskset::kDiskLabels[i].letter));
+  }
+  for (const char* name : kStateNames) states.push_back(name);
+  for (const EndName& end : kEndNames) ends.push_back(end.name);
   return std::string("{\"verdict\":\"") + verdict + "\",\"fileSize\":" + std::to_string(fileSize) +
-         ",\"firstSector\":" + std::to_string(kFirstSector) +
-         ",\"lastSector\":" + std::to_string(kLastSector) +
-         ",\"diskCount\":" + std::to_string(image.diskCount()) + ",\"disks\":[" + disks + "]}";
+         ",\"diskCount\":" + std::to_string(image.diskCount()) +
+         ",\"setDisks\":" + jsonStrings(letters) +
+         ",\"cells\":{\"firstSector\":" + std::to_string(kFirstSector) +
+         ",\"lastSector\":" + std::to_string(kLastSector) + ",\"n\":" + std::to_string(kCellN) +
+         ",\"bytes\":" + std::to_string(kCellBytes) + ",\"states\":" + jsonStrings(states) +
+         ",\"ends\":" + jsonStrings(ends) + "},\"disks\":[" + disks + "]}";
 }
 
 }  // namespace web

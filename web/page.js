@@ -1,6 +1,8 @@
-// The page around the wasm module: hands it the image, shows what it cut and
-// reports, and draws the sector maps it describes. The module does all the work
-// on the image; this script only moves bytes and builds the page.
+// The page around the wasm module: hands the image to the worker that runs the
+// module, shows what it cut and reports, and draws the sector maps it
+// describes. The module does all the work on the image; this script only moves
+// bytes and builds the page, in the language the reader chose.
+/* global D88CUT_STRINGS, d88cutWorker */
 'use strict';
 
 (function () {
@@ -8,31 +10,67 @@
   const sjis = new TextDecoder('shift_jis');
   const utf8 = new TextDecoder('utf-8');
 
-  // Bytes the module writes to stdout and stderr, collected per call.
-  let stdoutBytes = [];
-  let stderrBytes = [];
-  let module = null;
-  let current = null;   // the image shown: name, description
-  let blobUrls = [];
-
-  const STATE_NAMES = ['missing', 'present', 'shorter than its size', 'marked by the dumper'];
-  const STATE_CLASSES = ['s-missing', 's-present', 's-short', 's-marked'];
+  // The largest file a browser reads into one buffer, and the most of a report
+  // the page puts into its <pre>; the whole report stays a download.
+  const MAX_FILE_BYTES = 2 ** 31 - 1;
+  const REPORT_SHOWN_BYTES = 1 << 20;
   const FILE_COLOURS = 6;
-  // The sector numbers R of a map's columns, as the module describes them.
-  let firstSector = 0;
-  let sectorsPerRow = 0;
+  const LINKS_AT_ONCE = 8;
+  const HEX = 16;
+  const LANGUAGES = Object.keys(D88CUT_STRINGS);
 
-  function takeOutput() {
-    const out = { stdout: Uint8Array.from(stdoutBytes), stderr: Uint8Array.from(stderrBytes) };
-    stdoutBytes = [];
-    stderrBytes = [];
-    return out;
+  let language = 'en';
+  let T = D88CUT_STRINGS.en;
+  let runner = null;
+  let busy = null;     // the job under way: kind, file, started
+  let chosen = null;   // the image last chosen
+  let current = null;  // the image shown: file, status, output, description, written
+  let message = { text: () => T.loading, kind: '' };
+
+  // ---- the page's language ----------------------------------------------------
+
+  function preferredLanguage() {
+    for (const tag of navigator.languages || [navigator.language || '']) {
+      const base = String(tag).toLowerCase().split('-')[0];
+      if (LANGUAGES.includes(base)) return base;
+    }
+    return 'en';
   }
 
+  function setLanguage(code) {
+    language = code;
+    T = D88CUT_STRINGS[code];
+    document.documentElement.lang = code;
+    document.title = T.html.title;
+    for (const node of document.querySelectorAll('[data-text]')) node.textContent = T.html[node.dataset.text];
+    for (const node of document.querySelectorAll('[data-text-aria-label]')) {
+      node.setAttribute('aria-label', T.html[node.dataset.textAriaLabel]);
+    }
+    const other = D88CUT_STRINGS[LANGUAGES.find((l) => l !== code)];
+    const button = $('lang-button');
+    button.textContent = other.langName;
+    button.lang = LANGUAGES.find((l) => l !== code);
+    button.setAttribute('aria-label', other.langName + ' \u2014 ' + T.switchTo);
+    showLoaded();
+    showMessage();
+    if (current) showResults();
+  }
+
+  // ---- small helpers ----------------------------------------------------------
+
   function say(text, kind) {
-    const message = $('message');
-    message.textContent = text;
-    message.className = 'message' + (kind ? ' ' + kind : '');
+    message = { text, kind: kind || '' };
+    showMessage();
+  }
+
+  function showMessage() {
+    const node = $('message');
+    node.textContent = message.text();
+    node.className = 'message' + (message.kind ? ' ' + message.kind : '');
+  }
+
+  function showLoaded() {
+    $('loaded-name').textContent = chosen ? T.loaded(chosen.name, T.bytes(chosen.size)) : T.noFile;
   }
 
   function element(tag, attributes, text) {
@@ -45,214 +83,423 @@
     return node;
   }
 
-  function formatSize(bytes) {
-    return bytes.toLocaleString('en-US') + ' bytes';
-  }
+  // Text the tool printed: English lines marked as such inside a Japanese page.
+  const textLanguage = (text) => (/^[\x20-\x7e]*$/.test(text) ? 'en' : 'ja');
 
   function lines(text) {
     return text.split('\n').filter((line) => line.length > 0);
   }
 
   function blobUrl(bytes, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: type || 'application/octet-stream' }));
-    blobUrls.push(url);
-    return url;
+    return URL.createObjectURL(new Blob([bytes], { type: type || 'application/octet-stream' }));
   }
 
-  // ---- one image, start to end ------------------------------------------
+  function setBusy(job) {
+    busy = job;
+    $('cancel-button').hidden = !job || !runner.cancellable;
+    $('report-button').disabled = Boolean(job);
+    document.body.dataset.state = job ? 'busy' : 'done';
+  }
 
-  async function handleFile(file) {
-    const started = performance.now();
-    say('Reading ' + file.name + '\u2026');
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    blobUrls.forEach((url) => URL.revokeObjectURL(url));
-    blobUrls = [];
+  // ---- the worker ---------------------------------------------------------------
 
-    const path = module.ccall('page_begin', 'string', ['string'], [file.name]);
-    module.FS.writeFile(path, bytes);
-    takeOutput();
-    const status = module.ccall('page_cut', 'number', [], []);
-    const output = takeOutput();
-    const description = JSON.parse(module.ccall('page_describe', 'string', [], []));
-    const outputDir = module.ccall('page_output_dir', 'string', [], []);
-    const written = new Map();
-    for (const name of module.FS.readdir(outputDir)) {
-      if (name === '.' || name === '..') continue;
-      written.set(name, module.FS.readFile(outputDir + '/' + name));
+  // The module runs in a worker made from d88cutWorker's source text, which
+  // works from file:// as from a server; where no worker can be made, on this
+  // thread, without Cancel.
+  function startRunner() {
+    const pending = [];
+    let ready = false;
+    let worker = null;
+    const self = {
+      cancellable: true,
+      post(job) { if (ready) worker.postMessage(job); else pending.push(job); },
+      stop() { worker.terminate(); },
+    };
+    const receive = (data) => {
+      if (data.type === 'ready') {
+        ready = true;
+        pending.splice(0).forEach((job) => self.post(job));
+      }
+      if (runner === self) hear(data);
+    };
+    try {
+      const source = '(' + d88cutWorker.toString() + ')({ post: (m, t) => postMessage(m, t || []), ' +
+        'set receive(f) { onmessage = (e) => f(e.data); } });';
+      const url = blobUrl(source, 'text/javascript');
+      worker = new Worker(url);
+      worker.onmessage = (event) => {
+        if (event.data.type === 'ready') URL.revokeObjectURL(url);
+        receive(event.data);
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        if (runner !== self) return;
+        if (!ready) runner = startOnThisThread(pending);
+        else if (busy) failed({ type: 'failed', reason: 'work', message: event.message });
+      };
+      return self;
+    } catch (error) {
+      return startOnThisThread(pending);
     }
-    current = { name: file.name, description };
+  }
 
-    showConsole(output);
-    const fileCount = showFiles(description, written, file.name);
-    drawMaps(description);
-    resetReport();
+  function startOnThisThread(pending) {
+    const port = { post: (data) => setTimeout(() => { if (runner === self) hear(data); }, 0), receive: null };
+    const self = {
+      cancellable: false,
+      post(job) { port.receive(job); },
+      stop() {},
+    };
+    d88cutWorker(port);
+    pending.forEach((job) => self.post(job));
+    return self;
+  }
+
+  function restartRunner() {
+    runner.stop();
+    $('image-input').disabled = true;
+    runner = startRunner();
+  }
+
+  function cancel() {
+    if (!busy || !runner.cancellable) return;
+    const { file, kind } = busy;
+    setBusy(null);
+    restartRunner();
+    say(() => (kind === 'report' ? T.reportCancelled : T.cancelled(file.name)), 'warn');
+    document.body.dataset.state = 'cancelled';
+  }
+
+  function hear(data) {
+    switch (data.type) {
+      case 'ready':
+        $('image-input').disabled = false;
+        if (document.body.dataset.state === 'loading') {
+          say(() => T.ready);
+          document.body.dataset.state = 'ready';
+        }
+        break;
+      case 'progress':
+        if (busy) showProgress(data);
+        break;
+      case 'cut-done':
+        if (busy && busy.kind === 'cut') cutDone(data);
+        break;
+      case 'zip-done':
+        if (busy && busy.kind === 'zip') zipDone(data);
+        break;
+      case 'report-done':
+        if (busy && busy.kind === 'report') reportDone(data);
+        break;
+      case 'failed':
+        failed(data);
+        break;
+    }
+  }
+
+  function showProgress(data) {
+    const name = busy.file.name;
+    switch (data.stage) {
+      case 'read': say(() => T.reading(name), 'busy'); break;
+      case 'cut': {
+        const line = sjis.decode(data.line);
+        say(() => T.cutting(line), 'busy');
+        break;
+      }
+      case 'map': say(() => T.mapping(data.disk, data.diskCount, data.track, data.trackCount), 'busy'); break;
+      case 'report': say(() => T.reporting, 'busy'); break;
+    }
+  }
+
+  function failed(data) {
+    if (data.reason === 'start') {
+      if (runner.cancellable) runner = startOnThisThread([]);
+      else say(() => T.startFailed(data.message), 'error');
+      return;
+    }
+    const name = busy ? busy.file.name : '';
+    setBusy(null);
+    say(() => (data.reason === 'read' ? T.readFailed(name, data.message) : T.failed(name, data.message)), 'error');
+    restartRunner();
+  }
+
+  // ---- one image, start to end ----------------------------------------------------
+
+  function start(file) {
+    if (!file) return;
+    // The zip of the image before needs no stopping: the next job waits behind it.
+    if (busy && busy.kind !== 'zip') cancel();
+    chosen = file;
+    showLoaded();
+    $('results').hidden = true;
+    $('skip-link').hidden = true;
+    forget();
+    if (file.size > MAX_FILE_BYTES) {
+      const gb = (file.size / 2 ** 30).toFixed(1);
+      say(() => T.tooLarge(file.name, gb), 'error');
+      document.body.dataset.state = 'done';
+      return;
+    }
+    setBusy({ kind: 'cut', file, started: performance.now() });
+    say(() => T.reading(file.name), 'busy');
+    runner.post({ type: 'cut', file });
+  }
+
+  function cutDone(data) {
+    const job = busy;
+    say(() => T.drawing, 'busy');
+    const written = new Map(data.files);
+    current = {
+      file: job.file,
+      status: data.status,
+      stdout: sjis.decode(data.stdout),
+      stderr: sjis.decode(data.stderr),
+      description: JSON.parse(data.description),
+      written,
+      urls: new Map(),  // name -> Blob URL, made as the links need them
+      zip: null,
+      report: null,
+      waiting: new Set(['zip', 'links']),
+    };
+    showResults();
     $('results').hidden = false;
-    const elapsed = performance.now() - started;
-    $('timing').textContent = fileCount ? '(cut in ' + Math.round(elapsed) + ' ms)' : '';
+    const elapsed = performance.now() - job.started;
+    current.ms = elapsed;
+    $('timing').textContent = written.size ? T.cutIn(Math.round(elapsed)) : '';
     $('timing').dataset.ms = elapsed.toFixed(1);
-    showVerdict(description, file.name, fileCount, status);
-    document.body.dataset.state = 'done';
+    busy = { kind: 'zip', file: job.file, started: job.started };
+    $('cancel-button').hidden = true;
+    linkLater(current);
   }
 
-  function showVerdict(description, name, fileCount, status) {
-    const disks = description.diskCount;
-    const quoted = '\u201c' + name + '\u201d';
-    const sections = { cut: true, maps: true };
-    switch (description.verdict) {
-      case 'empty':
-        say(quoted + ' is empty: there is nothing to cut. Choose another file.', 'error');
-        sections.cut = sections.maps = false;
-        break;
-      case 'not-d88':
-        say(quoted + ' is not a D88 image: no disk header in it has a known media type and a ' +
-            'size that fits the file. Nothing was cut. Choose another file.', 'error');
-        sections.cut = sections.maps = false;
-        break;
-      case 'unrecognised':
-        say(quoted + ' holds ' + disks + (disks === 1 ? ' disk' : ' disks') +
-            ', none of them a disk of the set, so nothing was cut. The sector maps and ' +
-            'd88info\u2019s report below show why.', 'error');
-        sections.cut = false;
-        break;
-      default:
-        say(fileCount + (fileCount === 1 ? ' file' : ' files') + ' cut from ' + quoted + '.' +
-            (status !== 0 ? ' Some files could not be written: see the warnings.' : ''),
-            status !== 0 ? 'error' : 'ok');
+  // What is left once the list is shown: the zip, from the worker, and the
+  // links' Blob URLs, a few at a time (each costs the browser a round trip).
+  function zipDone(data) {
+    if (data.zip) {
+      current.zip = { bytes: data.zip.length, url: blobUrl(data.zip, 'application/zip') };
+      showFiles(finalFiles(current.description));
     }
-    $('cut-section').hidden = !sections.cut;
-    $('map-section').hidden = !sections.maps;
+    finished('zip');
   }
 
-  // ---- what d88cut printed and wrote ------------------------------------
+  function linkLater(shown) {
+    if (current !== shown) return;
+    const links = [...document.querySelectorAll('a.file-link[href="#"]')].slice(0, LINKS_AT_ONCE);
+    links.forEach(linkFile);
+    if (links.length) setTimeout(() => linkLater(shown), 0);
+    else finished('links');
+  }
 
-  function showConsole(output) {
-    const stdoutText = sjis.decode(output.stdout);
-    const stderrText = sjis.decode(output.stderr);
-    $('console').textContent = stdoutText + stderrText;
-    const recognition = $('recognition');
-    recognition.replaceChildren();
-    for (const line of lines(stdoutText)) {
-      if (!line.startsWith('cutting ... ')) recognition.append(element('li', {}, line));
-    }
-    const warnings = $('warnings');
-    warnings.replaceChildren();
-    for (const line of lines(stderrText)) warnings.append(element('li', {}, line));
+  function finished(part) {
+    current.waiting.delete(part);
+    if (current.waiting.size === 0) setBusy(null);
+  }
+
+  function fileUrl(name) {
+    if (!current.urls.has(name)) current.urls.set(name, blobUrl(current.written.get(name)));
+    return current.urls.get(name);
+  }
+
+  function linkFile(link) {
+    if (link.getAttribute('href') === '#') link.href = fileUrl(link.dataset.file);
+  }
+
+  // Drops the image shown and the Blob URLs made for it.
+  function forget() {
+    if (!current) return;
+    for (const url of current.urls.values()) URL.revokeObjectURL(url);
+    if (current.zip) URL.revokeObjectURL(current.zip.url);
+    if (current.report && current.report.url) URL.revokeObjectURL(current.report.url);
+    current = null;
+  }
+
+  function showResults() {
+    showConsole();
+    const entries = finalFiles(current.description);
+    showFiles(entries);
+    drawMaps(current.description);
+    showReport();
+    showVerdict(entries);
+    if (current.ms !== undefined && current.written.size) $('timing').textContent = T.cutIn(Math.round(current.ms));
   }
 
   // The files of each recognised disk, in cutting order; a name cut again from
   // a later disk is the file the folder holds.
-  function showFiles(description, written, imageName) {
-    const list = $('file-list');
-    list.replaceChildren();
+  function finalFiles(description) {
     const shown = new Map();
     description.disks.forEach((disk) => {
       if (disk.disk === null) return;
       disk.files.forEach((file, i) => shown.set(file.name, { disk, file, colour: i % FILE_COLOURS }));
     });
+    return [...shown.values()];
+  }
+
+  // The headline: the whole set only when every disk was found and every file
+  // is complete; otherwise what is missing.
+  function showVerdict(entries) {
+    const { description, file, status, written } = current;
+    const name = file.name;
+    const sections = { cut: true, maps: true };
+    switch (description.verdict) {
+      case 'empty':
+        say(() => T.empty(name), 'error');
+        sections.cut = sections.maps = false;
+        break;
+      case 'not-d88':
+        say(() => T.notD88(name), 'error');
+        sections.cut = sections.maps = false;
+        break;
+      case 'unrecognised':
+        say(() => T.unrecognised(name, description.diskCount), 'error');
+        sections.cut = false;
+        break;
+      default: {
+        const found = new Set(description.disks.map((disk) => disk.disk));
+        const lost = description.setDisks.filter((letter) => !found.has(letter));
+        const zeroFilled = entries.filter((e) => e.file.state === 'zero-filled');
+        const skipped = entries.filter((e) => e.file.state === 'skipped').map((e) => e.file.name);
+        const problems = [];
+        if (lost.length) problems.push(T.disksNotFound(lost));
+        const listed = zeroFilled.slice(0, 5).map((e) => T.zeroFilledAfter(e.file.name, e.file.read, e.file.wanted));
+        if (zeroFilled.length > listed.length) listed.push(T.andMore(zeroFilled.length - listed.length));
+        problems.push(...listed);
+        if (skipped.length) {
+          problems.push(T.notCut(skipped.length > 5
+            ? skipped.slice(0, 5).concat(T.andMore(skipped.length - 5)) : skipped));
+        }
+        if (status !== 0) problems.push(T.notWritten);
+        if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length), 'ok');
+        else say(() => T.partSet(name, written.size, problems), 'warn');
+      }
+    }
+    $('cut-section').hidden = !sections.cut;
+    $('map-section').hidden = !sections.maps;
+    $('skip-link').hidden = !sections.maps;
+  }
+
+  // ---- what d88cut printed and wrote ------------------------------------------------
+
+  function showConsole() {
+    $('console').textContent = current.stdout + current.stderr;
+    const recognition = $('recognition');
+    recognition.replaceChildren();
+    for (const line of lines(current.stdout)) {
+      if (!line.startsWith('cutting ... ')) recognition.append(element('li', { lang: textLanguage(line) }, line));
+    }
+    const warnings = $('warnings');
+    warnings.replaceChildren();
+    for (const line of lines(current.stderr)) warnings.append(element('li', { lang: textLanguage(line) }, line));
+  }
+
+  function showFiles(entries) {
+    const list = $('file-list');
+    list.replaceChildren();
+    const { description, written, urls } = current;
     const byDisk = new Map();
-    for (const entry of shown.values()) {
+    for (const entry of entries) {
       if (!byDisk.has(entry.disk)) byDisk.set(entry.disk, []);
       byDisk.get(entry.disk).push(entry);
     }
-    let count = 0;
-    const zipEntries = {};
+    let zeroFilled = false;
     description.disks.forEach((disk) => {
       if (disk.disk === null) return;
-      const card = element('section', { class: 'disk-card', 'aria-label': 'Disk ' + disk.disk + ' files' });
-      const heading = element('h3', {}, 'Disk ' + disk.disk);
-      heading.append(element('span', { class: 'muted' }, 'image disk ' + disk.index));
+      const card = element('section', { class: 'disk-card', 'aria-label': T.diskFiles(disk.disk) });
+      const heading = element('h3', {}, T.diskTitle(disk.disk));
+      heading.append(element('span', { class: 'muted' }, T.imageDisk(disk.index)));
       card.append(heading);
-      const entries = byDisk.get(disk) || [];
-      if (entries.length === 0) {
-        card.append(element('p', { class: 'muted' },
-          disk.files.length ? 'its files are cut again from a later disk' : 'no files on this disk'));
-      }
+      const mine = byDisk.get(disk) || [];
+      if (mine.length === 0) card.append(element('p', { class: 'muted' }, disk.files.length ? T.cutLater : T.noFiles));
       const table = element('table', { class: 'files' });
       const head = table.createTHead().insertRow();
-      for (const [text, cls] of [['file', ''], ['bytes', 'size'], ['state', '']]) {
+      for (const [text, cls] of [[T.columnFile, ''], [T.columnBytes, 'size'], [T.columnState, '']]) {
         head.append(element('th', { scope: 'col', class: cls }, text));
       }
       const body = table.createTBody();
-      for (const { file, colour } of entries) {
+      for (const { file, colour } of mine) {
         const row = body.insertRow();
         const nameCell = row.insertCell();
         nameCell.append(element('span', { class: 'swatch f' + colour, 'aria-hidden': 'true' }));
         const bytes = written.get(file.name);
         if (bytes) {
-          const link = element('a', { href: blobUrl(bytes), download: file.name, class: 'file-link' }, file.name);
-          nameCell.append(link);
-          zipEntries[file.name] = bytes;
-          count += 1;
+          nameCell.append(element('a', {
+            href: urls.get(file.name) || '#', download: file.name, class: 'file-link', 'data-file': file.name,
+          }, file.name));
         } else {
           nameCell.append(element('span', { class: 'not-cut' }, file.name));
         }
-        row.insertCell().textContent = (bytes ? bytes.length : file.length).toLocaleString('en-US');
-        row.cells[1].className = 'size';
+        const size = row.insertCell();
+        size.className = 'size';
+        size.textContent = T.number(bytes ? bytes.length : file.length);
         const state = row.insertCell();
         state.className = 'state ' + file.state;
-        state.textContent = file.state === 'complete' ? 'complete'
-          : file.state === 'zero-filled' ? 'zero-filled' : 'not cut';
-        if (file.state === 'zero-filled') {
-          state.title = 'only ' + file.read + ' of ' + file.wanted + ' bytes could be read; the rest is zeros';
-        } else if (file.state === 'skipped') {
-          state.title = 'its first sector is missing or short, so it is not cut';
+        state.textContent = file.state === 'complete' ? T.complete
+          : file.state === 'zero-filled' ? T.zeroFilledState : T.skippedState;
+        // What went wrong, in a line of its own under the file.
+        if (file.state !== 'complete') {
+          const detail = body.insertRow().insertCell();
+          detail.colSpan = 3;
+          detail.className = 'detail ' + file.state;
+          detail.textContent = file.state === 'zero-filled' ? T.zeroFilledDetail(file.read, file.wanted) : T.skippedDetail;
         }
+        zeroFilled = zeroFilled || file.state === 'zero-filled';
       }
-      if (entries.length) card.append(table);
+      if (mine.length) card.append(table);
       list.append(card);
     });
-    const zipLine = $('zip-line');
-    zipLine.hidden = count === 0;
-    if (count) {
-      const zipName = imageName.replace(/\.[^.]*$/, '') + '-files.zip';
-      const zip = fflate.zipSync(zipEntries, { level: 6, mtime: new Date(1980, 0, 1) });
+    $('zero-fill-explain').hidden = !zeroFilled;
+    $('zip-line').hidden = !current.zip;
+    if (current.zip) {
+      const zipName = current.file.name.replace(/\.[^.]*$/, '') + '-files.zip';
       const link = $('zip-link');
-      link.href = blobUrl(zip, 'application/zip');
+      link.href = current.zip.url;
       link.download = zipName;
-      link.textContent = 'Download all ' + count + ' files as ' + zipName;
-      $('zip-size').textContent = ' (' + formatSize(zip.length) + ')';
+      link.textContent = T.downloadAll(written.size, zipName);
+      $('zip-size').textContent = T.zipSize(T.bytes(current.zip.bytes));
     }
-    return count;
   }
 
-  // ---- sector maps --------------------------------------------------------
+  // ---- sector maps ------------------------------------------------------------------
+
+  const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+  const escapeHtml = (text) => String(text).replace(/[&<>"]/g, (ch) => HTML_ESCAPES[ch]);
 
   function hex(value) {
-    return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
+    return '0x' + value.toString(HEX).toUpperCase().padStart(2, '0');
   }
 
-  function describeCell(disk, track, column) {
-    const cell = track * sectorsPerRow + column;
-    const r = firstSector + column;
-    const state = disk.states[cell];
-    let text = 'Disk ' + disk.index + ', track ' + track + ', C ' + (track >> 1) + ' H ' +
-      (track & 1) + ' R ' + r + ' N 1: ' + STATE_NAMES[state];
-    if (state === 2) text += ' (' + disk.bytes[cell] + ' of 256 bytes)';
-    const mark = disk.marks[cell];
-    if (mark) {
-      const parts = [];
-      if (mark >> 8) parts.push('read status ' + hex(mark >> 8));
-      if (mark & 0xFF) parts.push('deleted-data mark ' + hex(mark & 0xFF));
-      text += (state === 3 ? ': ' : ', marked: ') + parts.join(', ');
-    }
-    const owner = disk.owners[cell];
-    text += owner >= 0 ? '; file ' + disk.files[owner].name : '; in no file';
+  // What the map says of one cell, from the module's names for its states.
+  function describeCell(cells, disk, track, column) {
+    const perRow = cells.lastSector - cells.firstSector + 1;
+    const at = track * perRow + column;
+    const state = cells.states[disk.states[at]];
+    let text = T.cell(disk.index, track, track >> 1, track & 1, cells.firstSector + column, cells.n) + ': ' +
+      T.states[state];
+    if (state === 'short') text += ' (' + T.shortBytes(disk.bytes[at], cells.bytes) + ')';
+    const end = T.ends[cells.ends[disk.ends[at]]];
+    if (state === 'missing' && end) text += ': ' + end(disk.positions[at]);
+    const parts = [];
+    if (disk.statuses[at]) parts.push(T.readStatus(hex(disk.statuses[at])));
+    if (disk.deleted[at]) parts.push(T.deletedMark(hex(disk.deleted[at])));
+    if (parts.length) text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
+    const owner = disk.owners[at];
+    text += '; ' + (owner >= 0 ? T.inFile(disk.files[owner].name) : T.inNoFile);
     return text;
   }
 
   function drawMaps(description) {
-    firstSector = description.firstSector;
-    sectorsPerRow = description.lastSector - description.firstSector + 1;
+    const cells = description.cells;
+    const perRow = cells.lastSector - cells.firstSector + 1;
     const maps = $('maps');
     maps.replaceChildren();
+    $('cell-info').textContent = T.html.cellInfo;
     description.disks.forEach((disk) => {
       const figure = element('figure', { class: 'map' });
-      const title = 'Disk ' + disk.index + (disk.disk ? ' \u00b7 disk ' + disk.disk : ' \u00b7 not of the set');
+      const title = T.mapTitle(disk.index, disk.disk);
       const caption = element('figcaption', {}, title);
-      if (disk.name) caption.append(element('span', { class: 'disk-name' }, '"' + disk.name + '"'));
+      if (disk.name) caption.append(element('span', { class: 'disk-name', lang: 'en' }, '"' + disk.name + '"'));
       figure.append(caption);
       if (!disk.tracks) {
-        figure.append(element('p', { class: 'muted' }, 'no tracks present'));
+        figure.append(element('p', { class: 'muted' }, T.noTracks));
         maps.append(figure);
         return;
       }
@@ -264,29 +511,32 @@
         ruler.append(mark);
       }
       const grid = element('div', {
-        class: 'grid', role: 'grid', 'aria-label': 'Sector map of ' + title + ', ' + disk.tracks +
-          ' tracks by 16 sectors', 'aria-rowcount': String(disk.tracks), 'aria-colcount': '16',
+        class: 'grid', role: 'grid', 'aria-label': T.gridLabel(title, disk.tracks, perRow),
+        'aria-rowcount': String(disk.tracks), 'aria-colcount': String(perRow),
       });
       grid.style.gridTemplateRows = 'repeat(' + disk.tracks + ', var(--cell-h))';
+      grid.style.setProperty('--columns', String(perRow));
+      // Thousands of cells: written as one piece of markup, which the browser
+      // builds far faster than element by element.
+      const rows = [];
       for (let t = 0; t < disk.tracks; ++t) {
-        const row = element('div', { role: 'row', class: 'grid-row', 'aria-rowindex': String(t + 1) });
-        for (let c = 0; c < sectorsPerRow; ++c) {
-          const index = t * sectorsPerRow + c;
-          const state = disk.states[index];
-          const owner = disk.owners[index];
-          let cls = 'cell ' + STATE_CLASSES[state];
-          if (state === 1) cls += owner >= 0 ? ' f' + (owner % FILE_COLOURS) : ' s-free';
-          const cell = element('div', {
-            role: 'gridcell', class: cls, tabindex: '-1', 'data-track': String(t),
-            'data-r': String(firstSector + c), 'data-state': ['missing', 'present', 'short', 'marked'][state],
-            'data-file': owner >= 0 ? disk.files[owner].name : '', 'aria-label': describeCell(disk, t, c),
-          });
-          row.append(cell);
+        rows.push('<div role="row" class="grid-row" aria-rowindex="' + (t + 1) + '">');
+        for (let c = 0; c < perRow; ++c) {
+          const at = t * perRow + c;
+          const state = cells.states[disk.states[at]];
+          const owner = disk.owners[at];
+          let cls = 'cell s-' + state;
+          if (state === 'present') cls += owner >= 0 ? ' f' + (owner % FILE_COLOURS) : ' s-free';
+          rows.push('<div role="gridcell" tabindex="-1" class="' + cls + '" data-track="' + t + '" data-r="' +
+            (cells.firstSector + c) + '" data-state="' + escapeHtml(state) + '" data-file="' +
+            (owner >= 0 ? escapeHtml(disk.files[owner].name) : '') + '" aria-label="' +
+            escapeHtml(describeCell(cells, disk, t, c)) + '"></div>');
         }
-        grid.append(row);
+        rows.push('</div>');
       }
+      grid.innerHTML = rows.join('');
       grid.firstChild.firstChild.tabIndex = 0;
-      grid.addEventListener('keydown', (event) => moveInGrid(event, grid, disk.tracks));
+      grid.addEventListener('keydown', (event) => moveInGrid(event, grid, disk.tracks, perRow, cells.firstSector));
       const show = (event) => {
         const cell = event.target.closest('.cell');
         if (cell) $('cell-info').textContent = cell.getAttribute('aria-label');
@@ -294,14 +544,14 @@
       grid.addEventListener('mouseover', show);
       grid.addEventListener('focusin', show);
       const header = element('div', { class: 'r-ruler', 'aria-hidden': 'true' });
-      header.append(element('span', {}, 'R 1'), element('span', {}, '16'));
+      header.append(element('span', {}, 'R ' + cells.firstSector), element('span', {}, String(cells.lastSector)));
       frame.append(element('span'), header, ruler, grid);
       figure.append(frame);
       maps.append(figure);
     });
   }
 
-  function moveInGrid(event, grid, tracks) {
+  function moveInGrid(event, grid, tracks, perRow, firstSector) {
     const cell = event.target.closest('.cell');
     if (!cell) return;
     let t = Number(cell.dataset.track);
@@ -314,56 +564,73 @@
       case 'PageUp': t -= 10; break;
       case 'PageDown': t += 10; break;
       case 'Home': c = 0; if (event.ctrlKey) t = 0; break;
-      case 'End': c = sectorsPerRow - 1; if (event.ctrlKey) t = tracks - 1; break;
+      case 'End': c = perRow - 1; if (event.ctrlKey) t = tracks - 1; break;
       default: return;
     }
     event.preventDefault();
     t = Math.max(0, Math.min(tracks - 1, t));
-    c = Math.max(0, Math.min(sectorsPerRow - 1, c));
+    c = Math.max(0, Math.min(perRow - 1, c));
     const next = grid.children[t].children[c];
     cell.tabIndex = -1;
     next.tabIndex = 0;
     next.focus();
   }
 
-  // ---- d88info's report -----------------------------------------------------
+  // ---- d88info's report ---------------------------------------------------------------
 
-  function resetReport() {
-    $('report').hidden = true;
-    $('report').textContent = '';
-    $('report-button').textContent = 'Show the report';
+  function askReport() {
+    if (!current || busy) return;
+    setBusy({ kind: 'report', file: current.file, started: performance.now() });
+    say(() => T.reporting, 'busy');
+    runner.post({ type: 'report', file: current.file, sectors: $('sectors-box').checked });
+  }
+
+  // The first REPORT_SHOWN_BYTES of the report, cut after a whole line, and
+  // how many lines are left out.
+  function reportDone(data) {
+    setBusy(null);
+    const bytes = data.report;
+    let shown = bytes;
+    let more = 0;
+    if (bytes.length > REPORT_SHOWN_BYTES) {
+      const end = bytes.lastIndexOf(10, REPORT_SHOWN_BYTES - 1) + 1;
+      shown = bytes.subarray(0, end);
+      for (let i = end; i < bytes.length; ++i) if (bytes[i] === 10) more += 1;
+    }
+    if (current.report && current.report.url) URL.revokeObjectURL(current.report.url);
+    current.report = {
+      done: data.done,
+      text: data.done ? utf8.decode(shown) : sjis.decode(data.errors),
+      more,
+      size: bytes.length,
+      url: more ? blobUrl(bytes, 'text/plain') : null,
+    };
+    showReport();
+    showVerdict(finalFiles(current.description));
   }
 
   function showReport() {
-    if (!current) return;
-    takeOutput();
-    const sectors = $('sectors-box').checked ? 1 : 0;
-    const done = module.ccall('page_report', 'number', ['number'], [sectors]);
-    const errors = sjis.decode(takeOutput().stderr);
-    const report = $('report');
-    report.textContent = done
-      ? utf8.decode(module.FS.readFile(module.ccall('page_report_path', 'string', [], [])))
-      : errors;
-    report.hidden = false;
-    $('report-button').textContent = 'Update the report';
+    const report = current.report;
+    $('report').hidden = !report;
+    $('report').textContent = report ? report.text : '';
+    $('report-button').textContent = report ? T.reportUpdate : T.html.reportShow;
+    $('report-cut').hidden = !report || !report.more;
+    if (report && report.more) {
+      $('report-cut-text').textContent = T.reportCut(report.more, T.bytes(report.size));
+      const link = $('report-download');
+      link.href = report.url;
+      link.download = current.file.name.replace(/\.[^.]*$/, '') + '-d88info.txt';
+      link.textContent = T.reportDownload;
+    }
   }
 
-  // ---- choosing an image ------------------------------------------------------
-
-  function start(file) {
-    if (!module || !file) return;
-    handleFile(file).catch((error) => {
-      say('Something went wrong reading ' + file.name + ': ' + error.message, 'error');
-      document.body.dataset.state = 'done';
-    });
-  }
+  // ---- choosing an image -------------------------------------------------------------
 
   function listen() {
     const input = $('image-input');
-    input.addEventListener('change', () => {
-      start(input.files[0]);
-      input.value = '';
-    });
+    // Emptied before each choice, so that choosing the same file again counts.
+    input.addEventListener('click', () => { input.value = ''; });
+    input.addEventListener('change', () => start(input.files[0]));
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -374,22 +641,23 @@
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dragging');
-      start(event.dataTransfer.files[0]);
+      if (!input.disabled) start(event.dataTransfer.files[0]);
     });
-    $('report-button').addEventListener('click', showReport);
-    $('sectors-box').addEventListener('change', () => { if (!$('report').hidden) showReport(); });
+    $('report-button').addEventListener('click', askReport);
+    $('sectors-box').addEventListener('change', () => { if (current && current.report) askReport(); });
+    $('cancel-button').addEventListener('click', cancel);
+    // A link not yet given its Blob URL gets it before the browser follows it.
+    for (const type of ['focusin', 'mouseover', 'pointerdown', 'contextmenu', 'click']) {
+      $('file-list').addEventListener(type, (event) => {
+        const link = event.target.closest && event.target.closest('a.file-link');
+        if (link && current) linkFile(link);
+      }, true);
+    }
+    $('lang-button').addEventListener('click', () => setLanguage(LANGUAGES.find((l) => l !== language)));
   }
 
+  document.body.dataset.state = 'loading';
   listen();
-  createD88cutModule({
-    stdout: (byte) => { if (byte !== null) stdoutBytes.push(byte & 0xFF); },
-    stderr: (byte) => { if (byte !== null) stderrBytes.push(byte & 0xFF); },
-  }).then((instance) => {
-    module = instance;
-    $('image-input').disabled = false;
-    say('Ready: choose an image.');
-    document.body.dataset.state = 'ready';
-  }, (error) => {
-    say('The page could not start its WebAssembly module: ' + error, 'error');
-  });
+  setLanguage(preferredLanguage());
+  runner = startRunner();
 })();

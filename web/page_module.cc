@@ -5,6 +5,8 @@
 //
 // Every call into the cutter, the report and the reader's opening stays in this
 // file.
+#include <emscripten.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,13 @@
 #include "diskset/open_dump.h"
 #include "info/disk_report.h"
 #include "web/disk_map.h"
+
+// Hands the progress of page_describe to the module's onDescribeProgress, when
+// the script that loaded the module set one.
+EM_JS(void, reportDescribeProgress, (int disk, int diskCount, int track, int trackCount), {
+  if (Module["onDescribeProgress"])
+    Module["onDescribeProgress"](disk, diskCount, track, trackCount);
+});
 
 namespace {
 
@@ -81,7 +90,7 @@ const char* page_describe() {
   const std::int64_t imageSize = opening.format != nullptr ? opening.imageSize
                                  : sizeError               ? 0
                                                            : static_cast<std::int64_t>(size);
-  answer = web::describeImage(image, imageSize);
+  answer = web::describeImage(image, imageSize, reportDescribeProgress);
   return answer.c_str();
 }
 

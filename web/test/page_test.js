@@ -1,8 +1,9 @@
 // The page in a real browser: Debian's chromium, headless, driven by
 // puppeteer-core. Loads the page from file:// and from a static server on
-// 127.0.0.1, cuts the demo image and a damaged copy of it, and checks what the
+// 127.0.0.1, cuts the demo image and damaged copies of it, and checks what the
 // page shows and offers against what the native d88cut and d88info give on the
-// same images. Run through web/test/run.
+// same images; cancels the work on a slow image, and uses the page in both of
+// its languages and from the keyboard alone. Run through web/test/run.
 'use strict';
 
 const assert = require('assert/strict');
@@ -42,7 +43,7 @@ const SECTORS = 16;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd88cut-page-test-'));
 
 function run(program, args, cwd) {
-  const result = childProcess.spawnSync(program, args, { cwd, encoding: 'buffer' });
+  const result = childProcess.spawnSync(program, args, { cwd, encoding: 'buffer', maxBuffer: 1 << 28 });
   if (result.status !== 0) {
     throw new Error(program + ' ' + args.join(' ') + ' failed: ' + result.stderr.toString());
   }
@@ -108,6 +109,29 @@ run(path.join(nativeDir, 'make_dump'), ['td0-advanced', dumpImage, 'A'], work);
 const dumpFiles = nativeCut(dumpImage);
 assert.equal(dumpFiles.size, 16, 'the native d88cut cuts disk A from its TeleDisk image');
 
+// make_demo_image's damaged copy: disk D's label off, MUS101 zero-filled.
+const demoDamagedImage = path.join(work, 'damaged-demo.d88');
+run(path.join(nativeDir, 'make_demo_image'), ['--damaged', demoDamagedImage], work);
+
+// The first record of disk A's track 5 claims 0 records: no lookup on the
+// track finds anything, though a listing shows all 16 records.
+const countZero = Buffer.from(demoBytes);
+countZero.writeUInt16LE(0, recordAt(countZero, 5, 1) + 4);
+const countZeroImage = path.join(work, 'count-zero.d88');
+fs.writeFileSync(countZeroImage, countZero);
+
+// Slow to cut and to describe: 64 overlapping disks whose walks are long.
+const hostileImage = path.join(work, 'hostile.d88');
+run(path.join(nativeDir, 'bench', 'make_hostile_image'), ['64', hostileImage], work);
+// One such disk: quick, but its --sectors report runs past what the page shows.
+const longReportImage = path.join(work, 'long-report.d88');
+run(path.join(nativeDir, 'bench', 'make_hostile_image'), ['1', longReportImage], work);
+
+// Larger than a browser reads into memory; sparse, so it costs no disk space.
+const hugeImage = path.join(work, 'huge.d88');
+fs.closeSync(fs.openSync(hugeImage, 'w'));
+fs.truncateSync(hugeImage, 3 * 2 ** 30);
+
 const demoFiles = nativeCut(demoImage);
 const damagedFiles = nativeCut(damagedImage);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
@@ -132,8 +156,11 @@ function startServer() {
 
 // ---- driving the page -------------------------------------------------------------
 
-async function openPage(browser, base) {
+async function openPage(browser, base, languages) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument((list) => {
+    Object.defineProperty(navigator, 'languages', { get: () => list });
+  }, languages || ['en-US', 'en']);
   await page.setViewport({ width: 1280, height: 900 });
   const log = { foreign: [], afterLoad: [], errors: [], loaded: false };
   await page.setRequestInterception(true);
@@ -141,7 +168,8 @@ async function openPage(browser, base) {
     const url = request.url();
     const own = url.startsWith(base) || url.startsWith('data:') || url.startsWith('blob:');
     if (!own) log.foreign.push(url);
-    if (log.loaded && !url.startsWith('blob:')) log.afterLoad.push(url);
+    // A worker started again after Cancel reads its module from a data: URL.
+    if (log.loaded && !url.startsWith('blob:') && !url.startsWith('data:')) log.afterLoad.push(url);
     if (own) request.continue(); else request.abort();
   });
   page.on('pageerror', (error) => log.errors.push(error.message));
@@ -197,6 +225,14 @@ async function checkDemo(page, label) {
   const files = await linkedFiles(page, 'a.file-link');
   assert.equal(files.length, DEMO_FILE_COUNT, label + ': file links');
   sameFiles(files, demoFiles, label + ' demo files');
+  // A link the page has not yet given its Blob URL gets it as it is reached.
+  const relinked = await page.$eval('a.file-link', (link) => {
+    const url = link.href;
+    link.setAttribute('href', '#');
+    link.focus();
+    return [url.startsWith('blob:'), link.href === url];
+  });
+  assert.deepEqual(relinked, [true, true], label + ': a link given its URL on focus');
   const [zip] = await linkedFiles(page, '#zip-link');
   assert.match(zip[0], /^demo-files\.zip$/, label + ': zip name');
   const entries = Object.entries(fflate.unzipSync(new Uint8Array(zip[1])))
@@ -231,7 +267,17 @@ async function checkDamaged(page, label) {
   // Hovering names the sector; the keyboard moves through the map.
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   const hovered = await page.$eval('#cell-info', (n) => n.textContent);
-  assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing; file MUS101/, label + ': hover');
+  assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing: no record has this ID: the lookup ended at record 15, whose record count is 16; file MUS101$/,
+    label + ': hover');
+  assert.equal(await page.$eval('#message', (n) => n.textContent),
+    'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.',
+    label + ': damaged headline');
+  const zeroFilledRows = await page.$$eval('td.state.zero-filled', (n) => n.map((c) =>
+    [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
+  assert.deepEqual(zeroFilledRows, [['MUS101', 'zero-filled', 'after 512 of 1,024 bytes: the rest is zeros']],
+    label + ': the zero-fill beside the file');
+  assert.ok(await page.$eval('#zero-fill-explain', (n) => !n.hidden && n.offsetParent !== null),
+    label + ': the zero-fill explained in text');
   await page.focus('#maps .map:first-child .cell[data-track="0"][data-r="1"]');
   for (const key of ['ArrowDown', 'ArrowDown', 'ArrowRight', 'PageDown']) await page.keyboard.press(key);
   const focused = await page.evaluate(() => [document.activeElement.dataset.track, document.activeElement.dataset.r]);
@@ -269,14 +315,41 @@ async function checkDrop(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped files');
 }
 
+// Clicks `selector` and waits for the work it starts to end.
+async function clickAndWait(page, selector) {
+  await page.click(selector);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
+}
+
 async function checkReport(page, label) {
-  await page.click('#report-button');
+  await clickAndWait(page, '#report-button');
   assert.equal(await page.$eval('#report', (n) => n.textContent), nativeReport(demoImage, false),
     label + ': report');
-  await page.click('#sectors-box');
+  await clickAndWait(page, '#sectors-box');
   assert.equal(await page.$eval('#report', (n) => n.textContent), nativeReport(demoImage, true),
     label + ': report with --sectors');
-  await page.click('#sectors-box');
+  assert.ok(await page.$eval('#report-cut', (n) => n.hidden), label + ': a short report is shown whole');
+  await clickAndWait(page, '#sectors-box');
+}
+
+// A --sectors report past the page's cap: its first lines shown, the rest
+// counted and offered whole as a download.
+async function checkLongReport(page, label) {
+  await upload(page, longReportImage);
+  await clickAndWait(page, '#report-button');
+  await clickAndWait(page, '#sectors-box');
+  const whole = nativeReport(longReportImage, true);
+  const shown = await page.$eval('#report', (n) => n.textContent);
+  assert.ok(whole.length > (1 << 20) && shown.length <= (1 << 20) && shown.length > (1 << 19),
+    label + ': the report shown is capped, ' + shown.length + ' of ' + whole.length + ' characters');
+  assert.ok(whole.startsWith(shown) && shown.endsWith('\n'), label + ': the report shown is its first lines');
+  const left = whole.slice(shown.length).split('\n').length - 1;
+  const note = await page.$eval('#report-cut', (n) => (n.hidden ? '' : n.textContent));
+  assert.match(note, new RegExp('and ' + left.toLocaleString('en-US') + ' more lines, not shown'), label);
+  const [[name, bytes]] = await linkedFiles(page, '#report-download');
+  assert.equal(name, 'long-report-d88info.txt', label + ': report download name');
+  assert.equal(bytes.toString('latin1'), whole, label + ': the download is the whole report');
+  await clickAndWait(page, '#sectors-box');
 }
 
 async function checkRefused(page, label) {
@@ -301,6 +374,178 @@ async function checkDump(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), dumpFiles, label + ' TeleDisk image files');
 }
 
+async function messageOf(page) {
+  return page.$eval('#message', (n) => [n.textContent, n.className]);
+}
+
+// make_demo_image --damaged: the headline says what is missing, in the
+// warning colour, and never that the set was cut whole.
+async function checkTruthfulHeadline(page, label) {
+  await upload(page, demoDamagedImage);
+  const [text, kind] = await messageOf(page);
+  assert.equal(text, 'Not all of the set: disk D was not found; MUS101 is zero-filled after 512 of 1,024 bytes. ' +
+    '37 files were cut from \u201cdamaged-demo.d88\u201d and are listed below.', label + ': truthful headline');
+  assert.equal(kind, 'message warn', label + ': headline in the warning colour');
+  const colour = await page.$eval('#message', (n) => getComputedStyle(n).color);
+  assert.equal(colour, 'rgb(138, 75, 0)', label + ': the warning colour');
+  sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(demoDamagedImage), label + ' damaged demo files');
+  assert.match(await page.$eval('#loaded-name', (n) => n.textContent), /^Image: \u201cdamaged-demo\.d88\u201d \(/,
+    label + ': the loaded file named after the cut');
+}
+
+// The cells follow the lookup: a first record that claims 0 records hides the
+// whole track from the cutter, so every cell of it is missing.
+async function checkCountZero(page, label) {
+  await upload(page, countZeroImage);
+  const track5 = await page.$$eval('#maps .map:first-child .cell[data-track="5"]', (n) => n.map((c) => c.dataset.state));
+  assert.deepEqual(track5, Array(16).fill('missing'), label + ': track 5 with a count of 0');
+  const track6 = await page.$$eval('#maps .map:first-child .cell[data-track="6"]', (n) => n.map((c) => c.dataset.state));
+  assert.deepEqual(track6, Array(16).fill('present'), label + ': track 6');
+  await page.hover('#maps .map:first-child .cell[data-track="5"][data-r="9"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent),
+    /track 5, C 2 H 1 R 9 N 1: missing: the lookup ended at record 0, whose record count is 0; file /, label);
+  sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(countZeroImage), label + ' count-zero files');
+  assert.match((await messageOf(page))[0], /^Not all of the set: .*DRIVER.* not cut \(the first sector is missing or short\)/, label + ': headline');
+}
+
+async function checkTooLarge(page, label) {
+  await upload(page, hugeImage);
+  assert.equal((await messageOf(page))[0],
+    '\u201chuge.d88\u201d is too large for this browser (3.0 GB; at most 2 GB). Nothing was cut.', label);
+}
+
+// The slow image: progress moves, the page answers, Cancel stops the work and
+// the next image is cut as usual.
+async function checkCancel(page, label) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(hostileImage);
+  await page.waitForFunction(() => /^Drawing the maps: disk \d+ of 64/.test(document.getElementById('message').textContent),
+    { timeout: 60000 });
+  const first = (await messageOf(page))[0];
+  const asked = Date.now();
+  await page.waitForFunction((before) => document.getElementById('message').textContent !== before,
+    { timeout: 10000 }, first);
+  const answered = Date.now() - asked;
+  assert.ok(answered < 2000, label + ': progress moves (' + answered + ' ms)');
+  assert.equal(await page.$eval('#cancel-button', (n) => n.hidden), false, label + ': Cancel shown');
+  await page.click('#cancel-button');
+  await page.waitForSelector('body[data-state="cancelled"]', { timeout: 5000 });
+  const [text, kind] = await messageOf(page);
+  assert.equal(text, 'Cancelled: \u201chostile.d88\u201d was not finished. Choose an image to start again.', label);
+  assert.equal(kind, 'message warn', label + ': cancelled');
+  assert.ok(await page.$eval('#cancel-button', (n) => n.hidden), label + ': Cancel gone');
+  await page.waitForSelector('#image-input:not([disabled])', { timeout: 20000 });
+  await upload(page, demoImage);
+  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, label + ': after Cancel');
+}
+
+// Every key of one table in the other, and each of them the same kind of value.
+function sameShape(a, b, where) {
+  assert.deepEqual(Object.keys(a).sort(), Object.keys(b).sort(), 'strings: the keys of ' + where);
+  for (const key of Object.keys(a)) {
+    assert.equal(typeof a[key], typeof b[key], 'strings: ' + where + '.' + key);
+    if (typeof a[key] === 'object') sameShape(a[key], b[key], where + '.' + key);
+  }
+}
+
+async function checkLanguages(browser, base) {
+  const { page, log } = await openPage(browser, base, ['ja-JP', 'ja', 'en']);
+  const tables = await page.evaluate(() => {
+    const shape = (t) => Object.fromEntries(Object.entries(t).map(([k, v]) =>
+      [k, typeof v === 'object' ? shape(v) : typeof v === 'function' ? 'function' : 'string']));
+    return [shape(D88CUT_STRINGS.en), shape(D88CUT_STRINGS.ja)];
+  });
+  sameShape(tables[0], tables[1], 'en and ja');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja', 'ja: lang from navigator.languages');
+  assert.equal(await page.$eval('#message', (n) => n.textContent), '準備ができました。イメージを選んでください。');
+  await upload(page, demoImage);
+  assert.equal((await messageOf(page))[0],
+    '「demo.d88」から 39 個のファイルを切り出しました。セットの 5 枚すべてが見つかり、すべてのファイルが完全です。');
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, 'ja: recognition lines decoded');
+  await upload(page, damagedImage);
+  assert.equal((await messageOf(page))[0], 'セットはそろっていません: MUS101 は 1,024 バイト中 512 バイトより後がゼロで埋まっています。' +
+    '「damaged.d88」から切り出せた 39 個のファイルを下に示します。');
+  const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
+  assert.deepEqual(empty, [], 'ja: every text filled');
+  await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /トラック 45、C 22 H 1 R 3 N 1: なし/);
+  await saveScreenshot(page, path.join(outDir, 'screenshot-ja.png'));
+
+  // The switch: the same results, in English.
+  await page.click('#lang-button');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en', 'switch: lang');
+  assert.equal((await messageOf(page))[0],
+    'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.');
+  assert.equal(await page.$eval('#map-heading', (n) => n.textContent), 'Sector maps');
+  assert.equal(await page.$eval('#lang-button', (n) => n.textContent), '日本語');
+  await page.click('#lang-button');
+  assert.equal(await page.$eval('#map-heading', (n) => n.textContent), 'セクターマップ');
+  assert.deepEqual(log.errors, [], 'ja: errors in the page');
+  await page.close();
+}
+
+// Keyboard alone: Tab to the chooser, Enter opens it; after the cut, the skip
+// link is the first stop and leads to the maps.
+async function checkKeyboard(browser, base) {
+  const { page, log } = await openPage(browser, base);
+  await page.bringToFront();
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'lang-button', 'keyboard: first stop');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input', 'keyboard: second stop');
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  const choosing = page.waitForFileChooser({ timeout: 5000 });
+  // A round trip, so that the browser intercepts the chooser before Enter opens it.
+  await page.evaluate(() => 0);
+  await page.keyboard.press('Enter');
+  const chooser = await choosing;
+  await chooser.accept([demoImage]);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, 'keyboard: cut');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  const skip = await page.evaluate(() => {
+    const node = document.activeElement;
+    const box = node.getBoundingClientRect();
+    return [node.id, node.textContent, box.top >= 0 && box.height > 0];
+  });
+  assert.deepEqual(skip, ['skip-link', 'Skip to the sector maps', true], 'keyboard: the skip link, shown on focus');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'map-heading', 'keyboard: at the maps');
+  await page.keyboard.press('Tab');
+  const cell = await page.evaluate(() => [document.activeElement.closest('.map') === document.querySelector('#maps .map'),
+    document.activeElement.dataset.track, document.activeElement.dataset.r]);
+  assert.deepEqual(cell, [true, '0', '1'], 'keyboard: the first cell of the first map');
+  await page.keyboard.press('ArrowDown');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /track 1, C 0 H 1 R 1 N 1: present/);
+  assert.deepEqual(log.errors, [], 'keyboard: errors in the page');
+  await page.close();
+}
+
+// Where no worker can be made, the module runs on the page's thread, without Cancel.
+async function checkWithoutWorker(browser, base) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.evaluateOnNewDocument(() => {
+    window.Worker = function () { throw new DOMException('no workers here', 'SecurityError'); };
+  });
+  await page.goto(base + 'index.html', { waitUntil: 'load' });
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(demoImage);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, 'no worker: cut');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, 'no worker: files');
+  assert.ok(await page.$eval('#cancel-button', (n) => n.hidden), 'no worker: no Cancel');
+  await clickAndWait(page, '#report-button');
+  assert.equal(await page.$eval('#report', (n) => n.textContent), nativeReport(demoImage, false), 'no worker: report');
+  assert.deepEqual(errors, [], 'no worker: errors in the page');
+  await page.close();
+}
+
 async function main() {
   const server = await startServer();
   const browser = await puppeteer.launch({
@@ -323,7 +568,11 @@ async function main() {
       await checkReport(page, label);
       await checkDamaged(page, label);
       if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
+      await checkTruthfulHeadline(page, label);
+      await checkCountZero(page, label);
+      await checkCancel(page, label);
       await checkRefused(page, label);
+      await checkTooLarge(page, label);
       await checkDrop(page, label);
       await checkDump(page, label);
       await checkDemo(page, label + ' (again, without reload)');
@@ -333,6 +582,14 @@ async function main() {
       console.log(label + ': all checks passed');
       await page.close();
     }
+    const base = origins[1][1];
+    const { page: reportPage } = await openPage(browser, base);
+    await checkLongReport(reportPage, 'long report');
+    await reportPage.close();
+    await checkLanguages(browser, base);
+    await checkKeyboard(browser, origins[0][1]);
+    await checkWithoutWorker(browser, origins[0][1]);
+    console.log('the long report, languages, keyboard, no worker: all checks passed');
   } finally {
     await browser.close();
     server.close();
