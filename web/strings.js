@@ -68,7 +68,8 @@ const D88CUT_STRINGS = (function () {
       '). If the file is on a removable or network drive, copy it to this computer and try again.',
     failed: (name, error) => 'Something went wrong with \u201c' + name + '\u201d: ' + error,
     empty: (name) => '\u201c' + name + '\u201d is empty: there is nothing to cut. Choose another file.',
-    notD88: (name) => '\u201c' + name + '\u201d is not a D88 image: no disk header in it has a ' +
+    notD88: (name) => '\u201c' + name + '\u201d is no disk image this page reads: it is not an ' +
+      'ImageDisk, TeleDisk or raw sector image of the set, and no D88 disk header in it has a ' +
       'known media type and a size that fits the file. Nothing was cut. Choose another file.',
     unrecognised: (name, disks) => '\u201c' + name + '\u201d holds ' + enPlural(disks, 'disk', 'disks') +
       ', none of them a disk of the set, so nothing was cut. The sector maps and d88info\u2019s ' +
@@ -197,8 +198,9 @@ const D88CUT_STRINGS = (function () {
       '）。リムーバブルドライブやネットワーク上のファイルなら、このコンピューターにコピーしてからお試しください。',
     failed: (name, error) => '「' + name + '」の処理中に問題が起きました: ' + error,
     empty: (name) => '「' + name + '」は空です。切り出すものがありません。別のファイルを選んでください。',
-    notD88: (name) => '「' + name + '」は D88 イメージではありません。既知のメディア種別とファイルに収まる' +
-      'サイズを持つディスクヘッダーがありません。何も切り出していません。別のファイルを選んでください。',
+    notD88: (name) => '「' + name + '」はこのページで読めるディスクイメージではありません。セットの ' +
+      'ImageDisk、TeleDisk、生セクターイメージのいずれでもなく、既知のメディア種別とファイルに収まる' +
+      'サイズを持つ D88 ディスクヘッダーもありません。何も切り出していません。別のファイルを選んでください。',
     unrecognised: (name, disks) => '「' + name + '」には ' + disks + ' 枚のディスクがありますが、' +
       'どれもこのセットのディスクではないため、何も切り出していません。理由は下のセクターマップと ' +
       'd88info のレポートで確かめられます。',

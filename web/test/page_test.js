@@ -354,7 +354,7 @@ async function checkLongReport(page, label) {
 
 async function checkRefused(page, label) {
   const cases = [
-    [textFile, /“notes\.txt” is not a D88 image/],
+    [textFile, /“notes\.txt” is no disk image this page reads/],
     [emptyFile, /“empty\.d88” is empty/],
     [otherImage, /“other\.d88” holds 1 disk, none of them a disk of the set/],
   ];
