@@ -58,9 +58,10 @@ bool holdsSetDisk(d88::D88Image& image);
 // Opens `file` in `image` as D88; when no disk of the set is found so, and the
 // file is recognised as a format of kDumpFormats, opens the D88 image that
 // format's reader builds in its place. A file whose D88 disks fill it exactly
-// is taken as another format only when that finds a disk of the set. *opening says which, and whether
-// reading the whole file for the other formats failed. False, with the reader
-// closed, when the file cannot be read as D88 (as D88Image::openSource).
+// is taken as another format only when that finds a disk of the set. *opening
+// says which, and whether reading the whole file for the other formats failed.
+// False, with the reader closed, when the file cannot be read as D88 (as
+// D88Image::openSource).
 bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening);
 
 }  // namespace diskset
