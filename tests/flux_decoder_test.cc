@@ -1,0 +1,57 @@
+// The MFM decoder on one track's flux as the test writer captures it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "flux/crc16.h"
+#include "flux/mfm_decoder.h"
+#include "tools/d88_builder.h"
+#include "tools/flux_writer.h"
+
+namespace {
+
+using fluxbuild::Damage;
+using fluxbuild::DamageKind;
+using fluxbuild::FluxOptions;
+
+flux::TrackFlux fluxOf(const d88build::Disk& disk, int track, const FluxOptions& options,
+                       double tickNs = 25.0) {
+  const fluxbuild::TrackCapture capture = fluxbuild::captureTrack(disk, track, options, tickNs, 7);
+  flux::TrackFlux flux;
+  flux.intervals = capture.intervals;
+  flux.indexTimes = capture.indexTicks;
+  flux.tickNs = tickNs;
+  return flux;
+}
+
+TEST(FluxCrc, CheckValueOfTheCcittCrc) {
+  const char* text = "123456789";
+  EXPECT_EQ(flux::updateCrc(flux::kCrcInit, reinterpret_cast<const std::uint8_t*>(text), 9), 0x29B1);
+}
+
+TEST(MfmDecoder, ReadsEverySectorOfEveryRevolution) {
+  const d88build::Disk disk = d88build::standardDisk(3, 4);
+  FluxOptions options;
+  const flux::TrackDecode decoded = flux::decodeMfmTrack(fluxOf(disk, 3, options));
+  EXPECT_NEAR(decoded.cellNs, 2000, 20);
+  EXPECT_EQ(decoded.badIdFields, 0);
+  int good[3] = {};
+  for (const flux::SectorRead& read : decoded.reads) {
+    ASSERT_GE(read.revolution, 0);
+    ASSERT_LT(read.revolution, 3);
+    const d88build::Sector* sector = d88build::findSector(disk, 3, read.r);
+    ASSERT_NE(sector, nullptr) << int(read.r);
+    EXPECT_EQ(read.c, 1);
+    EXPECT_EQ(read.h, 1);
+    if (!read.hasData) continue;
+    EXPECT_TRUE(read.dataGood) << "R" << int(read.r) << " revolution " << read.revolution;
+    EXPECT_EQ(read.data, sector->data);
+    ++good[read.revolution];
+  }
+  // The last revolution's sector across the index is cut off by the capture's end.
+  EXPECT_EQ(good[0], 16);
+  EXPECT_EQ(good[1], 16);
+  EXPECT_GE(good[2], 15);
+}
+
+}  // namespace
