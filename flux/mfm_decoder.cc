@@ -249,6 +249,13 @@ TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions) 
       consumed = end;
     }
   }
+  // An ID field so near the capture's end that its data field could not be
+  // read whole is no read of the sector.
+  if (!result.reads.empty() && !result.reads.back().hasData) {
+    const std::size_t length = std::size_t{128}
+                               << std::min<std::int32_t>(result.reads.back().n, kMaxSizeCode);
+    if (idCell + maxIdToData + 16 * (length + 3) > stream.cells()) result.reads.pop_back();
+  }
   return result;
 }
 

@@ -16,7 +16,7 @@ using fluxbuild::FluxOptions;
 
 flux::TrackFlux fluxOf(const d88build::Disk& disk, int track, const FluxOptions& options,
                        double tickNs = 25.0) {
-  const fluxbuild::TrackCapture capture = fluxbuild::captureTrack(disk, track, options, tickNs, 7);
+  const fluxbuild::TrackCapture capture = fluxbuild::captureTrack(disk, track, track, options, tickNs, 7);
   flux::TrackFlux flux;
   flux.intervals = capture.intervals;
   flux.indexTimes = capture.indexTicks;

@@ -75,11 +75,11 @@ const std::vector<d88build::Sector>& sectorsOf(const d88build::Disk& disk, int t
 
 // The damage of `diskTrack` that falls in the written copy `copy` of the track,
 // the capture's first index standing at cell `indexCell` of copy 0.
-std::vector<Damage> damageInCopy(const FluxOptions& options, int diskTrack,
+std::vector<Damage> damageInCopy(const FluxOptions& options, int diskTrack, int physicalTrack,
                                  const std::vector<SectorPlace>& places, int indexCell, int copy) {
   std::vector<Damage> found;
   for (const Damage& d : options.damage) {
-    if (d.track != diskTrack) continue;
+    if (d.track != diskTrack || (d.physicalTrack >= 0 && d.physicalTrack != physicalTrack)) continue;
     for (const SectorPlace& place : places) {
       if (place.r != d.r) continue;
       const int revolution = d.revolution == kEveryRevolution ? -1 : d.revolution;
@@ -169,8 +169,8 @@ TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
   return track;
 }
 
-TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, const FluxOptions& options,
-                          double tickNs, std::uint32_t seed) {
+TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physicalTrack,
+                          const FluxOptions& options, double tickNs, std::uint32_t seed) {
   const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
   const int indexCell =
       static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
@@ -178,7 +178,7 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, const FluxO
   std::vector<std::uint8_t> cells;
   for (int copy = 0; copy <= options.revolutions; ++copy) {
     const TrackCells written =
-        encodeTrack(sectors, damageInCopy(options, diskTrack, places, indexCell, copy));
+        encodeTrack(sectors, damageInCopy(options, diskTrack, physicalTrack, places, indexCell, copy));
     cells.insert(cells.end(), written.cells.begin(), written.cells.end());
   }
 
@@ -232,7 +232,8 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
     const int cylinder = entry / 2, head = entry % 2;
     const int diskTrack = options.cylinders80 ? 2 * (cylinder / 2) + head : entry;
     const TrackCapture capture =
-        captureTrack(disk, diskTrack, options, 25.0, options.seed * 1000u + static_cast<std::uint32_t>(entry));
+        captureTrack(disk, diskTrack, entry, options, 25.0,
+                     options.seed * 1000u + static_cast<std::uint32_t>(entry));
     const std::size_t header = out.size();
     putLe32(out, 0x10 + 4 * static_cast<std::size_t>(entry), static_cast<std::uint32_t>(header));
     out.resize(header + 4 + 12 * static_cast<std::size_t>(options.revolutions), 0);
@@ -296,7 +297,7 @@ Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options) {
       const int diskTrack = 2 * cylinder + side;
       const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
       const TrackCells written =
-          encodeTrack(sectors, damageInCopy(options, diskTrack, encodeTrack(sectors).places, 0, 0));
+          encodeTrack(sectors, damageInCopy(options, diskTrack, diskTrack, encodeTrack(sectors).places, 0, 0));
       for (int i = 0; i < kTrackCells; ++i) {
         if (written.cells[static_cast<std::size_t>((i + indexCell) % kTrackCells)] == 0) continue;
         const int byte = i / 8;

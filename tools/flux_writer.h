@@ -32,6 +32,7 @@ struct Damage {
   int r = 1;
   int revolution = 0;  // of the capture, from 0, or kEveryRevolution
   DamageKind kind = DamageKind::kData;
+  int physicalTrack = -1;  // of the capture's tracks showing the disk's track, only this one
 };
 
 struct FluxOptions {
@@ -70,8 +71,8 @@ struct TrackCapture {
   std::vector<std::uint32_t> intervals;
   std::vector<std::uint64_t> indexTicks;  // revolutions + 1 entries, from 0
 };
-TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, const FluxOptions& options,
-                          double tickNs, std::uint32_t seed);
+TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physicalTrack,
+                          const FluxOptions& options, double tickNs, std::uint32_t seed);
 
 // A SuperCard Pro capture of the disk's tracks 0 .. last, 25 ns ticks.
 Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options = {});
