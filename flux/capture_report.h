@@ -28,8 +28,8 @@ struct Recovery {
 // A sector seen by its ID but never read right.
 struct Unrecovered {
   SectorName id;
-  std::int32_t badReads = 0;   // reads of its data, all failing their CRC
-  std::int32_t agreeing = 0;   // of them, how many gave the data kept
+  std::int32_t badReads = 0;  // reads of its data, all failing their CRC
+  std::int32_t agreeing = 0;  // of them, how many gave the data kept
 };
 
 // One track of the disk built, by the track index its sectors' IDs name.
@@ -51,10 +51,10 @@ struct CaptureReport {
   TrackDensity density = TrackDensity::kUnknown;
   bool checksumPresent = false;
   bool checksumGood = false;
-  std::int32_t badIdFields = 0;      // ID fields failing their CRC, every revolution counted
-  std::int32_t skippedTracks = 0;    // tracks whose entries lie outside the file or overlap
-  std::int32_t sectorsOffDisk = 0;   // sector IDs naming a track past the disk's 164
-  std::vector<TrackReport> tracks;   // in track order, only tracks with sectors
+  std::int32_t badIdFields = 0;     // ID fields failing their CRC, every revolution counted
+  std::int32_t skippedTracks = 0;   // tracks whose entries lie outside the file or overlap
+  std::int32_t sectorsOffDisk = 0;  // sector IDs naming a track past the disk's 164
+  std::vector<TrackReport> tracks;  // in track order, only tracks with sectors
 };
 
 }  // namespace flux

@@ -70,9 +70,8 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     std::vector<const Candidate*>& sectors = byTrack[track];
     if (sectors.empty()) continue;
-    std::stable_sort(sectors.begin(), sectors.end(), [](const Candidate* a, const Candidate* b) {
-      return a->angle < b->angle;
-    });
+    std::stable_sort(sectors.begin(), sectors.end(),
+                     [](const Candidate* a, const Candidate* b) { return a->angle < b->angle; });
     TrackReport summary;
     summary.track = track;
     summary.sectors = static_cast<std::int32_t>(sectors.size());
@@ -88,8 +87,8 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
         record.data = sector->data;
         record.deleted = sector->deleted ? d88::kDeletedMark : 0;
         if (sector->badReads > 0 || sector->goodRevolution > 0) {
-          summary.recovered.push_back(
-              Recovery{sector->id, sector->goodRevolution + 1, sector->goodPhysical, sector->badReads});
+          summary.recovered.push_back(Recovery{sector->id, sector->goodRevolution + 1,
+                                               sector->goodPhysical, sector->badReads});
         }
       } else {
         // The copy most reads agree on; the first of equals.

@@ -39,8 +39,8 @@ void sideFlux(const std::vector<std::uint8_t>& blocks, std::int64_t sideBytes, s
   std::uint32_t run = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (std::int64_t i = 0; i < sideBytes; ++i) {
-      const std::uint8_t byte =
-          blocks[static_cast<std::size_t>(i / kHalfBlock * kBlockSize + side * kHalfBlock + i % kHalfBlock)];
+      const std::uint8_t byte = blocks[static_cast<std::size_t>(
+          i / kHalfBlock * kBlockSize + side * kHalfBlock + i % kHalfBlock)];
       for (int bit = 0; bit < 8; ++bit) {
         run += kTicksPerCell;
         if ((byte >> bit & 1) != 0) {

@@ -19,8 +19,8 @@ constexpr std::size_t kHistogramBins = 2048;
 constexpr double kPhaseGain = 0.15;
 constexpr double kPeriodGain = 0.01;
 // The period's correction spread over the cells of a run, without a division.
-constexpr double kPeriodGainPerCell[] = {0, kPeriodGain, kPeriodGain / 2, kPeriodGain / 3,
-                                         kPeriodGain / 4, kPeriodGain / 5};
+constexpr double kPeriodGainPerCell[] = {
+    0, kPeriodGain, kPeriodGain / 2, kPeriodGain / 3, kPeriodGain / 4, kPeriodGain / 5};
 // The clock's period stays within this share of the cell the flux shows.
 constexpr double kPeriodRange = 0.12;
 
@@ -224,7 +224,9 @@ TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions) 
       read.revolution = static_cast<std::int32_t>(revolution);
       const double start = static_cast<double>(flux.indexTimes[revolution]);
       const double span = static_cast<double>(flux.indexTimes[revolution + 1]) - start;
-      read.angle = span > 0 ? std::min(1.0, std::max(0.0, (static_cast<double>(sync.time) - start) / span)) : 0;
+      read.angle =
+          span > 0 ? std::min(1.0, std::max(0.0, (static_cast<double>(sync.time) - start) / span))
+                   : 0;
       result.reads.push_back(std::move(read));
       haveId = true;
       idCell = sync.cell;

@@ -28,7 +28,7 @@ struct SectorRead {
   double angle = 0;             // where in that revolution, 0 at its index to 1
   bool hasData = false;         // a whole data field with its CRC was read
   bool dataGood = false;
-  bool deleted = false;         // the data mark was F8
+  bool deleted = false;  // the data mark was F8
   std::vector<std::uint8_t> data;
 };
 

@@ -86,7 +86,8 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
     // From the revolution's last transition to the index pulse: part of the
     // next transition's interval.
     if (revolution.duration > sum) pending += revolution.duration - sum;
-    flux->indexTimes.push_back(flux->indexTimes.back() + std::max<std::uint64_t>(sum, revolution.duration));
+    flux->indexTimes.push_back(flux->indexTimes.back() +
+                               std::max<std::uint64_t>(sum, revolution.duration));
     *durationSum += revolution.duration;
   }
   return true;
@@ -185,7 +186,8 @@ Capture readScp(d88::ByteSource& source) {
     return capture;
   }
   if (durationSum > 0) {
-    report.rpm = 60e9 / (static_cast<double>(durationSum) / static_cast<double>(durationCount) * tickNs);
+    report.rpm =
+        60e9 / (static_cast<double>(durationSum) / static_cast<double>(durationCount) * tickNs);
   }
   report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;
   capture.disk = assembler.finish(&report);

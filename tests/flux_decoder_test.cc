@@ -16,7 +16,8 @@ using fluxbuild::FluxOptions;
 
 flux::TrackFlux fluxOf(const d88build::Disk& disk, int track, const FluxOptions& options,
                        double tickNs = 25.0) {
-  const fluxbuild::TrackCapture capture = fluxbuild::captureTrack(disk, track, track, options, tickNs, 7);
+  const fluxbuild::TrackCapture capture =
+      fluxbuild::captureTrack(disk, track, track, options, tickNs, 7);
   flux::TrackFlux flux;
   flux.intervals = capture.intervals;
   flux.indexTimes = capture.indexTicks;
@@ -26,7 +27,8 @@ flux::TrackFlux fluxOf(const d88build::Disk& disk, int track, const FluxOptions&
 
 TEST(FluxCrc, CheckValueOfTheCcittCrc) {
   const char* text = "123456789";
-  EXPECT_EQ(flux::updateCrc(flux::kCrcInit, reinterpret_cast<const std::uint8_t*>(text), 9), 0x29B1);
+  EXPECT_EQ(flux::updateCrc(flux::kCrcInit, reinterpret_cast<const std::uint8_t*>(text), 9),
+            0x29B1);
 }
 
 TEST(MfmDecoder, ReadsEverySectorOfEveryRevolution) {

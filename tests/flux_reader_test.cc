@@ -115,37 +115,93 @@ constexpr int kR = 5;
 struct DamageCase {
   const char* name;
   std::vector<Damage> damage;
-  bool acrossIndex;          // the index falls in the sector's data field
+  bool acrossIndex;  // the index falls in the sector's data field
   bool present;
   bool good;
-  int recoveredRevolution;   // 0 when not listed as recovered
+  int recoveredRevolution;  // 0 when not listed as recovered
   int badReads;
-  int agreeing;              // of an unrecovered sector, the reads agreeing on its data
-  bool keptDataDamaged;      // of an unrecovered sector: the data as damaged by kData
+  int agreeing;          // of an unrecovered sector, the reads agreeing on its data
+  bool keptDataDamaged;  // of an unrecovered sector: the data as damaged by kData
 };
 
 Damage at(DamageKind kind, int revolution) { return Damage{kTrack, kR, revolution, kind}; }
 
 const DamageCase kDamageCases[] = {
     {"clean", {}, false, true, true, 0, 0, 0, false},
-    {"data bad in the first revolution", {at(DamageKind::kData, 0)}, false, true, true, 2, 1, 0, false},
-    {"data bad in the first two", {at(DamageKind::kData, 0), at(DamageKind::kData, 1)}, false,
-     true, true, 3, 2, 0, false},
-    {"dropout in the second revolution only", {at(DamageKind::kDropout, 1)}, false, true, true, 0,
-     0, 0, false},
-    {"data bad in every revolution", {at(DamageKind::kData, kEveryRevolution)}, false, true, false,
-     0, 3, 3, true},
+    {"data bad in the first revolution",
+     {at(DamageKind::kData, 0)},
+     false,
+     true,
+     true,
+     2,
+     1,
+     0,
+     false},
+    {"data bad in the first two",
+     {at(DamageKind::kData, 0), at(DamageKind::kData, 1)},
+     false,
+     true,
+     true,
+     3,
+     2,
+     0,
+     false},
+    {"dropout in the second revolution only",
+     {at(DamageKind::kDropout, 1)},
+     false,
+     true,
+     true,
+     0,
+     0,
+     0,
+     false},
+    {"data bad in every revolution",
+     {at(DamageKind::kData, kEveryRevolution)},
+     false,
+     true,
+     false,
+     0,
+     3,
+     3,
+     true},
     {"bad copies differing: the most agree",
-     {at(DamageKind::kDropout, 0), at(DamageKind::kData, 1), at(DamageKind::kData, 2)}, false,
-     true, false, 0, 3, 2, true},
+     {at(DamageKind::kDropout, 0), at(DamageKind::kData, 1), at(DamageKind::kData, 2)},
+     false,
+     true,
+     false,
+     0,
+     3,
+     2,
+     true},
     {"ID bad in the first revolution", {at(DamageKind::kId, 0)}, false, true, true, 2, 0, 0, false},
-    {"ID lost in every revolution", {at(DamageKind::kId, kEveryRevolution)}, false, false, false,
-     0, 0, 0, false},
+    {"ID lost in every revolution",
+     {at(DamageKind::kId, kEveryRevolution)},
+     false,
+     false,
+     false,
+     0,
+     0,
+     0,
+     false},
     {"across the index, clean", {}, true, true, true, 0, 0, 0, false},
-    {"across the index, bad in the first revolution", {at(DamageKind::kData, 0)}, true, true, true,
-     2, 1, 0, false},
-    {"across the index, bad in every revolution", {at(DamageKind::kData, kEveryRevolution)}, true,
-     true, false, 0, 2, 2, true},
+    {"across the index, bad in the first revolution",
+     {at(DamageKind::kData, 0)},
+     true,
+     true,
+     true,
+     2,
+     1,
+     0,
+     false},
+    {"across the index, bad in every revolution",
+     {at(DamageKind::kData, kEveryRevolution)},
+     true,
+     true,
+     false,
+     0,
+     2,
+     2,
+     true},
 };
 // A sector across the index is read twice in three revolutions: the capture
 // ends inside its last copy.
@@ -291,7 +347,8 @@ TEST(HfeReader, OneRevolutionOfCellsGivesTheDisk) {
 TEST(HfeReader, ADamagedSectorHasNoGoodCopy) {
   const d88build::Disk disk = d88build::standardDisk(8, 2);
   FluxOptions options;
-  options.damage = {Damage{0, 2, 0, DamageKind::kData}, Damage{1, 9, kEveryRevolution, DamageKind::kId}};
+  options.damage = {Damage{0, 2, 0, DamageKind::kData},
+                    Damage{1, 9, kEveryRevolution, DamageKind::kId}};
   const flux::Capture capture = readHfe(fluxbuild::writeHfe(disk, options));
   const d88::RecordContent* record = findRecord(capture.disk, 0, 2);
   ASSERT_NE(record, nullptr);
@@ -312,7 +369,8 @@ void putLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 
 TEST(ScpReader, HeadersThatDoNotFitAreRefused) {
   const Bytes good = fluxbuild::writeScp(d88build::standardDisk(1, 1));
-  EXPECT_EQ(readScp(Bytes(good.begin(), good.begin() + 100)).status, flux::CaptureStatus::kMalformed);
+  EXPECT_EQ(readScp(Bytes(good.begin(), good.begin() + 100)).status,
+            flux::CaptureStatus::kMalformed);
   EXPECT_EQ(readScp(Bytes{'S', 'C'}).status, flux::CaptureStatus::kNotCapture);
   EXPECT_EQ(readScp(Bytes(800, 0)).status, flux::CaptureStatus::kNotCapture);
   Bytes noRevolutions = good;
@@ -359,7 +417,8 @@ TEST(ScpReader, RevolutionsSharingTheirFluxReadNoMoreThanTheFile) {
   }
   const auto start = std::chrono::steady_clock::now();
   const flux::Capture capture = readScp(bytes);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(capture.status, flux::CaptureStatus::kDecoded);
   EXPECT_EQ(capture.report.skippedTracks, 1);
   EXPECT_LT(seconds, 2.0);
@@ -406,7 +465,8 @@ TEST(HfeReader, HeadersThatDoNotFitAreRefused) {
   listBeyond[0x12] = 0xFF;
   listBeyond[0x13] = 0xFF;
   EXPECT_EQ(readHfe(listBeyond).status, flux::CaptureStatus::kMalformed);
-  EXPECT_EQ(readHfe(Bytes(good.begin(), good.begin() + 10)).status, flux::CaptureStatus::kMalformed);
+  EXPECT_EQ(readHfe(Bytes(good.begin(), good.begin() + 10)).status,
+            flux::CaptureStatus::kMalformed);
   EXPECT_EQ(readHfe(Bytes(600, 0)).status, flux::CaptureStatus::kNotCapture);
   Bytes trackBeyond = good;
   trackBeyond[512] = 0xF0;

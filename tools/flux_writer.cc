@@ -57,12 +57,9 @@ bool damaged(const std::vector<Damage>& damage, int r, DamageKind kind) {
 // The cell where a damage of this kind strikes the sector.
 int damageCell(const SectorPlace& place, DamageKind kind) {
   switch (kind) {
-    case DamageKind::kId:
-      return place.idCell + (3 + 1 + 4) * 16;
-    case DamageKind::kData:
-      return place.dataCell + (3 + 1 + 7) * 16;
-    case DamageKind::kDropout:
-      return place.dataCell + (3 + 1 + 100) * 16;
+    case DamageKind::kId: return place.idCell + (3 + 1 + 4) * 16;
+    case DamageKind::kData: return place.dataCell + (3 + 1 + 7) * 16;
+    case DamageKind::kDropout: return place.dataCell + (3 + 1 + 100) * 16;
   }
   return place.dataCell;
 }
@@ -79,7 +76,8 @@ std::vector<Damage> damageInCopy(const FluxOptions& options, int diskTrack, int 
                                  const std::vector<SectorPlace>& places, int indexCell, int copy) {
   std::vector<Damage> found;
   for (const Damage& d : options.damage) {
-    if (d.track != diskTrack || (d.physicalTrack >= 0 && d.physicalTrack != physicalTrack)) continue;
+    if (d.track != diskTrack || (d.physicalTrack >= 0 && d.physicalTrack != physicalTrack))
+      continue;
     for (const SectorPlace& place : places) {
       if (place.r != d.r) continue;
       const int revolution = d.revolution == kEveryRevolution ? -1 : d.revolution;
@@ -119,7 +117,8 @@ TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
   std::size_t fields = 0;
   for (const d88build::Sector& s : sectors) fields += 62 + s.data.size();
   const int room = kTrackCells / 16 - 146 - static_cast<int>(fields);
-  const int gap3 = sectors.empty() ? 0 : std::max(1, std::min(54, room / static_cast<int>(sectors.size())));
+  const int gap3 =
+      sectors.empty() ? 0 : std::max(1, std::min(54, room / static_cast<int>(sectors.size())));
 
   for (const d88build::Sector& s : sectors) {
     SectorPlace place;
@@ -172,13 +171,12 @@ TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
 TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physicalTrack,
                           const FluxOptions& options, double tickNs, std::uint32_t seed) {
   const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
-  const int indexCell =
-      static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
+  const int indexCell = static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
   const std::vector<SectorPlace> places = encodeTrack(sectors).places;
   std::vector<std::uint8_t> cells;
   for (int copy = 0; copy <= options.revolutions; ++copy) {
-    const TrackCells written =
-        encodeTrack(sectors, damageInCopy(options, diskTrack, physicalTrack, places, indexCell, copy));
+    const TrackCells written = encodeTrack(
+        sectors, damageInCopy(options, diskTrack, physicalTrack, places, indexCell, copy));
     cells.insert(cells.end(), written.cells.begin(), written.cells.end());
   }
 
@@ -193,13 +191,15 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
   const auto timeOf = [&](double j) {
     return cellNs * (j + swing * (std::cos(phase) - std::cos(2 * kPi * j / period + phase)));
   };
-  const auto ticks = [&](double ns) { return static_cast<std::int64_t>(std::llround(ns / tickNs)); };
+  const auto ticks = [&](double ns) {
+    return static_cast<std::int64_t>(std::llround(ns / tickNs));
+  };
 
   TrackCapture capture;
   const double start = timeOf(indexCell);
   for (int r = 0; r <= options.revolutions; ++r) {
-    capture.indexTicks.push_back(
-        static_cast<std::uint64_t>(ticks(timeOf(indexCell + static_cast<double>(r) * kTrackCells) - start)));
+    capture.indexTicks.push_back(static_cast<std::uint64_t>(
+        ticks(timeOf(indexCell + static_cast<double>(r) * kTrackCells) - start)));
   }
   std::int64_t last = 0;
   const int end = indexCell + options.revolutions * kTrackCells;
@@ -259,8 +259,9 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
         out.push_back(static_cast<std::uint8_t>(value & 0xFF));
         ++count;
       }
-      putLe32(out, entryAt, static_cast<std::uint32_t>(capture.indexTicks[static_cast<std::size_t>(r) + 1] -
-                                                       capture.indexTicks[static_cast<std::size_t>(r)]));
+      putLe32(out, entryAt,
+              static_cast<std::uint32_t>(capture.indexTicks[static_cast<std::size_t>(r) + 1] -
+                                         capture.indexTicks[static_cast<std::size_t>(r)]));
       putLe32(out, entryAt + 4, count);
       putLe32(out, entryAt + 8, static_cast<std::uint32_t>(dataAt - header));
     }
@@ -287,17 +288,17 @@ Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options) {
   out[0x10] = 0;
   out[0x11] = 0;
   putLe16(out, 0x12, 1);
-  const int indexCell =
-      static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
+  const int indexCell = static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     const std::size_t base = 1024 + static_cast<std::size_t>(cylinder) * kBlocks * 512;
-    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder), static_cast<std::uint32_t>(base / 512));
+    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder),
+            static_cast<std::uint32_t>(base / 512));
     putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder) + 2, 2 * kSideBytes);
     for (int side = 0; side < 2; ++side) {
       const int diskTrack = 2 * cylinder + side;
       const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
-      const TrackCells written =
-          encodeTrack(sectors, damageInCopy(options, diskTrack, diskTrack, encodeTrack(sectors).places, 0, 0));
+      const TrackCells written = encodeTrack(
+          sectors, damageInCopy(options, diskTrack, diskTrack, encodeTrack(sectors).places, 0, 0));
       for (int i = 0; i < kTrackCells; ++i) {
         if (written.cells[static_cast<std::size_t>((i + indexCell) % kTrackCells)] == 0) continue;
         const int byte = i / 8;

@@ -37,11 +37,11 @@ struct Damage {
 
 struct FluxOptions {
   int revolutions = 3;
-  double driveRpm = 300;       // a 360 rpm drive turns the 300 rpm disk faster
-  double driftShare = 0.01;    // the speed wanders by up to this share, slowly
-  double jitterNs = 150;       // each transition early or late by up to this
-  double indexAt = 0.37;       // where on the written track the index pulse falls
-  bool cylinders80 = false;    // an 80-cylinder drive: each disk cylinder twice
+  double driveRpm = 300;     // a 360 rpm drive turns the 300 rpm disk faster
+  double driftShare = 0.01;  // the speed wanders by up to this share, slowly
+  double jitterNs = 150;     // each transition early or late by up to this
+  double indexAt = 0.37;     // where on the written track the index pulse falls
+  bool cylinders80 = false;  // an 80-cylinder drive: each disk cylinder twice
   std::vector<Damage> damage;
   std::uint32_t seed = 1;
 };
