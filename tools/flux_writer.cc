@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 
 namespace fluxbuild {
 
@@ -181,15 +180,27 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
   }
 
   // The disk passes the head at the drive's speed, which wanders slowly about
-  // it: time of cell j is the integral of the cell's length up to it.
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // it: time of cell j is the integral of the cell's length up to it, taken
+  // exactly every kStep cells and in a straight line between.
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  const auto unit = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
   const double cellNs = kCellNs * 300.0 / options.driveRpm;
   const double period = 2.3 * kTrackCells;
-  const double phase = 2 * kPi * unit(random);
+  const double phase = 2 * kPi * unit();
   const double swing = options.driftShare * period / (2 * kPi);
-  const auto timeOf = [&](double j) {
+  const auto exactTime = [&](double j) {
     return cellNs * (j + swing * (std::cos(phase) - std::cos(2 * kPi * j / period + phase)));
+  };
+  constexpr int kStep = 64;
+  std::vector<double> knots(cells.size() / kStep + 2);
+  for (std::size_t k = 0; k < knots.size(); ++k)
+    knots[k] = exactTime(static_cast<double>(k * kStep));
+  const auto timeOf = [&](int j) {
+    const std::size_t k = static_cast<std::size_t>(j / kStep);
+    return knots[k] + (knots[k + 1] - knots[k]) * (j % kStep) / kStep;
   };
   const auto ticks = [&](double ns) {
     return static_cast<std::int64_t>(std::llround(ns / tickNs));
@@ -198,14 +209,14 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
   TrackCapture capture;
   const double start = timeOf(indexCell);
   for (int r = 0; r <= options.revolutions; ++r) {
-    capture.indexTicks.push_back(static_cast<std::uint64_t>(
-        ticks(timeOf(indexCell + static_cast<double>(r) * kTrackCells) - start)));
+    capture.indexTicks.push_back(
+        static_cast<std::uint64_t>(ticks(timeOf(indexCell + r * kTrackCells) - start)));
   }
   std::int64_t last = 0;
   const int end = indexCell + options.revolutions * kTrackCells;
   for (int j = indexCell; j < end; ++j) {
     if (cells[static_cast<std::size_t>(j)] == 0) continue;
-    const double jitter = (2 * unit(random) - 1) * options.jitterNs;
+    const double jitter = (2 * unit() - 1) * options.jitterNs;
     const std::int64_t at = std::max<std::int64_t>(last + 1, ticks(timeOf(j) - start + jitter));
     capture.intervals.push_back(static_cast<std::uint32_t>(at - last));
     last = at;

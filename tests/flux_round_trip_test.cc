@@ -1,0 +1,106 @@
+// The disk set through flux: each disk captured as the tests' writer captures
+// it, with damage, decoded, stored as D88 and cut by d88cut, gives the files
+// d88cut cuts from the disk's own D88 image.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d88/byte_source.h"
+#include "d88/disk_writer.h"
+#include "flux/capture_reader.h"
+#include "tests/test_support.h"
+#include "tools/d88_builder.h"
+#include "tools/flux_writer.h"
+
+namespace {
+
+using d88build::Bytes;
+using fluxbuild::Damage;
+using fluxbuild::DamageKind;
+using fluxbuild::kEveryRevolution;
+using testing_support::ScopedTempDir;
+
+const std::string kTool = D88CUT_PATH;
+
+// A sector no file holds, its ID field lost in every revolution.
+constexpr int kLostTrack = 60;
+constexpr int kLostR = 3;
+
+enum class Capture { kScp, kScpAt360Rpm, kScpWith80Cylinders, kHfe };
+
+struct RoundTrip {
+  int row;
+  Capture capture;
+};
+
+// The files of one run of d88cut on `image`, and what it printed.
+struct Cut {
+  std::string out;
+  std::vector<std::string> names;
+  std::vector<Bytes> contents;
+};
+
+Cut cut(const Bytes& image) {
+  ScopedTempDir dir;
+  testing_support::writeBytes(dir.file("image.d88"), image);
+  const testing_support::RunResult run =
+      testing_support::runProgram(kTool, {"image.d88"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  Cut result;
+  result.out = run.out;
+  for (const std::string& name : testing_support::listDir(dir.path())) {
+    if (name == "image.d88") continue;
+    result.names.push_back(name);
+    result.contents.push_back(testing_support::readFile(dir.file(name)));
+  }
+  return result;
+}
+
+TEST(FluxRoundTrip, EveryDiskOfTheSetCutFromItsCaptureGivesTheSameFiles) {
+  const RoundTrip trips[] = {{0, Capture::kScp},
+                             {1, Capture::kScpAt360Rpm},
+                             {2, Capture::kScpWith80Cylinders},
+                             {3, Capture::kHfe},
+                             {4, Capture::kScp}};
+  std::size_t files = 0;
+  for (const RoundTrip& trip : trips) {
+    SCOPED_TRACE("disk row " + std::to_string(trip.row));
+    d88build::Disk disk = testing_support::setDisk(trip.row, trip.row + 1);
+    fluxbuild::FluxOptions options;
+    options.seed = static_cast<std::uint32_t>(trip.row + 1);
+    options.indexAt = 0.13 + 0.17 * trip.row;
+    options.damage = {Damage{kLostTrack, kLostR, kEveryRevolution, DamageKind::kId}};
+    if (trip.capture != Capture::kHfe) {
+      // Reads gone wrong in one revolution, the label's ID among them: with
+      // one revolution only, an image of cells keeps them.
+      options.damage.push_back(Damage{5, 2, 0, DamageKind::kData});
+      options.damage.push_back(Damage{31, 7, 1, DamageKind::kDropout});
+      options.damage.push_back(Damage{0, 16, 0, DamageKind::kId});
+    }
+    options.driveRpm = trip.capture == Capture::kScpAt360Rpm ? 360 : 300;
+    options.cylinders80 = trip.capture == Capture::kScpWith80Cylinders;
+    const Bytes bytes = trip.capture == Capture::kHfe ? fluxbuild::writeHfe(disk, options)
+                                                      : fluxbuild::writeScp(disk, options);
+    d88::MemorySource source(bytes.data(), bytes.size());
+    const flux::Capture capture =
+        trip.capture == Capture::kHfe ? flux::readHfe(source) : flux::readScp(source);
+    ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+    Bytes decoded;
+    ASSERT_EQ(d88::appendDisk(capture.disk, &decoded), d88::WriteResult::kWritten);
+
+    std::vector<d88build::Sector>& lostTrack = disk.tracks.at(kLostTrack);
+    lostTrack.erase(lostTrack.begin() + (kLostR - 1));
+    const Cut expected = cut(d88build::serialiseDisk(disk));
+    const Cut got = cut(decoded);
+    EXPECT_EQ(got.out, expected.out);
+    ASSERT_EQ(got.names, expected.names);
+    for (std::size_t i = 0; i < got.names.size(); ++i) {
+      EXPECT_TRUE(got.contents[i] == expected.contents[i]) << got.names[i];
+    }
+    files += got.names.size();
+  }
+  EXPECT_EQ(files, 39u);
+}
+
+}  // namespace
