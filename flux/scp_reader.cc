@@ -53,7 +53,21 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
                    const std::vector<Revolution>& revolutions, std::int32_t width,
                    std::int64_t fileSize, std::int64_t* budget, TrackFlux* flux, bool* failed,
                    std::uint64_t* durationSum) {
-  flux->intervals.clear();
+  // Every revolution's flux lies inside the file and the budget before any is
+  // read, so that what is held is bounded by the file.
+  std::int64_t total = 0;
+  for (const Revolution& revolution : revolutions) {
+    const std::int64_t bytes = std::int64_t{revolution.count} * width;
+    const std::int64_t start = trackOffset + revolution.offset;
+    if (start > fileSize || bytes > fileSize - start || bytes > *budget - total * width) {
+      return false;
+    }
+    total += revolution.count;
+  }
+  *budget -= total * width;
+  flux->intervals.resize(static_cast<std::size_t>(std::min(total, kMaxTrackTransitions)));
+  std::uint32_t* out = flux->intervals.data();
+  std::uint32_t* const outEnd = out + flux->intervals.size();
   flux->indexTimes.assign(1, 0);
   std::vector<std::uint8_t> chunk;
   const std::uint32_t overflow = width == 2 ? 0x10000u : 0x100u;
@@ -61,24 +75,22 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
   for (const Revolution& revolution : revolutions) {
     const std::int64_t bytes = std::int64_t{revolution.count} * width;
     const std::int64_t start = trackOffset + revolution.offset;
-    if (start > fileSize || bytes > fileSize - start || bytes > *budget) return false;
-    *budget -= bytes;
     std::uint64_t sum = 0;
     for (std::int64_t at = 0; at < bytes;) {
       const std::int64_t take = std::min(kReadChunk - kReadChunk % width, bytes - at);
       if (!readExactly(source, start + at, take, &chunk, failed)) return false;
       for (std::int64_t i = 0; i < take; i += width) {
         const std::uint32_t value = valueAt(chunk.data() + i, width);
+        sum += value;
         if (value == 0) {
           pending += overflow;
           sum += overflow;
           continue;
         }
         pending += value;
-        sum += value;
-        if (static_cast<std::int64_t>(flux->intervals.size()) >= kMaxTrackTransitions) continue;
-        flux->intervals.push_back(static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(pending, std::numeric_limits<std::uint32_t>::max())));
+        if (out == outEnd) continue;
+        *out++ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(pending, std::numeric_limits<std::uint32_t>::max()));
         pending = 0;
       }
       at += take;
@@ -90,6 +102,7 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
                                std::max<std::uint64_t>(sum, revolution.duration));
     *durationSum += revolution.duration;
   }
+  flux->intervals.resize(static_cast<std::size_t>(out - flux->intervals.data()));
   return true;
 }
 

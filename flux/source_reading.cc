@@ -1,5 +1,7 @@
 #include "flux/source_reading.h"
 
+#include <algorithm>
+
 #include "d88/d88_format.h"
 
 namespace flux {
@@ -13,8 +15,8 @@ bool measureSource(d88::ByteSource& source, std::int64_t sumFrom, std::int64_t* 
     bool failed = false;
     const std::int64_t got = source.readAt(at, chunk.data(), kReadChunk, &failed);
     if (failed) return false;
-    for (std::int64_t i = 0; i < got; ++i) {
-      if (at + i >= sumFrom) total += chunk[static_cast<std::size_t>(i)];
+    for (std::int64_t i = std::max<std::int64_t>(0, sumFrom - at); i < got; ++i) {
+      total += chunk[static_cast<std::size_t>(i)];
     }
     at += got;
     if (got < kReadChunk) break;
