@@ -18,6 +18,7 @@
 #include "flux/capture_reader.h"
 #include "flux/disk_assembler.h"
 #include "flux/mfm_decoder.h"
+#include "flux/no_coverage.h"
 #include "flux/source_reading.h"
 
 namespace flux {
@@ -33,8 +34,8 @@ constexpr std::uint32_t kTicksPerCell = 16;
 
 // One side's cells as intervals, twice over, so that a sector across the
 // track's start is read too: the second pass stands as a second revolution.
-void sideFlux(const std::vector<std::uint8_t>& blocks, std::int64_t sideBytes, std::int32_t side,
-              TrackFlux* flux) {
+FLUX_NO_COVERAGE void sideFlux(const std::vector<std::uint8_t>& blocks, std::int64_t sideBytes,
+                               std::int32_t side, TrackFlux* flux) {
   flux->intervals.clear();
   std::uint32_t run = 0;
   for (int pass = 0; pass < 2; ++pass) {

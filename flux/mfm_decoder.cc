@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "flux/crc16.h"
+#include "flux/no_coverage.h"
 
 namespace flux {
 
@@ -89,9 +90,67 @@ class CellStream {
   std::size_t cells_;
 };
 
+// Clock recovery: the cells of the flux, and where the syncs end. Nothing in the
+// loop calls out, so that the clock's state stays in registers. Its branches
+// are arithmetic rather than the input's structure: a fuzzing build leaves
+// them without coverage feedback, which would cost it most of its speed.
+FLUX_NO_COVERAGE CellStream recoverCells(const std::uint32_t* intervals, std::size_t count,
+                                         double nominal, double opening, std::uint64_t keptUntil,
+                                         std::vector<Sync>* syncs) {
+  const double lowest = nominal * (1 - kPeriodRange);
+  const double highest = nominal * (1 + kPeriodRange);
+  // The clock starts from the cell of the track's first transitions, so that it
+  // need not pull in from the mean of a speed that drifts.
+  double cell = std::min(highest, std::max(lowest, opening > 0 ? opening : nominal));
+  double inverse = 1 / cell;
+  double phase = 0;  // the last transition's time after the clock's edge
+  std::uint64_t time = 0;
+  std::uint64_t shift = 0;
+  std::size_t at = 0;  // cells so far
+  // A transition adds at most kMaxRunCells + 1 cells. Three A1 syncs end at
+  // most every A1, five transitions.
+  std::vector<std::uint64_t> words(count * (kMaxRunCells + 1) / 64 + 2, 0);
+  syncs->resize(count / 5 + 1);
+  std::size_t syncCount = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    time += intervals[i];
+    const double arrival = phase + intervals[i];
+    // The nearest whole number of cells. The period changes slowly: its inverse
+    // is taken again every few transitions, and no division lies on the path
+    // from one transition to the next.
+    if ((i & 15) == 0) inverse = 1 / cell;
+    const double whole = arrival * inverse + kRoundingBias - kRoundingBias;
+    if (whole < 0.5) {
+      phase = arrival;  // a transition too close to the last one: noise
+      continue;
+    }
+    std::int64_t cells;
+    if (whole > kMaxRunCells) {
+      // No flux for longer than MFM allows: the clock keeps its period and
+      // starts again from this transition, after a run that no field holds.
+      phase = 0;
+      cells = kMaxRunCells + 1;
+      shift = 0;
+    } else {
+      cells = static_cast<std::int64_t>(whole);
+      const double error = arrival - whole * cell;
+      phase = error * (1 - kPhaseGain);
+      cell = std::min(highest, std::max(lowest, cell + kPeriodGainPerCell[cells] * error));
+    }
+    at += static_cast<std::size_t>(cells);
+    words[(at - 1) >> 6] |= std::uint64_t{1} << (63 - ((at - 1) & 63));
+    shift = shift << cells | 1;
+    if ((shift & kSyncMask) == kSyncCells && time < keptUntil && syncCount < syncs->size()) {
+      (*syncs)[syncCount++] = Sync{at, time};
+    }
+  }
+  syncs->resize(syncCount);
+  return CellStream(std::move(words), at);
+}
+
 }  // namespace
 
-double estimateCellTicks(const std::uint32_t* intervals, std::size_t count) {
+FLUX_NO_COVERAGE double estimateCellTicks(const std::uint32_t* intervals, std::size_t count) {
   std::vector<std::uint32_t> histogram(kHistogramBins, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (intervals[i] < kHistogramBins) ++histogram[intervals[i]];
@@ -140,54 +199,10 @@ TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions) 
           ? flux.indexTimes[static_cast<std::size_t>(keptRevolutions)]
           : std::numeric_limits<std::uint64_t>::max();
 
-  // Clock recovery, cells and syncs. Nothing in this loop calls out, so that the
-  // clock's state stays in registers.
-  const double lowest = nominal * (1 - kPeriodRange);
-  const double highest = nominal * (1 + kPeriodRange);
-  // The clock starts from the cell of the track's first transitions, so that it
-  // need not pull in from the mean of a speed that drifts.
   const double opening = estimateCellTicks(intervals, std::min(count, kOpeningIntervals));
-  double cell = std::min(highest, std::max(lowest, opening > 0 ? opening : nominal));
-  double inverse = 1 / cell;
-  double phase = 0;  // the last transition's time after the clock's edge
-  std::uint64_t time = 0;
-  std::uint64_t shift = 0;
-  std::size_t at = 0;  // cells so far
-  // A transition adds at most kMaxRunCells + 1 cells; a sync takes twelve.
-  std::vector<std::uint64_t> words(count * (kMaxRunCells + 1) / 64 + 2, 0);
-  std::vector<Sync> syncs(count / 12 + 1);
-  std::size_t syncCount = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    time += intervals[i];
-    const double arrival = phase + intervals[i];
-    // The nearest whole number of cells. The period changes slowly: its inverse
-    // is taken again every few transitions, and no division lies on the path
-    // from one transition to the next.
-    if ((i & 15) == 0) inverse = 1 / cell;
-    const double whole = arrival * inverse + kRoundingBias - kRoundingBias;
-    if (whole < 0.5) {
-      phase = arrival;  // a transition too close to the last one: noise
-      continue;
-    }
-    std::int64_t cells;
-    if (whole > kMaxRunCells) {
-      // No flux for longer than MFM allows: the clock keeps its period and
-      // starts again from this transition, after a run that no field holds.
-      phase = 0;
-      cells = kMaxRunCells + 1;
-      shift = 0;
-    } else {
-      cells = static_cast<std::int64_t>(whole);
-      const double error = arrival - whole * cell;
-      phase = error * (1 - kPhaseGain);
-      cell = std::min(highest, std::max(lowest, cell + kPeriodGainPerCell[cells] * error));
-    }
-    at += static_cast<std::size_t>(cells);
-    words[(at - 1) >> 6] |= std::uint64_t{1} << (63 - ((at - 1) & 63));
-    shift = shift << cells | 1;
-    if ((shift & kSyncMask) == kSyncCells && time < keptUntil) syncs[syncCount++] = Sync{at, time};
-  }
-  const CellStream stream(std::move(words), at);
+  std::vector<Sync> syncs;
+  const CellStream stream = recoverCells(intervals, count, nominal, opening, keptUntil, &syncs);
+  const std::size_t syncCount = syncs.size();
 
   // The fields after the syncs.
   const std::size_t maxIdToData = kMaxIdToDataBytes * 16;

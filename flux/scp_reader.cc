@@ -22,6 +22,7 @@
 #include "flux/capture_reader.h"
 #include "flux/disk_assembler.h"
 #include "flux/mfm_decoder.h"
+#include "flux/no_coverage.h"
 #include "flux/source_reading.h"
 
 namespace flux {
@@ -39,6 +40,30 @@ constexpr std::int64_t kMaxTrackTransitions = std::int64_t{1} << 23;
 
 std::uint32_t valueAt(const std::uint8_t* p, std::int32_t width) {
   return width == 2 ? static_cast<std::uint32_t>(p[0]) << 8 | p[1] : p[0];
+}
+
+// Appends the intervals of `bytes` flux values to out, up to outEnd; time past
+// the last transition stays in *pending, and *sum counts every value's time.
+FLUX_NO_COVERAGE std::uint32_t* appendIntervals(const std::uint8_t* values, std::int64_t bytes,
+                                                std::int32_t width, std::uint32_t* out,
+                                                std::uint32_t* outEnd, std::uint64_t* pending,
+                                                std::uint64_t* sum) {
+  const std::uint32_t overflow = width == 2 ? 0x10000u : 0x100u;
+  for (std::int64_t i = 0; i < bytes; i += width) {
+    const std::uint32_t value = valueAt(values + i, width);
+    if (value == 0) {
+      *pending += overflow;
+      *sum += overflow;
+      continue;
+    }
+    *pending += value;
+    *sum += value;
+    if (out == outEnd) continue;
+    *out++ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(*pending, std::numeric_limits<std::uint32_t>::max()));
+    *pending = 0;
+  }
+  return out;
 }
 
 struct Revolution {
@@ -70,7 +95,6 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
   std::uint32_t* const outEnd = out + flux->intervals.size();
   flux->indexTimes.assign(1, 0);
   std::vector<std::uint8_t> chunk;
-  const std::uint32_t overflow = width == 2 ? 0x10000u : 0x100u;
   std::uint64_t pending = 0;  // time since the last transition
   for (const Revolution& revolution : revolutions) {
     const std::int64_t bytes = std::int64_t{revolution.count} * width;
@@ -79,20 +103,7 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
     for (std::int64_t at = 0; at < bytes;) {
       const std::int64_t take = std::min(kReadChunk - kReadChunk % width, bytes - at);
       if (!readExactly(source, start + at, take, &chunk, failed)) return false;
-      for (std::int64_t i = 0; i < take; i += width) {
-        const std::uint32_t value = valueAt(chunk.data() + i, width);
-        sum += value;
-        if (value == 0) {
-          pending += overflow;
-          sum += overflow;
-          continue;
-        }
-        pending += value;
-        if (out == outEnd) continue;
-        *out++ = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(pending, std::numeric_limits<std::uint32_t>::max()));
-        pending = 0;
-      }
+      out = appendIntervals(chunk.data(), take, width, out, outEnd, &pending, &sum);
       at += take;
     }
     // From the revolution's last transition to the index pulse: part of the

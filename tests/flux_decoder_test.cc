@@ -56,4 +56,18 @@ TEST(MfmDecoder, ReadsEverySectorOfEveryRevolution) {
   EXPECT_GE(good[2], 15);
 }
 
+TEST(MfmDecoder, FluxOfSyncsAloneYieldsNoSector) {
+  // A1 after A1, as cells 0100010010001001 again and again: a sync at every
+  // fifth transition, and no mark after any.
+  flux::TrackFlux flux;
+  const std::uint32_t pattern[] = {320, 240, 320, 240, 160};
+  for (int i = 0; i < 100000; ++i)
+    flux.intervals.insert(flux.intervals.end(), pattern, pattern + 5);
+  flux.indexTimes = {0, 100000ull * 1280};
+  const flux::TrackDecode decoded = flux::decodeMfmTrack(flux);
+  EXPECT_NEAR(decoded.cellNs, 2000, 1);
+  EXPECT_TRUE(decoded.reads.empty());
+  EXPECT_EQ(decoded.badIdFields, 0);
+}
+
 }  // namespace
