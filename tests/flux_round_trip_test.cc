@@ -32,7 +32,14 @@ enum class Capture { kScp, kScpAt360Rpm, kScpWith80Cylinders, kHfe };
 struct RoundTrip {
   int row;
   Capture capture;
+  std::size_t files;  // what d88cut cuts from the disk
 };
+
+const RoundTrip kRoundTrips[] = {{0, Capture::kScp, 16},
+                                 {1, Capture::kScpAt360Rpm, 12},
+                                 {2, Capture::kScpWith80Cylinders, 9},
+                                 {3, Capture::kHfe, 2},
+                                 {4, Capture::kScp, 0}};
 
 // The files of one run of d88cut on `image`, and what it printed.
 struct Cut {
@@ -57,50 +64,66 @@ Cut cut(const Bytes& image) {
   return result;
 }
 
-TEST(FluxRoundTrip, EveryDiskOfTheSetCutFromItsCaptureGivesTheSameFiles) {
-  const RoundTrip trips[] = {{0, Capture::kScp},
-                             {1, Capture::kScpAt360Rpm},
-                             {2, Capture::kScpWith80Cylinders},
-                             {3, Capture::kHfe},
-                             {4, Capture::kScp}};
-  std::size_t files = 0;
-  for (const RoundTrip& trip : trips) {
-    SCOPED_TRACE("disk row " + std::to_string(trip.row));
-    d88build::Disk disk = testing_support::setDisk(trip.row, trip.row + 1);
-    fluxbuild::FluxOptions options;
-    options.seed = static_cast<std::uint32_t>(trip.row + 1);
-    options.indexAt = 0.13 + 0.17 * trip.row;
-    options.damage = {Damage{kLostTrack, kLostR, kEveryRevolution, DamageKind::kId}};
-    if (trip.capture != Capture::kHfe) {
-      // Reads gone wrong in one revolution, the label's ID among them: with
-      // one revolution only, an image of cells keeps them.
-      options.damage.push_back(Damage{5, 2, 0, DamageKind::kData});
-      options.damage.push_back(Damage{31, 7, 1, DamageKind::kDropout});
-      options.damage.push_back(Damage{0, 16, 0, DamageKind::kId});
-    }
-    options.driveRpm = trip.capture == Capture::kScpAt360Rpm ? 360 : 300;
-    options.cylinders80 = trip.capture == Capture::kScpWith80Cylinders;
-    const Bytes bytes = trip.capture == Capture::kHfe ? fluxbuild::writeHfe(disk, options)
-                                                      : fluxbuild::writeScp(disk, options);
-    d88::MemorySource source(bytes.data(), bytes.size());
-    const flux::Capture capture =
-        trip.capture == Capture::kHfe ? flux::readHfe(source) : flux::readScp(source);
-    ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
-    Bytes decoded;
-    ASSERT_EQ(d88::appendDisk(capture.disk, &decoded), d88::WriteResult::kWritten);
+class FluxRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-    std::vector<d88build::Sector>& lostTrack = disk.tracks.at(kLostTrack);
-    lostTrack.erase(lostTrack.begin() + (kLostR - 1));
-    const Cut expected = cut(d88build::serialiseDisk(disk));
-    const Cut got = cut(decoded);
-    EXPECT_EQ(got.out, expected.out);
-    ASSERT_EQ(got.names, expected.names);
-    for (std::size_t i = 0; i < got.names.size(); ++i) {
-      EXPECT_TRUE(got.contents[i] == expected.contents[i]) << got.names[i];
-    }
-    files += got.names.size();
+TEST_P(FluxRoundTrip, TheDiskCutFromItsCaptureGivesTheFilesOfItsOwnImage) {
+  const RoundTrip& trip = GetParam();
+  d88build::Disk disk = testing_support::setDisk(trip.row, trip.row + 1);
+  fluxbuild::FluxOptions options;
+  options.seed = static_cast<std::uint32_t>(trip.row + 1);
+  options.indexAt = 0.13 + 0.17 * trip.row;
+  options.damage = {Damage{kLostTrack, kLostR, kEveryRevolution, DamageKind::kId}};
+  if (trip.capture != Capture::kHfe) {
+    // Reads gone wrong in one revolution, the label's ID among them: with
+    // one revolution only, an image of cells keeps them.
+    options.damage.push_back(Damage{5, 2, 0, DamageKind::kData});
+    options.damage.push_back(Damage{31, 7, 1, DamageKind::kDropout});
+    options.damage.push_back(Damage{0, 16, 0, DamageKind::kId});
   }
-  EXPECT_EQ(files, 39u);
+  options.driveRpm = trip.capture == Capture::kScpAt360Rpm ? 360 : 300;
+  options.cylinders80 = trip.capture == Capture::kScpWith80Cylinders;
+  const Bytes bytes = trip.capture == Capture::kHfe ? fluxbuild::writeHfe(disk, options)
+                                                    : fluxbuild::writeScp(disk, options);
+  d88::MemorySource source(bytes.data(), bytes.size());
+  const flux::Capture capture =
+      trip.capture == Capture::kHfe ? flux::readHfe(source) : flux::readScp(source);
+  ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+  // No sector read wrong but those damaged: track 5's R 2 and the label came
+  // from the second revolution, track 31's R 7 from the first.
+  std::size_t recovered = 0, unrecovered = 0;
+  for (const flux::TrackReport& track : capture.report.tracks) {
+    recovered += track.recovered.size();
+    unrecovered += track.unrecovered.size();
+  }
+  EXPECT_EQ(recovered, trip.capture == Capture::kHfe ? 0u : 2u);
+  EXPECT_EQ(unrecovered, 0u);
+  if (trip.capture != Capture::kHfe) {
+    // The label's sector came from the second revolution.
+    ASSERT_FALSE(capture.report.tracks.empty());
+    const flux::TrackReport& track0 = capture.report.tracks[0];
+    ASSERT_EQ(track0.track, 0);
+    ASSERT_EQ(track0.recovered.size(), 1u);
+    EXPECT_EQ(track0.recovered[0].id.r, 16);
+    EXPECT_EQ(track0.recovered[0].revolution, 2);
+  }
+  Bytes decoded;
+  ASSERT_EQ(d88::appendDisk(capture.disk, &decoded), d88::WriteResult::kWritten);
+
+  std::vector<d88build::Sector>& lostTrack = disk.tracks.at(kLostTrack);
+  lostTrack.erase(lostTrack.begin() + (kLostR - 1));
+  const Cut expected = cut(d88build::serialiseDisk(disk));
+  const Cut got = cut(decoded);
+  EXPECT_EQ(got.out, expected.out);
+  ASSERT_EQ(got.names, expected.names);
+  for (std::size_t i = 0; i < got.names.size(); ++i) {
+    EXPECT_TRUE(got.contents[i] == expected.contents[i]) << got.names[i];
+  }
+  EXPECT_EQ(got.names.size(), trip.files);
 }
+
+INSTANTIATE_TEST_SUITE_P(SetDisks, FluxRoundTrip, ::testing::ValuesIn(kRoundTrips),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                           return "Row" + std::to_string(info.param.row);
+                         });
 
 }  // namespace

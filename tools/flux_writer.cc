@@ -258,7 +258,7 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
       std::uint32_t count = 0;
       std::uint64_t previous = capture.indexTicks[static_cast<std::size_t>(r)];
       while (next < capture.intervals.size() &&
-             at + capture.intervals[next] < capture.indexTicks[static_cast<std::size_t>(r) + 1]) {
+             at + capture.intervals[next] <= capture.indexTicks[static_cast<std::size_t>(r) + 1]) {
         at += capture.intervals[next++];
         std::uint64_t value = at - previous;
         previous = at;
