@@ -305,6 +305,18 @@ TEST(ScpReader, DrivesAt360RpmAndWith80CylindersGiveTheSameDisk) {
   for (const flux::TrackReport& track : atFine.report.tracks) EXPECT_EQ(track.good, 16);
 }
 
+TEST(ScpReader, EightBitValuesInCoarserTicksGiveTheSameDisk) {
+  const d88build::Disk disk = d88build::standardDisk(7, 2);
+  FluxOptions options;
+  options.scpValueBits = 8;
+  options.scpResolution = 1;
+  const flux::Capture capture = readScp(fluxbuild::writeScp(disk, options));
+  ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+  expectSameDisk(disk, capture.disk);
+  EXPECT_NEAR(capture.report.rpm, 300, 6);
+  EXPECT_NEAR(capture.report.cellNs, 2000, 40);
+}
+
 TEST(ScpReader, ASectorBadOnOnePhysicalCylinderComesFromTheOther) {
   // On an 80-cylinder drive the disk's cylinder 0 is seen at physical
   // cylinders 0 and 1: track 1 as the capture's tracks 1 and 3.

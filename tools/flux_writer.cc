@@ -236,14 +236,16 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
   out[7] = static_cast<std::uint8_t>(entries - 1);
   out[8] = static_cast<std::uint8_t>(0x01 | (options.cylinders80 ? 0x02 : 0) |
                                      (options.driveRpm > 330 ? 0x04 : 0));
-  out[9] = 0;
+  out[9] = static_cast<std::uint8_t>(options.scpValueBits == 16 ? 0 : options.scpValueBits);
   out[10] = 0;
-  out[11] = 0;
+  out[11] = static_cast<std::uint8_t>(options.scpResolution);
+  const double tickNs = 25.0 * (options.scpResolution + 1);
+  const std::uint64_t range = options.scpValueBits == 16 ? 0x10000 : 0x100;
   for (int entry = 0; entry < entries; ++entry) {
     const int cylinder = entry / 2, head = entry % 2;
     const int diskTrack = options.cylinders80 ? 2 * (cylinder / 2) + head : entry;
     const TrackCapture capture =
-        captureTrack(disk, diskTrack, entry, options, 25.0,
+        captureTrack(disk, diskTrack, entry, options, tickNs,
                      options.seed * 1000u + static_cast<std::uint32_t>(entry));
     const std::size_t header = out.size();
     putLe32(out, 0x10 + 4 * static_cast<std::size_t>(entry), static_cast<std::uint32_t>(header));
@@ -262,11 +264,13 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
         at += capture.intervals[next++];
         std::uint64_t value = at - previous;
         previous = at;
-        for (; value >= 0x10000; value -= 0x10000, ++count) {
-          out.push_back(0);
-          out.push_back(0);
+        // A value of 0 adds the range to the next, which cannot be 0: a
+        // multiple of the range is one tick longer.
+        if (value % range == 0) ++value;
+        for (; value >= range; value -= range, ++count) {
+          out.insert(out.end(), static_cast<std::size_t>(options.scpValueBits / 8), 0);
         }
-        out.push_back(static_cast<std::uint8_t>(value >> 8));
+        if (options.scpValueBits == 16) out.push_back(static_cast<std::uint8_t>(value >> 8));
         out.push_back(static_cast<std::uint8_t>(value & 0xFF));
         ++count;
       }

@@ -44,6 +44,10 @@ struct FluxOptions {
   bool cylinders80 = false;  // an 80-cylinder drive: each disk cylinder twice
   std::vector<Damage> damage;
   std::uint32_t seed = 1;
+  // SCP only: bits a flux value (16 or 8), and the resolution byte: ticks of
+  // 25 ns x (resolution + 1).
+  int scpValueBits = 16;
+  int scpResolution = 0;
 };
 
 // Where a sector's fields begin in the cells of its track.
