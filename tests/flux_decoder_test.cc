@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "flux/crc16.h"
 #include "flux/mfm_decoder.h"
@@ -55,6 +56,48 @@ TEST(MfmDecoder, ReadsEverySectorOfEveryRevolution) {
   EXPECT_EQ(good[1], 16);
   EXPECT_GE(good[2], 15);
 }
+
+struct DriveCase {
+  double rpm;
+  double jitterNs;
+  double driftShare;
+};
+
+class MfmDecoderDrives : public ::testing::TestWithParam<DriveCase> {};
+
+// The clock follows the drive's speed as it wanders and keeps each
+// transition's jitter out: every sector of the first two revolutions reads right.
+TEST_P(MfmDecoderDrives, ReadsEverySectorDespiteJitterAndDrift) {
+  const DriveCase& drive = GetParam();
+  const d88build::Disk disk = d88build::standardDisk(5, 3);
+  FluxOptions options;
+  options.driveRpm = drive.rpm;
+  options.jitterNs = drive.jitterNs;
+  options.driftShare = drive.driftShare;
+  const flux::TrackDecode decoded = flux::decodeMfmTrack(fluxOf(disk, 2, options));
+  EXPECT_NEAR(decoded.cellNs, 2000 * 300 / drive.rpm, 2000 * drive.driftShare + 20);
+  int good[2] = {};
+  for (const flux::SectorRead& read : decoded.reads) {
+    if (read.revolution < 2 && read.hasData && read.dataGood &&
+        read.data == d88build::findSector(disk, 2, read.r)->data) {
+      ++good[read.revolution];
+    }
+  }
+  EXPECT_EQ(good[0], 16);
+  EXPECT_EQ(good[1], 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, MfmDecoderDrives,
+                         ::testing::Values(DriveCase{300, 0, 0}, DriveCase{300, 150, 0.01},
+                                           DriveCase{300, 450, 0.04}, DriveCase{360, 400, 0.04},
+                                           DriveCase{300, 200, 0.08}),
+                         [](const ::testing::TestParamInfo<DriveCase>& info) {
+                           return std::to_string(static_cast<int>(info.param.rpm)) + "rpmJitter" +
+                                  std::to_string(static_cast<int>(info.param.jitterNs)) +
+                                  "nsDrift" +
+                                  std::to_string(static_cast<int>(info.param.driftShare * 100)) +
+                                  "percent";
+                         });
 
 TEST(MfmDecoder, FluxOfSyncsAloneYieldsNoSector) {
   // A1 after A1, as cells 0100010010001001 again and again: a sync at every
