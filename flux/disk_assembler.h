@@ -33,7 +33,6 @@ class DiskAssembler {
   struct Candidate {
     SectorName id;
     double angle = 0;
-    std::int32_t firstRevolution = 0;
     bool good = false;
     std::int32_t goodRevolution = 0;
     std::int32_t goodPhysical = 0;

@@ -31,7 +31,8 @@ constexpr double kRoundingBias = 6755399441055744.0;  // 1.5 x 2^52
 // The transitions whose cell starts the clock.
 constexpr std::size_t kOpeningIntervals = 2048;
 
-// Runs of more cells than this are no MFM: a field being read ends there.
+// Runs of more cells than this are no MFM: such a run stands as one of
+// kMaxRunCells + 1 cells, whose field then fails its CRC.
 constexpr std::int32_t kMaxRunCells = 5;
 
 // Three A1 bytes with the clock bit missing, as cells.
@@ -62,13 +63,14 @@ inline std::uint8_t decodeCells(std::uint32_t word) {
   return static_cast<std::uint8_t>(kDataBits[word >> 8 & 0xFF] << 4 | kDataBits[word & 0xFF]);
 }
 
-// The cells recovered from a track's flux, the first of each 64 in a word's top
-// bit, and where each run of three A1 syncs ends.
+// Where a run of three A1 syncs ends.
 struct Sync {
   std::size_t cell;    // the first cell after the sync
   std::uint64_t time;  // ticks from the first index pulse
 };
 
+// The cells recovered from a track's flux, the first of each 64 in a word's top
+// bit.
 class CellStream {
  public:
   CellStream(std::vector<std::uint64_t>&& words, std::size_t cells)
