@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "flux/capture_report.h"
-#include "info/capture_text.h"
+#include "flux/capture_text.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(CaptureText, NamesTheCaptureAndEveryTrackThatNeededMoreThanOneRevolution) {
       "a good copy (3 bad reads, 2 agreeing on the data kept)",
       "  tracks 0..4, 6, 9: every sector read right at once (15..16 each)",
   };
-  EXPECT_EQ(info::describeCapture(report), expected);
+  EXPECT_EQ(flux::describeCapture(report), expected);
 }
 
 TEST(CaptureText, AnHxcImageHasNoChecksumOrTrackDensity) {
@@ -68,7 +68,7 @@ TEST(CaptureText, AnHxcImageHasNoChecksumOrTrackDensity) {
       "a good copy",
       "  track 0: every sector read right at once (16 each)",
   };
-  EXPECT_EQ(info::describeCapture(report), expected);
+  EXPECT_EQ(flux::describeCapture(report), expected);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "info/capture_text.h"
+#include "flux/capture_text.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
-namespace info {
+namespace flux {
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string plural(std::int64_t count, const char* noun) {
   return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
 }
 
-std::string idText(const flux::SectorName& id) {
+std::string idText(const SectorName& id) {
   return format("C %d H %d R %d N %d", id.c, id.h, id.r, id.n);
 }
 
@@ -43,16 +43,16 @@ std::string ranges(const std::vector<std::int32_t>& tracks) {
   return out;
 }
 
-std::string captureLine(const flux::CaptureReport& report) {
-  const bool scp = report.format == flux::CaptureFormat::kSuperCardPro;
+std::string captureLine(const CaptureReport& report) {
+  const bool scp = report.format == CaptureFormat::kSuperCardPro;
   std::string line = scp ? format("capture: SuperCard Pro flux, version %d.%d", report.version >> 4,
                                   report.version & 15)
                          : format("capture: HxC bitcell image, revision %d", report.version);
   line += format(", %s a track, %s with flux", plural(report.revolutions, "revolution").c_str(),
                  plural(report.physicalTracks, "track").c_str());
   line += format("; the drive at %.1f rpm", report.rpm);
-  if (report.density != flux::TrackDensity::kUnknown) {
-    line += report.density == flux::TrackDensity::k96Tpi ? ", 96 tpi" : ", 48 tpi";
+  if (report.density != TrackDensity::kUnknown) {
+    line += report.density == TrackDensity::k96Tpi ? ", 96 tpi" : ", 48 tpi";
   }
   line += format("; cells of %.0f ns", report.cellNs);
   if (scp) {
@@ -65,10 +65,10 @@ std::string captureLine(const flux::CaptureReport& report) {
 
 }  // namespace
 
-std::vector<std::string> describeCapture(const flux::CaptureReport& report) {
+std::vector<std::string> describeCapture(const CaptureReport& report) {
   std::vector<std::string> lines = {captureLine(report)};
   std::int64_t sectors = 0, good = 0, recovered = 0, unrecovered = 0;
-  for (const flux::TrackReport& track : report.tracks) {
+  for (const TrackReport& track : report.tracks) {
     sectors += track.sectors;
     good += track.good;
     recovered += static_cast<std::int64_t>(track.recovered.size());
@@ -97,7 +97,7 @@ std::vector<std::string> describeCapture(const flux::CaptureReport& report) {
 
   std::vector<std::int32_t> quiet;
   std::int32_t fewest = 0, most = 0;
-  for (const flux::TrackReport& track : report.tracks) {
+  for (const TrackReport& track : report.tracks) {
     if (track.recovered.empty() && track.unrecovered.empty()) {
       fewest = quiet.empty() || track.sectors < fewest ? track.sectors : fewest;
       most = quiet.empty() || track.sectors > most ? track.sectors : most;
@@ -106,12 +106,12 @@ std::vector<std::string> describeCapture(const flux::CaptureReport& report) {
     }
     std::string line = format("  track %d: %d of %d good", static_cast<int>(track.track),
                               static_cast<int>(track.good), static_cast<int>(track.sectors));
-    for (const flux::Recovery& r : track.recovered) {
+    for (const Recovery& r : track.recovered) {
       line += format("; %s from revolution %d of capture track %d", idText(r.id).c_str(),
                      static_cast<int>(r.revolution), static_cast<int>(r.physicalTrack));
       if (r.badReads > 0) line += format(" after %s", plural(r.badReads, "bad read").c_str());
     }
-    for (const flux::Unrecovered& u : track.unrecovered) {
+    for (const Unrecovered& u : track.unrecovered) {
       line += format("; %s without a good copy (%s, %d agreeing on the data kept)",
                      idText(u.id).c_str(), plural(u.badReads, "bad read").c_str(),
                      static_cast<int>(u.agreeing));
@@ -129,4 +129,4 @@ std::vector<std::string> describeCapture(const flux::CaptureReport& report) {
   return lines;
 }
 
-}  // namespace info
+}  // namespace flux
