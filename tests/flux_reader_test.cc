@@ -173,6 +173,15 @@ const DamageCase kDamageCases[] = {
      3,
      2,
      true},
+    {"data mark lost in every revolution",
+     {at(DamageKind::kDataMark, kEveryRevolution)},
+     false,
+     true,
+     false,
+     0,
+     3,
+     0,
+     false},
     {"ID bad in the first revolution", {at(DamageKind::kId, 0)}, false, true, true, 2, 0, 0, false},
     {"ID lost in every revolution",
      {at(DamageKind::kId, kEveryRevolution)},
@@ -256,6 +265,9 @@ TEST_P(ScpDamage, EachSectorComesFromTheRevolutionThatReadsItRight) {
     damaged[7] ^= 0x5A;
     if (c.keptDataDamaged) {
       EXPECT_EQ(record->data, damaged);
+    } else if (c.agreeing == 0) {
+      // No data field read at all: the sector's size of zeros.
+      EXPECT_EQ(record->data, Bytes(original.size(), 0));
     }
   }
   // The other sectors read right from the first revolution.

@@ -59,6 +59,7 @@ int damageCell(const SectorPlace& place, DamageKind kind) {
     case DamageKind::kId: return place.idCell + (3 + 1 + 4) * 16;
     case DamageKind::kData: return place.dataCell + (3 + 1 + 7) * 16;
     case DamageKind::kDropout: return place.dataCell + (3 + 1 + 100) * 16;
+    case DamageKind::kDataMark: return place.dataCell + 3 * 16;
   }
   return place.dataCell;
 }
@@ -146,7 +147,7 @@ TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
       crc = crcUpdate(crc, 0xA1);
     }
     const std::uint8_t mark = s.deleted != 0 ? 0xF8 : 0xFB;
-    out.byte(mark);
+    out.byte(damaged(damage, s.r, DamageKind::kDataMark) ? 0x4E : mark);
     crc = crcUpdate(crc, mark);
     const bool dataBad = damaged(damage, s.r, DamageKind::kData);
     for (std::size_t i = 0; i < s.data.size(); ++i) {

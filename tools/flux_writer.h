@@ -19,9 +19,10 @@ constexpr int kTrackCells = 100000;
 constexpr double kCellNs = 2000.0;
 
 enum class DamageKind {
-  kData,     // a data byte read wrong: the data CRC fails
-  kId,       // an ID byte read wrong: the ID CRC fails
-  kDropout,  // no flux for a stretch of the data field
+  kData,      // a data byte read wrong: the data CRC fails
+  kId,        // an ID byte read wrong: the ID CRC fails
+  kDropout,   // no flux for a stretch of the data field
+  kDataMark,  // the data field's mark read wrong: no data field follows the ID
 };
 
 // Revolution of a Damage that stands for every revolution.
