@@ -51,9 +51,12 @@ struct CaptureReport {
   TrackDensity density = TrackDensity::kUnknown;
   bool checksumPresent = false;
   bool checksumGood = false;
-  std::int32_t badIdFields = 0;     // ID fields failing their CRC, every revolution counted
-  std::int32_t skippedTracks = 0;   // tracks whose entries lie outside the file or overlap
-  std::int32_t sectorsOffDisk = 0;  // sector IDs naming a track past the disk's 164
+  std::int32_t badIdFields = 0;    // ID fields failing their CRC, every revolution counted
+  std::int32_t skippedTracks = 0;  // tracks whose entries lie outside the file or overlap
+  // Sectors left out of the disk: their IDs name a track past the disk's 164
+  // or a size code past kMaxSizeCode, or their track has no room left within
+  // the D88 reader's walk bounds, or the disk within its largest size.
+  std::int32_t sectorsLeftOut = 0;
   std::vector<TrackReport> tracks;  // in track order, only tracks with sectors
 };
 

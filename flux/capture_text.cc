@@ -89,9 +89,9 @@ std::vector<std::string> describeCapture(const CaptureReport& report) {
     decoded +=
         format("; %s outside the file, skipped", plural(report.skippedTracks, "track").c_str());
   }
-  if (report.sectorsOffDisk > 0) {
-    decoded += format("; %s past the disk's tracks, left out",
-                      plural(report.sectorsOffDisk, "sector").c_str());
+  if (report.sectorsLeftOut > 0) {
+    decoded += format("; %s left out, past the disk's tracks, sizes or bounds",
+                      plural(report.sectorsLeftOut, "sector").c_str());
   }
   lines.push_back(decoded);
 

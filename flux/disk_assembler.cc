@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "d88/d88_image.h"
+
 namespace flux {
 
 namespace {
@@ -58,8 +60,9 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
   std::vector<const Candidate*> byTrack[d88::kTrackCount];
   for (const auto& [key, sector] : sectors_) {
     const std::int32_t track = 2 * sector.id.c + sector.id.h;
-    if (track >= d88::kTrackCount || byTrack[track].size() >= kMaxRecordsPerTrack) {
-      ++report->sectorsOffDisk;
+    if (track >= d88::kTrackCount || sector.id.n > kMaxSizeCode ||
+        byTrack[track].size() >= kMaxRecordsPerTrack) {
+      ++report->sectorsLeftOut;
       continue;
     }
     byTrack[track].push_back(&sector);
@@ -67,6 +70,7 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
 
   d88::DiskContent disk;
   report->badIdFields = badIdFields_;
+  std::int64_t diskBytes = d88::kDiskHeaderSize;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     std::vector<const Candidate*>& sectors = byTrack[track];
     if (sectors.empty()) continue;
@@ -74,8 +78,18 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
                      [](const Candidate* a, const Candidate* b) { return a->angle < b->angle; });
     TrackReport summary;
     summary.track = track;
-    summary.sectors = static_cast<std::int32_t>(sectors.size());
+    std::int64_t trackBytes = 0;
     for (const Candidate* sector : sectors) {
+      // Every record stays within the reader's walk of its track, and the disk
+      // within the largest built.
+      const std::int64_t recordBytes = d88::kSectorHeaderSize + (std::int64_t{128} << sector->id.n);
+      if (trackBytes >= d88::kMaxWalkBytes || diskBytes + recordBytes > d88::kMaxBuiltDiskSize) {
+        ++report->sectorsLeftOut;
+        continue;
+      }
+      trackBytes += recordBytes;
+      diskBytes += recordBytes;
+      ++summary.sectors;
       d88::RecordContent record;
       record.c = sector->id.c;
       record.h = sector->id.h;
@@ -101,14 +115,14 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
           record.data = chosen->data;
           record.deleted = chosen->deleted ? d88::kDeletedMark : 0;
         } else {
-          record.data.assign(static_cast<std::size_t>(128) << std::min<int>(sector->id.n, 7), 0);
+          record.data.assign(std::size_t{128} << sector->id.n, 0);
         }
         summary.unrecovered.push_back(
             Unrecovered{sector->id, sector->badReads, chosen != nullptr ? chosen->count : 0});
       }
       disk.tracks[track].push_back(std::move(record));
     }
-    report->tracks.push_back(std::move(summary));
+    if (summary.sectors > 0) report->tracks.push_back(std::move(summary));
   }
   return disk;
 }

@@ -46,7 +46,6 @@ constexpr std::int32_t kIdFieldBytes = 4 + 2;
 // A data mark belongs to the ID field before it when it starts within this
 // many bytes after the ID's sync.
 constexpr std::size_t kMaxIdToDataBytes = 100;
-constexpr std::int32_t kMaxSizeCode = 7;
 
 // The data bits of the four clock-and-data cell pairs of a byte's half.
 constexpr std::array<std::uint8_t, 256> makeDataBits() {
@@ -251,7 +250,8 @@ TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions) 
                sync.cell - idCell <= maxIdToData) {
       haveId = false;
       SectorRead& read = result.reads.back();
-      const std::size_t length = std::size_t{128} << std::min<std::int32_t>(read.n, kMaxSizeCode);
+      if (read.n > kMaxSizeCode) continue;
+      const std::size_t length = std::size_t{128} << read.n;
       const std::size_t end = sync.cell + 16 * (1 + length + 2);
       if (end > stream.cells()) continue;  // cut off by the capture's end
       read.data.resize(length);

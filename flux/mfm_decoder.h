@@ -9,6 +9,11 @@
 
 namespace flux {
 
+// Data fields are read for size codes up to this: 8,192 bytes, the largest
+// sector of the D88 disks built here. An ID field naming a larger size is read,
+// its data field never.
+constexpr std::int32_t kMaxSizeCode = 6;
+
 // One physical track as a continuous stream of flux transitions over all the
 // revolutions captured.
 struct TrackFlux {

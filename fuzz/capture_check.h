@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "d88/d88_format.h"
+#include "d88/d88_image.h"
 #include "d88/disk_writer.h"
 #include "flux/capture_reader.h"
+#include "flux/mfm_decoder.h"
 #include "fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -44,7 +47,9 @@ __attribute__((no_sanitize("coverage"))) inline void checkCapture(const flux::Ca
     std::int32_t bad = 0;
     for (const d88::RecordContent& record : records) {
       if (2 * record.c + record.h != summary.track) std::abort();
-      if (record.data.size() != std::size_t{128} << std::min<int>(record.n, 7)) std::abort();
+      if (record.n > flux::kMaxSizeCode || record.data.size() != std::size_t{128} << record.n) {
+        std::abort();
+      }
       if (record.status == d88::kStatusDataError) {
         ++bad;
       } else if (record.status != d88::kStatusGood) {
@@ -59,10 +64,19 @@ __attribute__((no_sanitize("coverage"))) inline void checkCapture(const flux::Ca
                     [](const std::vector<d88::RecordContent>& track) { return !track.empty(); }));
   if (present != reported) std::abort();
 
+  // The disk stores as D88, and the reader walks each of its tracks whole.
   std::vector<std::uint8_t> image;
-  const d88::WriteResult written = d88::appendDisk(capture.disk, &image);
-  if (written != d88::WriteResult::kWritten && written != d88::WriteResult::kDiskTooLarge) {
+  if (d88::appendDisk(capture.disk, &image) != d88::WriteResult::kWritten) std::abort();
+  static std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
+  d88::D88Image reader;
+  if (!reader.openSource(std::make_unique<d88::MemorySource>(image.data(), image.size())) ||
+      !reader.selectDisk(0)) {
     std::abort();
+  }
+  for (const flux::TrackReport& summary : report.tracks) {
+    const d88::TrackWalk walk =
+        reader.walkTrack(summary.track, records.data(), d88::kMaxWalkRecords);
+    if (walk.end != d88::WalkEnd::kCountReached || walk.records != summary.sectors) std::abort();
   }
 }
 

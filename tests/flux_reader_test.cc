@@ -298,6 +298,18 @@ TEST(ScpReader, DeletedDataMarkIsKept) {
   EXPECT_EQ(findRecord(capture.disk, 1, 8)->deleted, 0);
 }
 
+TEST(ScpReader, SectorsNamingNoTrackOrSizeOfTheDiskAreLeftOut) {
+  d88build::Disk disk = d88build::standardDisk(5, 2);
+  d88build::findSector(disk, 1, 4)->n = 7;   // 16 KiB: no D88 record of this disk holds it
+  d88build::findSector(disk, 1, 5)->c = 90;  // track 181: past the track table
+  const flux::Capture capture = readScp(fluxbuild::writeScp(disk));
+  EXPECT_EQ(capture.report.sectorsLeftOut, 2);
+  EXPECT_EQ(capture.disk.tracks[1].size(), 14u);
+  EXPECT_EQ(findRecord(capture.disk, 1, 4), nullptr);
+  EXPECT_EQ(findRecord(capture.disk, 1, 5), nullptr);
+  EXPECT_EQ(findTrack(capture.report, 1)->sectors, 14);
+}
+
 TEST(ScpReader, DrivesAt360RpmAndWith80CylindersGiveTheSameDisk) {
   const d88build::Disk disk = d88build::standardDisk(6, kTracks);
   FluxOptions fast;
