@@ -60,6 +60,7 @@ int damageCell(const SectorPlace& place, DamageKind kind) {
     case DamageKind::kData: return place.dataCell + (3 + 1 + 7) * 16;
     case DamageKind::kDropout: return place.dataCell + (3 + 1 + 100) * 16;
     case DamageKind::kDataMark: return place.dataCell + 3 * 16;
+    case DamageKind::kWeak: return place.dataCell + (3 + 1 + 20) * 16;
   }
   return place.dataCell;
 }
@@ -105,7 +106,7 @@ int lastTrack(const d88build::Disk& disk) {
 }  // namespace
 
 TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
-                       const std::vector<Damage>& damage) {
+                       const std::vector<Damage>& damage, std::uint32_t noise) {
   TrackCells track;
   track.cells.reserve(kTrackCells + 1024);
   CellWriter out(&track.cells);
@@ -161,6 +162,16 @@ TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
       const int from = damageCell(place, DamageKind::kDropout);
       std::fill_n(track.cells.begin() + from, 48, 0);
     }
+    if (damaged(damage, s.r, DamageKind::kWeak)) {
+      // 40 bytes of transitions 2 to 4 cells apart, as the noise falls.
+      std::uint32_t state = noise * 2654435761u + static_cast<std::uint32_t>(s.r) * 40503u + 1;
+      const int from = damageCell(place, DamageKind::kWeak);
+      std::fill_n(track.cells.begin() + from, 40 * 16, 0);
+      for (int at = from + 2; at < from + 40 * 16; at += 2 + static_cast<int>(state >> 16) % 3) {
+        state = state * 1103515245u + 12345u;
+        track.cells[static_cast<std::size_t>(at)] = 1;
+      }
+    }
     track.places.push_back(place);
   }
   while (out.position() < kTrackCells) out.byte(0x4E);
@@ -176,7 +187,8 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
   std::vector<std::uint8_t> cells;
   for (int copy = 0; copy <= options.revolutions; ++copy) {
     const TrackCells written = encodeTrack(
-        sectors, damageInCopy(options, diskTrack, physicalTrack, places, indexCell, copy));
+        sectors, damageInCopy(options, diskTrack, physicalTrack, places, indexCell, copy),
+        seed * 31u + static_cast<std::uint32_t>(copy));
     cells.insert(cells.end(), written.cells.begin(), written.cells.end());
   }
 

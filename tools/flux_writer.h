@@ -23,6 +23,8 @@ enum class DamageKind {
   kId,        // an ID byte read wrong: the ID CRC fails
   kDropout,   // no flux for a stretch of the data field
   kDataMark,  // the data field's mark read wrong: no data field follows the ID
+  kWeak,      // weak bits: flux at random through a stretch of the data field,
+              // other in each revolution
 };
 
 // Revolution of a Damage that stands for every revolution.
@@ -66,9 +68,9 @@ struct TrackCells {
 // The track as written from its index: gaps, syncs, ID fields and data fields
 // with their CRCs; a sector whose `deleted` is set gets the deleted data mark.
 // The sectors named in `damage` (their revolution is not looked at) are
-// damaged as it says.
+// damaged as it says; weak bits come out as `noise` (any number) picks them.
 TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
-                       const std::vector<Damage>& damage = {});
+                       const std::vector<Damage>& damage = {}, std::uint32_t noise = 0);
 
 // One physical track's capture: flux intervals in `tickNs` ticks, the first
 // counted from the first index pulse, and the ticks of every index pulse.
