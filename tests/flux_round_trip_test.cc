@@ -1,13 +1,12 @@
 // The disk set through flux: each disk captured as the tests' writer captures
-// it, with damage, decoded, stored as D88 and cut by d88cut, gives the files
-// d88cut cuts from the disk's own D88 image.
+// it, with damage, and cut by d88cut from the capture, gives the files d88cut
+// cuts from the disk's own D88 image.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "d88/byte_source.h"
-#include "d88/disk_writer.h"
 #include "flux/capture_reader.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
@@ -48,18 +47,17 @@ struct Cut {
   std::vector<Bytes> contents;
 };
 
-Cut cut(const Bytes& image) {
+Cut cut(const Bytes& image, const std::string& name) {
   ScopedTempDir dir;
-  testing_support::writeBytes(dir.file("image.d88"), image);
-  const testing_support::RunResult run =
-      testing_support::runProgram(kTool, {"image.d88"}, dir.path());
+  testing_support::writeBytes(dir.file(name), image);
+  const testing_support::RunResult run = testing_support::runProgram(kTool, {name}, dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   Cut result;
   result.out = run.out;
-  for (const std::string& name : testing_support::listDir(dir.path())) {
-    if (name == "image.d88") continue;
-    result.names.push_back(name);
-    result.contents.push_back(testing_support::readFile(dir.file(name)));
+  for (const std::string& file : testing_support::listDir(dir.path())) {
+    if (file == name) continue;
+    result.names.push_back(file);
+    result.contents.push_back(testing_support::readFile(dir.file(file)));
   }
   return result;
 }
@@ -106,13 +104,11 @@ TEST_P(FluxRoundTrip, TheDiskCutFromItsCaptureGivesTheFilesOfItsOwnImage) {
     EXPECT_EQ(track0.recovered[0].id.r, 16);
     EXPECT_EQ(track0.recovered[0].revolution, 2);
   }
-  Bytes decoded;
-  ASSERT_EQ(d88::appendDisk(capture.disk, &decoded), d88::WriteResult::kWritten);
 
   std::vector<d88build::Sector>& lostTrack = disk.tracks.at(kLostTrack);
   lostTrack.erase(lostTrack.begin() + (kLostR - 1));
-  const Cut expected = cut(d88build::serialiseDisk(disk));
-  const Cut got = cut(decoded);
+  const Cut expected = cut(d88build::serialiseDisk(disk), "image.d88");
+  const Cut got = cut(bytes, trip.capture == Capture::kHfe ? "capture.hfe" : "capture.scp");
   EXPECT_EQ(got.out, expected.out);
   ASSERT_EQ(got.names, expected.names);
   for (std::size_t i = 0; i < got.names.size(); ++i) {
