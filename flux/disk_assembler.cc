@@ -30,6 +30,7 @@ void DiskAssembler::addRead(std::int32_t physicalTrack, SectorRead&& read) {
   auto [it, added] = sectors_.try_emplace(keyOf(read));
   Candidate& sector = it->second;
   if (added) {
+    sector.key = it->first;
     sector.id = SectorName{read.c, read.h, read.r, read.n};
     sector.angle = read.angle;
   }
@@ -74,8 +75,10 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     std::vector<const Candidate*>& sectors = byTrack[track];
     if (sectors.empty()) continue;
-    std::stable_sort(sectors.begin(), sectors.end(),
-                     [](const Candidate* a, const Candidate* b) { return a->angle < b->angle; });
+    // Around the track from the index; of IDs read at one place, in ID order.
+    std::sort(sectors.begin(), sectors.end(), [](const Candidate* a, const Candidate* b) {
+      return a->angle != b->angle ? a->angle < b->angle : a->key < b->key;
+    });
     TrackReport summary;
     summary.track = track;
     std::int64_t trackBytes = 0;

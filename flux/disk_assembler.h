@@ -31,6 +31,7 @@ class DiskAssembler {
     std::int32_t count = 0;
   };
   struct Candidate {
+    std::uint32_t key = 0;  // C, H, R and N, most significant first
     SectorName id;
     double angle = 0;
     bool good = false;
