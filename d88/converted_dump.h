@@ -18,6 +18,8 @@ struct DumpFindings {
   std::int32_t unavailable = 0;  // sectors the dump names without data: no record
   std::int32_t duplicates = 0;   // sectors the dump marks as duplicates
   std::string comment;           // the dump's comment text, as stored
+  // Further lines on what the reading found, each as a report prints it.
+  std::vector<std::string> details;
 };
 
 struct ConvertedDump {

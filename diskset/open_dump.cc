@@ -5,6 +5,8 @@
 
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "flux/capture_reader.h"
+#include "flux/dump_conversion.h"
 #include "formats/imagedisk.h"
 #include "formats/raw_image.h"
 #include "formats/teledisk.h"
@@ -15,6 +17,8 @@ namespace diskset {
 const DumpFormat kDumpFormats[] = {
   // recognises                  read                     bySignature
     {formats::looksLikeImageDisk, formats::readImageDisk, true},
+    {flux::startsAsScp,           flux::convertScp,       true},
+    {flux::startsAsHfe,           flux::convertHfe,       true},
     {formats::looksLikeTeleDisk,  formats::readTeleDisk,  true},
     {formats::looksLikeRawImage,  formats::readRawImage,  false},
 };

@@ -1,4 +1,4 @@
-// Writes the fuzzers' seed images into a folder.
+// Writes the fuzzers' seed images and captures into a folder.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -8,6 +8,7 @@
 #include "diskset/catalogue.h"
 #include "tools/d88_builder.h"
 #include "tools/dump_writers.h"
+#include "tools/flux_writer.h"
 
 using d88build::Disk;
 
@@ -105,6 +106,18 @@ int main(int argc, char** argv) {
   images.push_back({"disk-d.td0", d88build::teleDisk(td0, options)});
   options.advanced = true;
   images.push_back({"disk-d-advanced.td0", d88build::teleDisk(td0, options)});
+  // Flux captures of one track: two revolutions with a sector damaged in one
+  // and a deleted data mark; one cylinder of cells with an ID field lost.
+  Disk track = d88build::standardDisk(9, 1);
+  track.tracks[0][4].deleted = 0x10;
+  fluxbuild::FluxOptions twice;
+  twice.revolutions = 2;
+  twice.damage = {fluxbuild::Damage{0, 3, 0, fluxbuild::DamageKind::kData}};
+  images.push_back({"one-track.scp", fluxbuild::writeScp(track, twice)});
+  Disk cylinder = d88build::standardDisk(10, 2);
+  fluxbuild::FluxOptions lost;
+  lost.damage = {fluxbuild::Damage{1, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kId}};
+  images.push_back({"one-cylinder.hfe", fluxbuild::writeHfe(cylinder, lost)});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());

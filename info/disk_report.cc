@@ -16,6 +16,7 @@
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 #include "diskset/open_dump.h"
+#include "flux/dump_conversion.h"
 
 namespace info {
 
@@ -129,12 +130,15 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
 
 class DiskReporter {
  public:
+  // `noteUnrecovered`: each file's line names the sectors of its run kept
+  // without a good copy, as a flux capture's decoding marks them.
   DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
-               std::uintmax_t fileSize)
+               std::uintmax_t fileSize, bool noteUnrecovered)
       : image_(image),
         out_(out),
         options_(options),
         fileSize_(fileSize),
+        noteUnrecovered_(noteUnrecovered),
         walkRecords_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
@@ -463,15 +467,52 @@ class DiskReporter {
           verdict = "would be skipped: its run does not fit the transfer buffer";
           break;
       }
+      if (noteUnrecovered_ && plan.outcome != diskset::FileOutcome::kSkipped &&
+          plan.outcome != diskset::FileOutcome::kUnfit) {
+        verdict += unrecoveredIn(cut);
+      }
       std::fprintf(out_, "    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
                    verdict.c_str());
     });
+  }
+
+  // "; 1 sector without a good copy: track 31 R 7", for the sectors of the run
+  // of `cut` whose records carry the data-error status; empty when none does.
+  std::string unrecoveredIn(const diskset::FileCut& cut) {
+    std::vector<std::string> found;
+    d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+    std::int32_t walked = -1;
+    d88::TrackWalk walk{};
+    const std::int32_t size = 128 << cut.n;
+    for (std::int32_t done = 0; done < cut.skip + cut.length; done += size) {
+      if (at.track != walked) {
+        walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
+        walked = at.track;
+      }
+      for (std::int32_t k = 0; k < walk.records; ++k) {
+        const SectorRecord& s = walkRecords_[static_cast<std::size_t>(k)];
+        if (s.id.c == at.c && s.id.h == at.h && s.id.r == at.r && s.id.n == cut.n) {
+          if (s.status == d88::kStatusDataError) {
+            found.push_back(
+                format("track %d R %d", static_cast<int>(at.track), static_cast<int>(at.r)));
+          }
+          break;
+        }
+      }
+      at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
+    }
+    if (found.empty()) return "";
+    std::string text =
+        "; " + plural(static_cast<std::int64_t>(found.size()), "sector") + " without a good copy: ";
+    for (std::size_t i = 0; i < found.size(); ++i) text += (i > 0 ? ", " : "") + found[i];
+    return text;
   }
 
   D88Image& image_;
   std::FILE* out_;
   const ReportOptions& options_;
   const std::uintmax_t fileSize_;
+  const bool noteUnrecovered_;
   std::int32_t diskOffset_ = 0;
   std::vector<SectorRecord> walkRecords_;
   std::vector<ListedTrack> listed_;
@@ -505,6 +546,7 @@ void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
   if (!found.comment.empty()) {
     std::fprintf(out, "  comment: \"%s\"\n", escaped(found.comment).c_str());
   }
+  for (const std::string& line : found.details) std::fprintf(out, "  %s\n", line.c_str());
   if (!opening.stopped.empty()) {
     std::fprintf(out, "  stopped: %s; what came before is read\n", opening.stopped.c_str());
   }
@@ -548,7 +590,10 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     // The disks below are those of the image built, not of the file.
     fileSize = static_cast<std::uintmax_t>(opening.imageSize);
   }
-  DiskReporter reporter(image, out, options, fileSize);
+  const bool capture =
+      opening.format != nullptr && (std::strcmp(opening.format, flux::kScpName) == 0 ||
+                                    std::strcmp(opening.format, flux::kHfeName) == 0);
+  DiskReporter reporter(image, out, options, fileSize, capture);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
   return true;

@@ -17,12 +17,12 @@ const D88CUT_STRINGS = (function () {
       title: 'd88cut in the browser',
       titleSuffix: 'in the browser',
       intro: 'Cuts the data files of the five-disk set out of a D88 image (or an ImageDisk, ' +
-        'TeleDisk or raw sector image of one disk), draws a map of every disk, and says why a disk ' +
+        'TeleDisk, SuperCard Pro, HxC or raw sector image of one disk), draws a map of every disk, and says why a disk ' +
         'or a file is not cut \u2014 with the same code as the d88cut and d88info programs.',
       privacy: 'Everything happens on this computer: once loaded, the page makes no network ' +
         'request, and the image never leaves the machine.',
       skip: 'Skip to the sector maps',
-      choose: 'Choose a disk image (D88, IMD, TD0 or raw .2d)\u2026',
+      choose: 'Choose a disk image (D88, IMD, TD0, SCP, HFE or raw .2d)\u2026',
       hint: 'or drop it anywhere on the page. Another image can follow at any time.',
       cancel: 'Cancel',
       filesHeading: 'Files',
@@ -69,7 +69,7 @@ const D88CUT_STRINGS = (function () {
     failed: (name, error) => 'Something went wrong with \u201c' + name + '\u201d: ' + error,
     empty: (name) => '\u201c' + name + '\u201d is empty: there is nothing to cut. Choose another file.',
     notD88: (name) => '\u201c' + name + '\u201d is no disk image this page reads: it is not an ' +
-      'ImageDisk, TeleDisk or raw sector image of the set, and no D88 disk header in it has a ' +
+      'ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no D88 disk header in it has a ' +
       'known media type and a size that fits the file. Nothing was cut. Choose another file.',
     unrecognised: (name, disks) => '\u201c' + name + '\u201d holds ' + enPlural(disks, 'disk', 'disks') +
       ', none of them a disk of the set, so nothing was cut. The sector maps and d88info\u2019s ' +
@@ -147,13 +147,13 @@ const D88CUT_STRINGS = (function () {
     html: {
       title: 'ブラウザ版 d88cut',
       titleSuffix: 'ブラウザ版',
-      intro: 'D88 イメージ（または 1 枚分の ImageDisk、TeleDisk、生セクターイメージ）から ' +
+      intro: 'D88 イメージ（または 1 枚分の ImageDisk、TeleDisk、SuperCard Pro、HxC、生セクターイメージ）から ' +
         '5 枚組ディスクのデータファイルを切り出し、各ディスクのマップを描き、' +
         'ディスクやファイルが切り出せない理由を示します。d88cut と d88info と同じコードで動きます。',
       privacy: 'すべての処理はこのコンピューターの中で行われます。読み込み後、ページはネットワークに' +
         '一切アクセスせず、イメージが外へ出ることはありません。',
       skip: 'セクターマップへ移動',
-      choose: 'ディスクイメージを選ぶ（D88、IMD、TD0、生の .2d）…',
+      choose: 'ディスクイメージを選ぶ（D88、IMD、TD0、SCP、HFE、生の .2d）…',
       hint: 'またはページのどこかにドロップしてください。続けて別のイメージも扱えます。',
       cancel: '中止',
       filesHeading: 'ファイル',
@@ -199,7 +199,7 @@ const D88CUT_STRINGS = (function () {
     failed: (name, error) => '「' + name + '」の処理中に問題が起きました: ' + error,
     empty: (name) => '「' + name + '」は空です。切り出すものがありません。別のファイルを選んでください。',
     notD88: (name) => '「' + name + '」はこのページで読めるディスクイメージではありません。セットの ' +
-      'ImageDisk、TeleDisk、生セクターイメージのいずれでもなく、既知のメディア種別とファイルに収まる' +
+      'ImageDisk、TeleDisk、SuperCard Pro、HxC、生セクターイメージのいずれでもなく、既知のメディア種別とファイルに収まる' +
       'サイズを持つ D88 ディスクヘッダーもありません。何も切り出していません。別のファイルを選んでください。',
     unrecognised: (name, disks) => '「' + name + '」には ' + disks + ' 枚のディスクがありますが、' +
       'どれもこのセットのディスクではないため、何も切り出していません。理由は下のセクターマップと ' +

@@ -1,0 +1,132 @@
+#include "flux/capture_text.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+namespace flux {
+
+namespace {
+
+#if defined(__GNUC__)
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+#endif
+
+std::string format(const char* pattern, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(text, sizeof text, pattern, args);
+  va_end(args);
+  return text;
+}
+
+std::string plural(std::int64_t count, const char* noun) {
+  return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
+}
+
+std::string idText(const SectorName& id) {
+  return format("C %d H %d R %d N %d", id.c, id.h, id.r, id.n);
+}
+
+// "0", "0..4" or "0..4, 6..79".
+std::string ranges(const std::vector<std::int32_t>& tracks) {
+  std::string out;
+  for (std::size_t i = 0; i < tracks.size();) {
+    std::size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+    if (i > 0) out += ", ";
+    out += j == i ? format("%d", static_cast<int>(tracks[i]))
+                  : format("%d..%d", static_cast<int>(tracks[i]), static_cast<int>(tracks[j]));
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string captureLine(const CaptureReport& report) {
+  const bool scp = report.format == CaptureFormat::kSuperCardPro;
+  std::string line = scp ? format("capture: SuperCard Pro flux, version %d.%d", report.version >> 4,
+                                  report.version & 15)
+                         : format("capture: HxC bitcell image, revision %d", report.version);
+  line += format(", %s a track, %s with flux", plural(report.revolutions, "revolution").c_str(),
+                 plural(report.physicalTracks, "track").c_str());
+  line += format("; the drive at %.1f rpm", report.rpm);
+  if (report.density != TrackDensity::kUnknown) {
+    line += report.density == TrackDensity::k96Tpi ? ", 96 tpi" : ", 48 tpi";
+  }
+  line += format("; cells of %.0f ns", report.cellNs);
+  if (scp) {
+    line += !report.checksumPresent ? "; no checksum"
+            : report.checksumGood   ? "; checksum good"
+                                    : "; checksum wrong";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> describeCapture(const CaptureReport& report) {
+  std::vector<std::string> lines = {captureLine(report)};
+  std::int64_t sectors = 0, good = 0, recovered = 0, unrecovered = 0;
+  for (const TrackReport& track : report.tracks) {
+    sectors += track.sectors;
+    good += track.good;
+    recovered += static_cast<std::int64_t>(track.recovered.size());
+    unrecovered += static_cast<std::int64_t>(track.unrecovered.size());
+  }
+  std::string decoded = format(
+      "decoded: %s on %s; %lld read right at once, %lld in a later revolution, %lld "
+      "without a good copy",
+      plural(sectors, "sector").c_str(),
+      plural(static_cast<std::int64_t>(report.tracks.size()), "track").c_str(),
+      static_cast<long long>(good - recovered), static_cast<long long>(recovered),
+      static_cast<long long>(unrecovered));
+  if (report.badIdFields > 0) {
+    decoded += format("; %s failing %s CRC", plural(report.badIdFields, "ID field").c_str(),
+                      report.badIdFields == 1 ? "its" : "their");
+  }
+  if (report.skippedTracks > 0) {
+    decoded +=
+        format("; %s outside the file, skipped", plural(report.skippedTracks, "track").c_str());
+  }
+  if (report.sectorsLeftOut > 0) {
+    decoded += format("; %s left out, past the disk's tracks, sizes or bounds",
+                      plural(report.sectorsLeftOut, "sector").c_str());
+  }
+  lines.push_back(decoded);
+
+  std::vector<std::int32_t> quiet;
+  std::int32_t fewest = 0, most = 0;
+  for (const TrackReport& track : report.tracks) {
+    if (track.recovered.empty() && track.unrecovered.empty()) {
+      fewest = quiet.empty() || track.sectors < fewest ? track.sectors : fewest;
+      most = quiet.empty() || track.sectors > most ? track.sectors : most;
+      quiet.push_back(track.track);
+      continue;
+    }
+    std::string line = format("  track %d: %d of %d good", static_cast<int>(track.track),
+                              static_cast<int>(track.good), static_cast<int>(track.sectors));
+    for (const Recovery& r : track.recovered) {
+      line += format("; %s from revolution %d of capture track %d", idText(r.id).c_str(),
+                     static_cast<int>(r.revolution), static_cast<int>(r.physicalTrack));
+      if (r.badReads > 0) line += format(" after %s", plural(r.badReads, "bad read").c_str());
+    }
+    for (const Unrecovered& u : track.unrecovered) {
+      line += format("; %s without a good copy (%s, %d agreeing on the data kept)",
+                     idText(u.id).c_str(), plural(u.badReads, "bad read").c_str(),
+                     static_cast<int>(u.agreeing));
+    }
+    lines.push_back(line);
+  }
+  if (!quiet.empty()) {
+    const std::string each =
+        fewest == most ? format("%d each", static_cast<int>(most))
+                       : format("%d..%d each", static_cast<int>(fewest), static_cast<int>(most));
+    lines.push_back(format("  %s %s: every sector read right at once (%s)",
+                           quiet.size() == 1 ? "track" : "tracks", ranges(quiet).c_str(),
+                           each.c_str()));
+  }
+  return lines;
+}
+
+}  // namespace flux

@@ -1,0 +1,133 @@
+#include "flux/disk_assembler.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "d88/d88_image.h"
+
+namespace flux {
+
+namespace {
+
+// Distinct bad copies kept per sector; more only add to the count of bad reads.
+constexpr std::size_t kMaxVariants = 8;
+// Records kept per track: far more than a track holds.
+constexpr std::size_t kMaxRecordsPerTrack = 1024;
+
+std::uint32_t keyOf(const SectorRead& read) {
+  return static_cast<std::uint32_t>(read.c) << 24 | static_cast<std::uint32_t>(read.h) << 16 |
+         static_cast<std::uint32_t>(read.r) << 8 | read.n;
+}
+
+}  // namespace
+
+void DiskAssembler::addTrack(std::int32_t physicalTrack, TrackDecode&& decoded) {
+  badIdFields_ += decoded.badIdFields;
+  for (SectorRead& read : decoded.reads) addRead(physicalTrack, std::move(read));
+}
+
+void DiskAssembler::addRead(std::int32_t physicalTrack, SectorRead&& read) {
+  auto [it, added] = sectors_.try_emplace(keyOf(read));
+  Candidate& sector = it->second;
+  if (added) {
+    sector.key = it->first;
+    sector.id = SectorName{read.c, read.h, read.r, read.n};
+    sector.angle = read.angle;
+  }
+  if (sector.good) return;
+  if (read.hasData && read.dataGood) {
+    sector.good = true;
+    sector.goodRevolution = read.revolution;
+    sector.goodPhysical = physicalTrack;
+    sector.deleted = read.deleted;
+    sector.data = std::move(read.data);
+    sector.variants.clear();
+    return;
+  }
+  ++sector.badReads;
+  if (!read.hasData) return;
+  for (Variant& variant : sector.variants) {
+    if (variant.deleted == read.deleted && variant.data == read.data) {
+      ++variant.count;
+      return;
+    }
+  }
+  if (sector.variants.size() < kMaxVariants) {
+    sector.variants.push_back(Variant{std::move(read.data), read.deleted, 1});
+  }
+}
+
+d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
+  std::vector<const Candidate*> byTrack[d88::kTrackCount];
+  for (const auto& [key, sector] : sectors_) {
+    const std::int32_t track = 2 * sector.id.c + sector.id.h;
+    if (track >= d88::kTrackCount || sector.id.n > kMaxSizeCode ||
+        byTrack[track].size() >= kMaxRecordsPerTrack) {
+      ++report->sectorsLeftOut;
+      continue;
+    }
+    byTrack[track].push_back(&sector);
+  }
+
+  d88::DiskContent disk;
+  report->badIdFields = badIdFields_;
+  std::int64_t diskBytes = d88::kDiskHeaderSize;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    std::vector<const Candidate*>& sectors = byTrack[track];
+    if (sectors.empty()) continue;
+    // Around the track from the index; of IDs read at one place, in ID order.
+    std::sort(sectors.begin(), sectors.end(), [](const Candidate* a, const Candidate* b) {
+      return a->angle != b->angle ? a->angle < b->angle : a->key < b->key;
+    });
+    TrackReport summary;
+    summary.track = track;
+    std::int64_t trackBytes = 0;
+    for (const Candidate* sector : sectors) {
+      // Every record stays within the reader's walk of its track, and the disk
+      // within the largest built.
+      const std::int64_t recordBytes = d88::kSectorHeaderSize + (std::int64_t{128} << sector->id.n);
+      if (trackBytes >= d88::kMaxWalkBytes || diskBytes + recordBytes > d88::kMaxBuiltDiskSize) {
+        ++report->sectorsLeftOut;
+        continue;
+      }
+      trackBytes += recordBytes;
+      diskBytes += recordBytes;
+      ++summary.sectors;
+      d88::RecordContent record;
+      record.c = sector->id.c;
+      record.h = sector->id.h;
+      record.r = sector->id.r;
+      record.n = sector->id.n;
+      record.density = d88::kDensityDouble;
+      if (sector->good) {
+        ++summary.good;
+        record.data = sector->data;
+        record.deleted = sector->deleted ? d88::kDeletedMark : 0;
+        if (sector->badReads > 0 || sector->goodRevolution > 0) {
+          summary.recovered.push_back(Recovery{sector->id, sector->goodRevolution + 1,
+                                               sector->goodPhysical, sector->badReads});
+        }
+      } else {
+        // The copy most reads agree on; the first of equals.
+        const Variant* chosen = nullptr;
+        for (const Variant& variant : sector->variants) {
+          if (chosen == nullptr || variant.count > chosen->count) chosen = &variant;
+        }
+        record.status = d88::kStatusDataError;
+        if (chosen != nullptr) {
+          record.data = chosen->data;
+          record.deleted = chosen->deleted ? d88::kDeletedMark : 0;
+        } else {
+          record.data.assign(std::size_t{128} << sector->id.n, 0);
+        }
+        summary.unrecovered.push_back(
+            Unrecovered{sector->id, sector->badReads, chosen != nullptr ? chosen->count : 0});
+      }
+      disk.tracks[track].push_back(std::move(record));
+    }
+    if (summary.sectors > 0) report->tracks.push_back(std::move(summary));
+  }
+  return disk;
+}
+
+}  // namespace flux

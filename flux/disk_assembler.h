@@ -1,0 +1,53 @@
+// Gathers the sectors read from every revolution of every physical track of a
+// capture into one D88 disk, each sector by its own ID.
+#ifndef FLUX_DISK_ASSEMBLER_H_
+#define FLUX_DISK_ASSEMBLER_H_
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "d88/disk_writer.h"
+#include "flux/capture_report.h"
+#include "flux/mfm_decoder.h"
+
+namespace flux {
+
+class DiskAssembler {
+ public:
+  // The reads of one physical track, in stream order. Tracks are taken in the
+  // order they are added: of two good copies of a sector, the first is kept.
+  void addTrack(std::int32_t physicalTrack, TrackDecode&& decoded);
+
+  // The disk: each track's records ordered by where their IDs stand in the
+  // revolution; the tracks of *report filled in, with its bad ID count.
+  d88::DiskContent finish(CaptureReport* report);
+
+ private:
+  // Distinct data read with a bad CRC, with how often each came.
+  struct Variant {
+    std::vector<std::uint8_t> data;
+    bool deleted = false;
+    std::int32_t count = 0;
+  };
+  struct Candidate {
+    std::uint32_t key = 0;  // C, H, R and N, most significant first
+    SectorName id;
+    double angle = 0;
+    bool good = false;
+    std::int32_t goodRevolution = 0;
+    std::int32_t goodPhysical = 0;
+    bool deleted = false;
+    std::vector<std::uint8_t> data;
+    std::int32_t badReads = 0;
+    std::vector<Variant> variants;
+  };
+  void addRead(std::int32_t physicalTrack, SectorRead&& read);
+
+  std::map<std::uint32_t, Candidate> sectors_;
+  std::int32_t badIdFields_ = 0;
+};
+
+}  // namespace flux
+
+#endif  // FLUX_DISK_ASSEMBLER_H_

@@ -1,0 +1,65 @@
+#include "flux/dump_conversion.h"
+
+#include <utility>
+
+#include "d88/byte_source.h"
+#include "d88/disk_writer.h"
+#include "flux/capture_reader.h"
+#include "flux/capture_text.h"
+
+namespace flux {
+
+const char kScpName[] = "SuperCard Pro flux capture";
+const char kHfeName[] = "HxC bitcell image";
+
+namespace {
+
+const char* whyNotRead(CaptureStatus status, CaptureFormat format) {
+  switch (status) {
+    case CaptureStatus::kDecoded: return "";
+    case CaptureStatus::kNotCapture: return "the file does not start as a capture does";
+    case CaptureStatus::kUnsupported:
+      return format == CaptureFormat::kHxc ? "HxC images of version 3 are not read"
+                                           : "flux values of that width are not read";
+    case CaptureStatus::kMalformed: return "the header or the track table does not fit the file";
+    case CaptureStatus::kReadFailed: return "the file cannot be read";
+  }
+  return "";
+}
+
+d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
+                           const std::uint8_t* data, std::size_t size) {
+  d88::MemorySource source(data, size);
+  const Capture capture = read(source);
+  d88::ConvertedDump dump;
+  dump.format = name;
+  dump.stopped = whyNotRead(capture.status, capture.report.format);
+  d88::DumpFindings& found = dump.found;
+  found.tracks = static_cast<std::int32_t>(capture.report.tracks.size());
+  for (const auto& track : capture.disk.tracks) {
+    for (const d88::RecordContent& record : track) {
+      ++found.sectors;
+      if (record.deleted != 0) ++found.deleted;
+      if (record.status != d88::kStatusGood) ++found.dataErrors;
+    }
+  }
+  if (capture.status == CaptureStatus::kDecoded) found.details = describeCapture(capture.report);
+  if (d88::appendDisk(capture.disk, &dump.image) != d88::WriteResult::kWritten) {
+    dump.image.clear();
+    d88::appendDisk(d88::DiskContent(), &dump.image);
+    dump.stopped = "the disk decoded would pass the largest D88 disk built";
+  }
+  return dump;
+}
+
+}  // namespace
+
+d88::ConvertedDump convertScp(const std::uint8_t* data, std::size_t size) {
+  return convert(readScp, kScpName, data, size);
+}
+
+d88::ConvertedDump convertHfe(const std::uint8_t* data, std::size_t size) {
+  return convert(readHfe, kHfeName, data, size);
+}
+
+}  // namespace flux

@@ -1,0 +1,24 @@
+// Flux captures as dumps of the set: the D88 disk a capture decodes to, with
+// what the decoding found, for the opening of a dump in any format.
+#ifndef FLUX_DUMP_CONVERSION_H_
+#define FLUX_DUMP_CONVERSION_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "d88/converted_dump.h"
+
+namespace flux {
+
+extern const char kScpName[];
+extern const char kHfeName[];
+
+// The capture's disk as one D88 disk; the findings count the disk's tracks,
+// sectors, deleted marks and sectors without a good copy, and hold the
+// capture's lines of text (describeCapture).
+d88::ConvertedDump convertScp(const std::uint8_t* data, std::size_t size);
+d88::ConvertedDump convertHfe(const std::uint8_t* data, std::size_t size);
+
+}  // namespace flux
+
+#endif  // FLUX_DUMP_CONVERSION_H_

@@ -1,0 +1,58 @@
+// Double-density MFM decoding of one physical track's flux: clock recovery,
+// A1 syncs, ID fields and data fields with their CRCs.
+#ifndef FLUX_MFM_DECODER_H_
+#define FLUX_MFM_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace flux {
+
+// Data fields are read for size codes up to this: 8,192 bytes, the largest
+// sector of the D88 disks built here. An ID field naming a larger size is read,
+// its data field never.
+constexpr std::int32_t kMaxSizeCode = 6;
+
+// One physical track as a continuous stream of flux transitions over all the
+// revolutions captured.
+struct TrackFlux {
+  // Time from each transition to the next, in ticks; the first is counted from
+  // the first index pulse.
+  std::vector<std::uint32_t> intervals;
+  // Ticks from the first index pulse to each index pulse: one more entry than
+  // there are revolutions, the last one ending the capture.
+  std::vector<std::uint64_t> indexTimes;
+  double tickNs = 25.0;
+};
+
+// An ID field whose CRC was good, and the data field that followed it.
+struct SectorRead {
+  std::uint8_t c = 0, h = 0, r = 0, n = 0;
+  std::int32_t revolution = 0;  // the revolution the ID field stands in, from 0
+  double angle = 0;             // where in that revolution, 0 at its index to 1
+  bool hasData = false;         // a whole data field with its CRC was read
+  bool dataGood = false;
+  bool deleted = false;  // the data mark was F8
+  std::vector<std::uint8_t> data;
+};
+
+struct TrackDecode {
+  double cellNs = 0;  // the cell time found in the track's flux; 0 when none
+  std::int32_t badIdFields = 0;
+  std::vector<SectorRead> reads;
+};
+
+// The cell time of the flux, in ticks, from a histogram of its intervals: the
+// cell whose multiples 2, 3 and 4 gather the most intervals. 0 when the flux
+// shows no such cell.
+double estimateCellTicks(const std::uint32_t* intervals, std::size_t count);
+
+// Decodes every ID and data field of the track, in stream order, of the fields
+// whose sync stands in the first `keptRevolutions` revolutions (all when
+// negative). Time and memory are linear in the number of intervals.
+TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions = -1);
+
+}  // namespace flux
+
+#endif  // FLUX_MFM_DECODER_H_

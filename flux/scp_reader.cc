@@ -1,0 +1,224 @@
+// SuperCard Pro flux captures.
+//
+//   0x00  "SCP"
+//   0x03  version (major and minor nibbles)      0x04  disk type
+//   0x05  revolutions per track                  0x06  first track, 0x07 last track
+//   0x08  flags: bit 0 index, bit 1 96 tpi, bit 2 360 rpm, ...
+//   0x09  bits per flux value, 0 for 16          0x0A  heads (0 both, 1 side 0, 2 side 1)
+//   0x0B  resolution: a tick is 25 ns x (resolution + 1)
+//   0x0C  le32 sum of the file's bytes from 0x10 on
+//   0x10  168 x le32 offsets of the tracks' headers, 0 for none
+//
+// A track header is "TRK", the track number, then per revolution three le32:
+// the index-to-index duration in ticks, the count of flux values and the offset
+// of those values from the header. Values are big-endian ticks between
+// transitions, 0 adding a full value's range to the next.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "d88/d88_format.h"
+#include "flux/capture_reader.h"
+#include "flux/disk_assembler.h"
+#include "flux/mfm_decoder.h"
+#include "flux/no_coverage.h"
+#include "flux/source_reading.h"
+
+namespace flux {
+
+namespace {
+
+constexpr std::int64_t kHeaderSize = 0x10;
+constexpr std::int32_t kTrackEntries = 168;
+constexpr std::int64_t kTrackTableEnd = kHeaderSize + 4 * kTrackEntries;
+constexpr std::int64_t kRevolutionEntrySize = 12;
+constexpr std::uint8_t kFlag96Tpi = 0x02;
+// Far more flux than a track holds in many revolutions: a track beyond it is
+// read no further.
+constexpr std::int64_t kMaxTrackTransitions = std::int64_t{1} << 23;
+
+std::uint32_t valueAt(const std::uint8_t* p, std::int32_t width) {
+  return width == 2 ? static_cast<std::uint32_t>(p[0]) << 8 | p[1] : p[0];
+}
+
+// Appends the intervals of `bytes` flux values to out, up to outEnd; time past
+// the last transition stays in *pending, and *sum counts every value's time.
+FLUX_NO_COVERAGE std::uint32_t* appendIntervals(const std::uint8_t* values, std::int64_t bytes,
+                                                std::int32_t width, std::uint32_t* out,
+                                                std::uint32_t* outEnd, std::uint64_t* pending,
+                                                std::uint64_t* sum) {
+  const std::uint32_t overflow = width == 2 ? 0x10000u : 0x100u;
+  for (std::int64_t i = 0; i < bytes; i += width) {
+    const std::uint32_t value = valueAt(values + i, width);
+    if (value == 0) {
+      *pending += overflow;
+      *sum += overflow;
+      continue;
+    }
+    *pending += value;
+    *sum += value;
+    if (out == outEnd) continue;
+    *out++ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(*pending, std::numeric_limits<std::uint32_t>::max()));
+    *pending = 0;
+  }
+  return out;
+}
+
+struct Revolution {
+  std::uint32_t duration = 0;
+  std::uint32_t count = 0;
+  std::uint32_t offset = 0;
+};
+
+// Reads a track's revolutions into one stream; false when they do not fit the
+// file or the budget of flux bytes the whole capture may read.
+bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
+                   const std::vector<Revolution>& revolutions, std::int32_t width,
+                   std::int64_t fileSize, std::int64_t* budget, TrackFlux* flux, bool* failed,
+                   std::uint64_t* durationSum) {
+  // Every revolution's flux lies inside the file and the budget before any is
+  // read, so that what is held is bounded by the file.
+  std::int64_t total = 0;
+  for (const Revolution& revolution : revolutions) {
+    const std::int64_t bytes = std::int64_t{revolution.count} * width;
+    const std::int64_t start = trackOffset + revolution.offset;
+    if (start > fileSize || bytes > fileSize - start || bytes > *budget - total * width) {
+      return false;
+    }
+    total += revolution.count;
+  }
+  *budget -= total * width;
+  flux->intervals.resize(static_cast<std::size_t>(std::min(total, kMaxTrackTransitions)));
+  std::uint32_t* out = flux->intervals.data();
+  std::uint32_t* const outEnd = out + flux->intervals.size();
+  flux->indexTimes.assign(1, 0);
+  std::vector<std::uint8_t> chunk;
+  std::uint64_t pending = 0;  // time since the last transition
+  for (const Revolution& revolution : revolutions) {
+    const std::int64_t bytes = std::int64_t{revolution.count} * width;
+    const std::int64_t start = trackOffset + revolution.offset;
+    std::uint64_t sum = 0;
+    for (std::int64_t at = 0; at < bytes;) {
+      const std::int64_t take = std::min(kReadChunk - kReadChunk % width, bytes - at);
+      if (!readExactly(source, start + at, take, &chunk, failed)) return false;
+      out = appendIntervals(chunk.data(), take, width, out, outEnd, &pending, &sum);
+      at += take;
+    }
+    // From the revolution's last transition to the index pulse: part of the
+    // next transition's interval.
+    if (revolution.duration > sum) pending += revolution.duration - sum;
+    flux->indexTimes.push_back(flux->indexTimes.back() +
+                               std::max<std::uint64_t>(sum, revolution.duration));
+    *durationSum += revolution.duration;
+  }
+  flux->intervals.resize(static_cast<std::size_t>(out - flux->intervals.data()));
+  return true;
+}
+
+}  // namespace
+
+bool startsAsScp(const std::uint8_t* bytes, std::size_t size) {
+  return size >= 3 && std::memcmp(bytes, "SCP", 3) == 0;
+}
+
+Capture readScp(d88::ByteSource& source) {
+  Capture capture;
+  CaptureReport& report = capture.report;
+  report.format = CaptureFormat::kSuperCardPro;
+  std::uint8_t header[kTrackTableEnd];
+  bool failed = false;
+  const std::int64_t got = source.readAt(0, header, kTrackTableEnd, &failed);
+  if (failed) {
+    capture.status = CaptureStatus::kReadFailed;
+    return capture;
+  }
+  if (!startsAsScp(header, static_cast<std::size_t>(got))) return capture;
+  if (got < kTrackTableEnd || header[5] == 0) {
+    capture.status = CaptureStatus::kMalformed;
+    return capture;
+  }
+  const std::int32_t width = header[9] == 0 || header[9] == 16 ? 2 : header[9] == 8 ? 1 : 0;
+  if (width == 0) {
+    capture.status = CaptureStatus::kUnsupported;
+    return capture;
+  }
+  report.version = header[3];
+  report.revolutions = header[5];
+  report.density = (header[8] & kFlag96Tpi) != 0 ? TrackDensity::k96Tpi : TrackDensity::k48Tpi;
+  const double tickNs = 25.0 * (header[11] + 1);
+  const std::uint32_t storedSum = d88::decodeLe32(header + 0x0C);
+
+  std::int64_t fileSize = 0;
+  std::uint32_t sum = 0;
+  if (!measureSource(source, kHeaderSize, &fileSize, &sum)) {
+    capture.status = CaptureStatus::kReadFailed;
+    return capture;
+  }
+  report.checksumPresent = storedSum != 0;
+  report.checksumGood = storedSum == sum;
+
+  // Every flux byte is read once at most: tracks sharing their data cost no
+  // more than the file.
+  std::int64_t budget = fileSize;
+  DiskAssembler assembler;
+  TrackFlux flux;
+  flux.tickNs = tickNs;
+  std::vector<Revolution> revolutions(report.revolutions);
+  std::vector<std::uint8_t> entries;
+  std::uint64_t durationSum = 0;
+  std::int64_t durationCount = 0;
+  double cellSum = 0;
+  std::int32_t cellTracks = 0;
+  const std::int32_t last = std::min<std::int32_t>(header[7], kTrackEntries - 1);
+  for (std::int32_t track = header[6]; track <= last; ++track) {
+    const std::uint32_t offset = d88::decodeLe32(header + kHeaderSize + 4 * track);
+    if (offset == 0) continue;
+    const std::int64_t entriesSize = 4 + kRevolutionEntrySize * report.revolutions;
+    if (offset > fileSize - entriesSize ||
+        !readExactly(source, offset, entriesSize, &entries, &failed) ||
+        std::memcmp(entries.data(), "TRK", 3) != 0 || entries[3] != track) {
+      if (failed) break;
+      ++report.skippedTracks;
+      continue;
+    }
+    for (std::int32_t r = 0; r < report.revolutions; ++r) {
+      const std::uint8_t* entry = entries.data() + 4 + kRevolutionEntrySize * r;
+      revolutions[static_cast<std::size_t>(r)] = Revolution{
+          d88::decodeLe32(entry), d88::decodeLe32(entry + 4), d88::decodeLe32(entry + 8)};
+    }
+    std::uint64_t trackDurations = 0;
+    if (!readTrackFlux(source, offset, revolutions, width, fileSize, &budget, &flux, &failed,
+                       &trackDurations)) {
+      if (failed) break;
+      ++report.skippedTracks;
+      continue;
+    }
+    durationSum += trackDurations;
+    durationCount += report.revolutions;
+    ++report.physicalTracks;
+    TrackDecode decoded = decodeMfmTrack(flux);
+    if (decoded.cellNs > 0) {
+      cellSum += decoded.cellNs;
+      ++cellTracks;
+    }
+    assembler.addTrack(track, std::move(decoded));
+  }
+  if (failed) {
+    capture.status = CaptureStatus::kReadFailed;
+    return capture;
+  }
+  if (durationSum > 0) {
+    report.rpm =
+        60e9 / (static_cast<double>(durationSum) / static_cast<double>(durationCount) * tickNs);
+  }
+  report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;
+  capture.disk = assembler.finish(&report);
+  capture.disk.mediaType =
+      mediaTypeFor(report.cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
+  capture.status = CaptureStatus::kDecoded;
+  return capture;
+}
+
+}  // namespace flux
