@@ -15,12 +15,12 @@ namespace diskset {
 
 // clang-format off
 const DumpFormat kDumpFormats[] = {
-  // recognises                  read                     bySignature
-    {formats::looksLikeImageDisk, formats::readImageDisk, true},
-    {flux::startsAsScp,           flux::convertScp,       true},
-    {flux::startsAsHfe,           flux::convertHfe,       true},
-    {formats::looksLikeTeleDisk,  formats::readTeleDisk,  true},
-    {formats::looksLikeRawImage,  formats::readRawImage,  false},
+  // recognises                  read                    readSource         bySignature
+    {formats::looksLikeImageDisk, formats::readImageDisk, nullptr,           true},
+    {flux::startsAsScp,           nullptr,                flux::convertScp,  true},
+    {flux::startsAsHfe,           nullptr,                flux::convertHfe,  true},
+    {formats::looksLikeTeleDisk,  formats::readTeleDisk,  nullptr,           true},
+    {formats::looksLikeRawImage,  formats::readRawImage,  nullptr,           false},
 };
 // clang-format on
 const std::int32_t kDumpFormatCount = sizeof kDumpFormats / sizeof kDumpFormats[0];
@@ -71,6 +71,68 @@ bool fillsFileAsD88(d88::D88Image& image, std::int64_t fileSize) {
   return std::int64_t{image.diskOffset(last)} + image.diskSize() == fileSize;
 }
 
+// A source that notes where the first of its reads failed.
+class FaultWatch final : public d88::ByteSource {
+ public:
+  explicit FaultWatch(d88::ByteSource& source) : source_(source) {}
+  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+    bool failedHere = false;
+    const std::int64_t got = source_.readAt(offset, dest, count, &failedHere);
+    if (failedHere) {
+      *failed = true;
+      if (!fault_.failed) fault_ = d88::ReadFault{true, offset + got, source_.failureCode()};
+    }
+    return got;
+  }
+  int failureCode() const override { return source_.failureCode(); }
+  const d88::ReadFault& fault() const { return fault_; }
+
+ private:
+  d88::ByteSource& source_;
+  d88::ReadFault fault_;
+};
+
+// The size of the source: the offset of its first byte that is not there.
+std::int64_t sizeOf(d88::ByteSource& source) {
+  std::uint8_t byte;
+  bool failed = false;
+  const auto holds = [&](std::int64_t at) { return source.readAt(at, &byte, 1, &failed) == 1; };
+  if (!holds(0)) return 0;
+  std::int64_t low = 0;  // holds a byte
+  std::int64_t high = 1;
+  while (holds(high)) {
+    low = high;
+    if (high > (std::int64_t{1} << 61)) return high;
+    high *= 2;
+  }
+  while (high - low > 1) {
+    const std::int64_t mid = low + (high - low) / 2;
+    (holds(mid) ? low : high) = mid;
+  }
+  return high;
+}
+
+// Opens the D88 image a reader built from the dump in `image`, when the format
+// is taken: always for a signature, unless the file is a whole D88 file, and
+// otherwise only when the image holds a disk of the set. True when taken.
+bool adopt(const DumpFormat& format, d88::ConvertedDump dump, bool wholeD88, d88::D88Image& image,
+           DumpOpening* opening) {
+  const auto imageSize = static_cast<std::int64_t>(dump.image.size());
+  auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
+  if (!format.bySignature || wholeD88) {
+    d88::D88Image probe;
+    probe.openSource(std::make_unique<SharedSource>(converted));
+    if (!holdsSetDisk(probe)) return false;
+  }
+  opening->format = dump.format;
+  opening->found = std::move(dump.found);
+  opening->stopped = std::move(dump.stopped);
+  opening->imageSize = imageSize;
+  // An image in memory always opens.
+  image.openSource(std::make_unique<SharedSource>(converted));
+  return true;
+}
+
 }  // namespace
 
 bool holdsSetDisk(d88::D88Image& image) {
@@ -88,16 +150,29 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
   if (holdsSetDisk(image)) return true;
 
+  std::uint8_t head[kSignatureBytes];
+  bool headFailed = false;
+  const auto headSize = static_cast<std::size_t>(shared->readAt(0, head, sizeof head, &headFailed));
+  for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
+    const DumpFormat& format = kDumpFormats[i];
+    if (format.readSource == nullptr || !format.recognises(head, headSize)) continue;
+    FaultWatch watched(*shared);
+    d88::ConvertedDump dump = format.readSource(watched);
+    if (watched.fault().failed) {
+      opening->readFault = watched.fault();
+      return true;
+    }
+    adopt(format, std::move(dump), fillsFileAsD88(image, sizeOf(*shared)), image, opening);
+    return true;
+  }
+
   std::vector<std::uint8_t> bytes;
   d88::ReadFault fault;
   if (!readWhole(*shared, &bytes, &fault)) {
     // A failure matters only in a file that begins as a dump of a format with
     // a signature would: any other stays the D88 image it always was.
-    std::uint8_t head[kSignatureBytes];
-    bool headFailed = false;
-    const auto got = static_cast<std::size_t>(shared->readAt(0, head, sizeof head, &headFailed));
     for (std::int32_t i = 0; i < kDumpFormatCount && fault.failed; ++i) {
-      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, got)) {
+      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize)) {
         opening->readFault = fault;
         break;
       }
@@ -111,21 +186,8 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   const bool wholeD88 = fillsFileAsD88(image, static_cast<std::int64_t>(length));
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
     const DumpFormat& format = kDumpFormats[i];
-    if (!format.recognises(data, length)) continue;
-    d88::ConvertedDump dump = format.read(data, length);
-    const auto imageSize = static_cast<std::int64_t>(dump.image.size());
-    auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
-    if (!format.bySignature || wholeD88) {
-      d88::D88Image probe;
-      probe.openSource(std::make_unique<SharedSource>(converted));
-      if (!holdsSetDisk(probe)) continue;
-    }
-    opening->format = dump.format;
-    opening->found = std::move(dump.found);
-    opening->stopped = std::move(dump.stopped);
-    opening->imageSize = imageSize;
-    // An image in memory always opens.
-    return image.openSource(std::make_unique<SharedSource>(converted));
+    if (format.read == nullptr || !format.recognises(data, length)) continue;
+    if (adopt(format, format.read(data, length), wholeD88, image, opening)) return true;
   }
   return true;
 }

@@ -22,7 +22,11 @@ struct DumpFormat {
   // signature it is also asked of the file's first 16 bytes alone, when the
   // whole cannot be read.
   bool (*recognises)(const std::uint8_t* data, std::size_t size);
+  // The reader of a format read from the file's bytes in memory, or nullptr ...
   d88::ConvertedDump (*read)(const std::uint8_t* data, std::size_t size);
+  // ... of one read through the file itself, piece by piece, recognised by
+  // its first bytes alone.
+  d88::ConvertedDump (*readSource)(d88::ByteSource& source);
   // True when recognition rests on a signature, so that the dump is read
   // through this format even when it holds no disk of the set. False when it
   // rests on the size alone, which any file may have: then the dump is read

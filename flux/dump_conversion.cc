@@ -28,8 +28,7 @@ const char* whyNotRead(CaptureStatus status, CaptureFormat format) {
 }
 
 d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
-                           const std::uint8_t* data, std::size_t size) {
-  d88::MemorySource source(data, size);
+                           d88::ByteSource& source) {
   const Capture capture = read(source);
   d88::ConvertedDump dump;
   dump.format = name;
@@ -54,12 +53,12 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
 
 }  // namespace
 
-d88::ConvertedDump convertScp(const std::uint8_t* data, std::size_t size) {
-  return convert(readScp, kScpName, data, size);
+d88::ConvertedDump convertScp(d88::ByteSource& source) {
+  return convert(readScp, kScpName, source);
 }
 
-d88::ConvertedDump convertHfe(const std::uint8_t* data, std::size_t size) {
-  return convert(readHfe, kHfeName, data, size);
+d88::ConvertedDump convertHfe(d88::ByteSource& source) {
+  return convert(readHfe, kHfeName, source);
 }
 
 }  // namespace flux

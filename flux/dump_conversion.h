@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/byte_source.h"
 #include "d88/converted_dump.h"
 
 namespace flux {
@@ -13,11 +14,11 @@ namespace flux {
 extern const char kScpName[];
 extern const char kHfeName[];
 
-// The capture's disk as one D88 disk; the findings count the disk's tracks,
-// sectors, deleted marks and sectors without a good copy, and hold the
-// capture's lines of text (describeCapture).
-d88::ConvertedDump convertScp(const std::uint8_t* data, std::size_t size);
-d88::ConvertedDump convertHfe(const std::uint8_t* data, std::size_t size);
+// The capture's disk as one D88 disk, read track by track through `source`;
+// the findings count the disk's tracks, sectors, deleted marks and sectors
+// without a good copy, and hold the capture's lines of text (describeCapture).
+d88::ConvertedDump convertScp(d88::ByteSource& source);
+d88::ConvertedDump convertHfe(d88::ByteSource& source);
 
 }  // namespace flux
 

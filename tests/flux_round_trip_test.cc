@@ -3,10 +3,13 @@
 // cuts from the disk's own D88 image.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "d88/d88_image.h"
+#include "diskset/open_dump.h"
 #include "flux/capture_reader.h"
 #include "tests/test_support.h"
 #include "tools/d88_builder.h"
@@ -121,5 +124,30 @@ INSTANTIATE_TEST_SUITE_P(SetDisks, FluxRoundTrip, ::testing::ValuesIn(kRoundTrip
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
                            return "Row" + std::to_string(info.param.row);
                          });
+
+}  // namespace
+
+namespace {
+
+// A capture is read through the file itself, and a fault on the way is said:
+// the file is then read as D88 alone.
+TEST(FluxDumpOpening, AFaultInACaptureIsSaidAndTheFileReadAsD88Only) {
+  const Bytes scp = fluxbuild::writeScp(testing_support::setDisk(1, 4));
+  d88::D88Image image;
+  diskset::DumpOpening opening;
+  ASSERT_TRUE(diskset::openDump(image, std::make_unique<d88::MemorySource>(scp.data(), scp.size()),
+                                &opening));
+  ASSERT_NE(opening.format, nullptr);
+  EXPECT_EQ(std::string(opening.format), "SuperCard Pro flux capture");
+  EXPECT_TRUE(diskset::holdsSetDisk(image));
+
+  const std::int64_t middle = static_cast<std::int64_t>(scp.size() / 2);
+  ASSERT_TRUE(diskset::openDump(
+      image, std::make_unique<testing_support::FailingSource>(scp, middle, middle + 1), &opening));
+  EXPECT_EQ(opening.format, nullptr);
+  EXPECT_TRUE(opening.readFault.failed);
+  EXPECT_GE(opening.readFault.offset, middle - (std::int64_t{1} << 20));
+  EXPECT_LE(opening.readFault.offset, middle);
+}
 
 }  // namespace
