@@ -213,9 +213,12 @@ namespace {
 
 SectorRecord recordAt(const std::uint8_t* record) {
   const std::uint8_t* id = record + kRecordIdOffset;
-  return SectorRecord{SectorId{id[0], id[1], id[2], id[3]}, decodeLe16(record + kRecordCountOffset),
-                      record[kRecordDeletedOffset], record[kRecordStatusOffset],
-                      decodeLe16(record + kRecordDataSizeOffset)};
+  return SectorRecord{SectorId{id[0], id[1], id[2], id[3]},
+                      decodeLe16(record + kRecordCountOffset),
+                      record[kRecordDeletedOffset],
+                      record[kRecordStatusOffset],
+                      decodeLe16(record + kRecordDataSizeOffset),
+                      record[kRecordDensityOffset]};
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct SectorRecord {
   std::uint8_t deleted;       // deleted-data mark, 0 for none
   std::uint8_t status;        // the dumper's read status, 0 for a good read
   std::uint16_t dataSize;     // data bytes after the header
+  std::uint8_t density;       // kDensityDouble or kDensitySingle, as recorded
 };
 
 // Where a run of sectors stands: a track index and the ID bytes C, H and R.

@@ -178,6 +178,7 @@ d88::RecordContent recordOf(const Copy& copy) {
   record.h = copy.record.id.h;
   record.r = copy.record.id.r;
   record.n = copy.record.id.n;
+  record.density = copy.record.density;
   record.deleted = copy.record.deleted;
   record.status = copy.record.status;
   record.data = copy.data;

@@ -243,6 +243,21 @@ TEST(DiskMergeTest, TheKeptCopyIsStoredWithItsMarks) {
   EXPECT_EQ(disks[0].skipped[0].reason, merge::SkipReason::kDuplicateId);
 }
 
+TEST(DiskMergeTest, TheKeptCopyKeepsItsDensity) {
+  Disk disk = setDisk(0, kSeed);
+  for (d88build::Sector& sector : disk.tracks[3]) sector.density = d88::kDensitySingle;
+  Dumps dumps;
+  dumps.add({disk});
+  dumps.add({disk});
+  const std::vector<MergedDisk> disks = dumps.merge();
+  ASSERT_EQ(disks.size(), 1u);
+  ASSERT_EQ(disks[0].content.tracks[3].size(), 16u);
+  for (const d88::RecordContent& record : disks[0].content.tracks[3]) {
+    EXPECT_EQ(record.density, d88::kDensitySingle);
+  }
+  EXPECT_EQ(disks[0].content.tracks[4][0].density, d88::kDensityDouble);
+}
+
 std::vector<int> recordOrder(const MergedDisk& disk, int track) {
   std::vector<int> order;
   for (const d88::RecordContent& record : disk.content.tracks[track]) order.push_back(record.r);

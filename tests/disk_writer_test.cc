@@ -61,6 +61,7 @@ TEST(DiskWriterTest, WrittenDisksReadBackRecordForRecord) {
   ASSERT_EQ(walk.records, 1);
   EXPECT_EQ(records[0].deleted, d88::kDeletedMark);
   EXPECT_EQ(records[0].status, d88::kStatusDataError);
+  EXPECT_EQ(records[0].density, d88::kDensitySingle);
 
   std::uint8_t data[256] = {};
   EXPECT_EQ(image.readSector(3, 1, 1, 3, 1, data, 256), 256);

@@ -39,6 +39,7 @@ Bytes serialiseDisk(const Disk& disk) {
       out[at + 3] = s.n;
       putLe16(out, at + 4,
               s.recordCount ? *s.recordCount : static_cast<std::uint32_t>(sectors.size()));
+      out[at + 6] = s.density;
       out[at + 7] = s.deleted;
       out[at + 8] = s.status;
       putLe16(out, at + 14, static_cast<std::uint32_t>(s.data.size()));

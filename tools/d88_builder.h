@@ -18,6 +18,7 @@ struct Sector {
   // The record count stored in this record; by default, the number of records
   // in its track.
   std::optional<std::uint16_t> recordCount;
+  std::uint8_t density = 0;  // density, record byte 6
   std::uint8_t deleted = 0;  // deleted-data mark, record byte 7
   std::uint8_t status = 0;   // read status, record byte 8
 };
