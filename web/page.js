@@ -421,9 +421,9 @@
       const card = element('section', { class: 'disk-card', 'aria-label': T.diskFiles(disk.disk) });
       const heading = element('h3', {}, T.diskTitle(disk.disk));
       heading.append(element('span', { class: 'muted' }, T.imageDisk(disk.index)));
-      const merged = setDisk(disk.disk);
-      if (merged) heading.append(element('span', { class: 'muted dumps' }, T.fromDumps(dumpNames(merged))));
       card.append(heading);
+      const merged = setDisk(disk.disk);
+      if (merged) card.append(element('p', { class: 'muted dumps' }, T.fromDumps(dumpNames(merged))));
       const mine = byDisk.get(disk) || [];
       if (mine.length === 0) card.append(element('p', { class: 'muted' }, disk.files.length ? T.cutLater : T.noFiles));
       const table = element('table', { class: 'files' });
@@ -520,8 +520,11 @@
       const merged = setDisk(disk.disk);
       if (merged) {
         const key = element('span', { class: 'dump-key' });
-        merged.inputs.forEach((input, k) => key.append(element('span', { class: 'mark d' + (k % DUMP_MARKS) }),
-          T.fromDump(current.set.names[input]) + ' '));
+        merged.inputs.forEach((input, k) => {
+          const item = element('span', {}, T.fromDump(current.set.names[input]));
+          item.prepend(element('span', { class: 'mark d' + (k % DUMP_MARKS) }));
+          key.append(item);
+        });
         caption.append(key);
       }
       figure.append(caption);

@@ -373,7 +373,7 @@ async function checkSet(page, label) {
   assert.equal(zip[0], 'set-files.zip', label + ': set zip name');
   sameFiles(Object.entries(fflate.unzipSync(new Uint8Array(zip[1]))).map(([n, b]) => [n, Buffer.from(b)]),
     demoFiles, label + ' set zip entries');
-  assert.deepEqual(await textsOf(page, '#file-list h3 .dumps'), names.map((n) => 'from “' + n + '”'),
+  assert.deepEqual(await textsOf(page, '#file-list .dumps'), names.map((n) => 'from “' + n + '”'),
     label + ': each disk\'s dump');
 
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
