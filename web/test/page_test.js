@@ -396,8 +396,8 @@ async function checkSet(page, label) {
 }
 
 // Two damaged dumps of disk A: the disk cut from their merge, as d88merge then
-// d88cut give it, and its map telling each sector's dump.
-async function checkMerged(page, label) {
+// d88cut give it, and its map telling each sector's dump (in `screenshot`, when given).
+async function checkMerged(page, label, screenshot) {
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   await (await page.$('#image-input')).uploadFile(dumpA1Image, dumpA2Image);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
@@ -414,6 +414,19 @@ async function checkMerged(page, label) {
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: present; file MUS101; from dump “second-a\.d88”$/,
     label + ': a sector\'s dump');
+  if (screenshot) await saveScreenshot(page, screenshot);
+
+  // A damaged disk found in one dump only is cut as from that dump alone.
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(dumpA1Image, diskImages[1]);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  sameFiles(await linkedFiles(page, 'a.file-link'), new Map([...nativeCut(dumpA1Image), ...nativeCut(diskImages[1])]),
+    label + ' one dump a disk');
+  assert.match((await messageOf(page))[0], /is zero-filled after 512 of 1,024 bytes.*Disk A from “first-a\.d88”; B from “disk-B\.d88”\.$/,
+    label + ': one dump a disk, headline');
+  await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101$/,
+    label + ': a sector no dump holds');
 }
 
 // Clicks `selector` and waits for the work it starts to end.
@@ -677,8 +690,7 @@ async function main() {
       await checkDrop(page, label);
       await checkDump(page, label);
       await checkSet(page, label);
-      await checkMerged(page, label);
-      if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot-merged.png'));
+      await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');
