@@ -15,6 +15,7 @@
   const MAX_FILE_BYTES = 2 ** 31 - 1;
   const REPORT_SHOWN_BYTES = 1 << 20;
   const FILE_COLOURS = 6;
+  const DUMP_MARKS = 4;
   const LINKS_AT_ONCE = 8;
   const HEX = 16;
   const LANGUAGES = Object.keys(D88CUT_STRINGS);
@@ -198,9 +199,9 @@
   }
 
   function showProgress(data) {
-    const name = busy.file.name;
     switch (data.stage) {
-      case 'read': say(() => T.reading(name), 'busy'); break;
+      case 'read': say(() => T.reading(data.name), 'busy'); break;
+      case 'merge': say(() => T.merging, 'busy'); break;
       case 'cut': {
         const line = sjis.decode(data.line);
         say(() => T.cutting(line), 'busy');
@@ -225,8 +226,12 @@
 
   // ---- one image, start to end ----------------------------------------------------
 
-  function start(file) {
-    if (!file) return;
+  // One file, or several (or a zip's entries) as one set: the worker merges it.
+  function start(list) {
+    const files = [...(list || [])];
+    if (!files.length) return;
+    const file = files.length === 1 ? files[0]
+      : { name: files.map((f) => f.name).join(', '), size: files.reduce((n, f) => n + f.size, 0), files };
     // The zip of the image before needs no stopping: the next job waits behind it.
     if (busy && busy.kind !== 'zip') cancel();
     chosen = file;
@@ -242,7 +247,7 @@
     }
     setBusy({ kind: 'cut', file, started: performance.now() });
     say(() => T.reading(file.name), 'busy');
-    runner.post({ type: 'cut', file });
+    runner.post({ type: 'cut', files: file.files || [file] });
   }
 
   function cutDone(data) {
@@ -255,6 +260,8 @@
       stdout: sjis.decode(data.stdout),
       stderr: sjis.decode(data.stderr),
       description: JSON.parse(data.description),
+      set: data.set && JSON.parse(data.set),
+      refused: data.refused,
       written,
       urls: new Map(),  // name -> Blob URL, made as the links need them
       zip: null,
@@ -368,14 +375,22 @@
             ? skipped.slice(0, 5).concat(T.andMore(skipped.length - 5)) : skipped));
         }
         if (status !== 0) problems.push(T.notWritten);
-        if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length), 'ok');
-        else say(() => T.partSet(name, written.size, problems), 'warn');
+        const { set, refused } = current;
+        if (set && set.unread.length) problems.push(T.dumpsUnread(set.unread.map((i) => set.names[i])));
+        if (refused.length) problems.push(T.zipRefused(refused));
+        const from = set ? ' ' + T.setFrom(set.disks.map((d) => [d.disk, dumpNames(d)])) : '';
+        if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length) + from, 'ok');
+        else say(() => T.partSet(name, written.size, problems) + from, 'warn');
       }
     }
     $('cut-section').hidden = !sections.cut;
     $('map-section').hidden = !sections.maps;
     $('skip-link').hidden = !sections.maps;
   }
+
+  // For a set: what page_merge says of the merged disk `letter`, and its dumps.
+  const setDisk = (letter) => current.set && current.set.disks.find((d) => d.disk === letter);
+  const dumpNames = (merged) => merged.inputs.map((i) => current.set.names[i]);
 
   // ---- what d88cut printed and wrote ------------------------------------------------
 
@@ -407,6 +422,8 @@
       const heading = element('h3', {}, T.diskTitle(disk.disk));
       heading.append(element('span', { class: 'muted' }, T.imageDisk(disk.index)));
       card.append(heading);
+      const merged = setDisk(disk.disk);
+      if (merged) card.append(element('p', { class: 'muted dumps' }, T.fromDumps(dumpNames(merged))));
       const mine = byDisk.get(disk) || [];
       if (mine.length === 0) card.append(element('p', { class: 'muted' }, disk.files.length ? T.cutLater : T.noFiles));
       const table = element('table', { class: 'files' });
@@ -449,7 +466,7 @@
     $('zero-fill-explain').hidden = !zeroFilled;
     $('zip-line').hidden = !current.zip;
     if (current.zip) {
-      const zipName = current.file.name.replace(/\.[^.]*$/, '') + '-files.zip';
+      const zipName = (current.set ? 'set' : current.file.name.replace(/\.[^.]*$/, '')) + '-files.zip';
       const link = $('zip-link');
       link.href = current.zip.url;
       link.download = zipName;
@@ -483,6 +500,8 @@
     if (parts.length) text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
     const owner = disk.owners[at];
     text += '; ' + (owner >= 0 ? T.inFile(disk.files[owner].name) : T.inNoFile);
+    const merged = setDisk(disk.disk);
+    if (merged && merged.cells[at] >= 0) text += '; ' + T.fromDump(current.set.names[merged.cells[at]]);
     return text;
   }
 
@@ -497,6 +516,17 @@
       const title = T.mapTitle(disk.index, disk.disk);
       const caption = element('figcaption', {}, title);
       if (disk.name) caption.append(element('span', { class: 'disk-name', lang: 'en' }, '"' + disk.name + '"'));
+      // The sectors of a merged disk are marked by the dump they came from.
+      const merged = setDisk(disk.disk);
+      if (merged) {
+        const key = element('span', { class: 'dump-key' });
+        merged.inputs.forEach((input, k) => {
+          const item = element('span', {}, T.fromDump(current.set.names[input]));
+          item.prepend(element('span', { class: 'mark d' + (k % DUMP_MARKS) }));
+          key.append(item);
+        });
+        caption.append(key);
+      }
       figure.append(caption);
       if (!disk.tracks) {
         figure.append(element('p', { class: 'muted' }, T.noTracks));
@@ -527,9 +557,12 @@
           const owner = disk.owners[at];
           let cls = 'cell s-' + state;
           if (state === 'present') cls += owner >= 0 ? ' f' + (owner % FILE_COLOURS) : ' s-free';
+          const dump = merged ? merged.cells[at] : -1;
+          if (dump >= 0) cls += ' d' + (merged.inputs.indexOf(dump) % DUMP_MARKS);
           rows.push('<div role="gridcell" tabindex="-1" class="' + cls + '" data-track="' + t + '" data-r="' +
             (cells.firstSector + c) + '" data-state="' + escapeHtml(state) + '" data-file="' +
-            (owner >= 0 ? escapeHtml(disk.files[owner].name) : '') + '" aria-label="' +
+            (owner >= 0 ? escapeHtml(disk.files[owner].name) : '') +
+            (dump >= 0 ? '" data-dump="' + escapeHtml(current.set.names[dump]) : '') + '" aria-label="' +
             escapeHtml(describeCell(cells, disk, t, c)) + '"></div>');
         }
         rows.push('</div>');
@@ -582,7 +615,7 @@
     if (!current || busy) return;
     setBusy({ kind: 'report', file: current.file, started: performance.now() });
     say(() => T.reporting, 'busy');
-    runner.post({ type: 'report', file: current.file, sectors: $('sectors-box').checked });
+    runner.post({ type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked });
   }
 
   // The first REPORT_SHOWN_BYTES of the report, cut after a whole line, and
@@ -630,7 +663,7 @@
     const input = $('image-input');
     // Emptied before each choice, so that choosing the same file again counts.
     input.addEventListener('click', () => { input.value = ''; });
-    input.addEventListener('change', () => start(input.files[0]));
+    input.addEventListener('change', () => start(input.files));
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -641,7 +674,7 @@
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dragging');
-      if (!input.disabled) start(event.dataTransfer.files[0]);
+      if (!input.disabled) start(event.dataTransfer.files);
     });
     $('report-button').addEventListener('click', askReport);
     $('sectors-box').addEventListener('change', () => { if (current && current.report) askReport(); });

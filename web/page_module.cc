@@ -9,13 +9,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cutter/cutter.h"
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
 #include "diskset/open_dump.h"
 #include "info/disk_report.h"
+#include "merge/disk_merge.h"
 #include "web/disk_map.h"
 
 // Hands the progress of page_describe to the module's onDescribeProgress, when
@@ -30,10 +34,13 @@ namespace {
 const char kUploadDir[] = "/upload";
 const char kOutputDir[] = "/out";
 const char kReportPath[] = "/report.txt";
+const char kDumpDir[] = "/dumps";
+const char kMergedName[] = "merged.d88";
 
-std::string imageName;  // the image's file name in kUploadDir
-std::string imagePath;  // and its absolute path
-std::string answer;     // the text handed back by the last call
+std::string imageName;               // the image's file name in kUploadDir
+std::string imagePath;               // and its absolute path
+std::string answer;                  // the text handed back by the last call
+std::vector<std::string> dumpNames;  // the dumps of a set, in the order added
 
 // A name the file system takes as one entry of a folder.
 std::string entryName(const char* name) {
@@ -41,6 +48,43 @@ std::string entryName(const char* name) {
   for (const char* p = name; *p != '\0'; ++p) out += *p == '/' ? '_' : *p;
   if (out.empty() || out == "." || out == "..") out = "image.d88";
   return out;
+}
+
+void appendJsonString(std::string* out, const std::string& text) {
+  *out += '"';
+  for (const char ch : text) {
+    if (ch == '"' || ch == '\\') *out += '\\';
+    if (static_cast<unsigned char>(ch) < 0x20)
+      *out += ' ';
+    else
+      *out += ch;
+  }
+  *out += '"';
+}
+
+// For a merged disk: the sources' inputs, and for every map cell (as
+// web/disk_map.h places them) the input its sector was taken from, -1 for none.
+void appendSources(std::string* out, const merge::MergedDisk& disk,
+                   const std::vector<std::size_t>& dumpOf) {
+  *out += "{\"disk\":\"";
+  *out += diskset::kDiskLabels[disk.row].letter;
+  *out += "\",\"inputs\":[";
+  for (std::size_t i = 0; i < disk.sources.size(); ++i) {
+    if (i != 0) *out += ',';
+    *out += std::to_string(dumpOf[disk.sources[i].input]);
+  }
+  *out += "],\"cells\":[";
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    for (std::int32_t r = diskset::kFirstSector; r <= diskset::kLastSector; ++r) {
+      const d88::SectorId id = {static_cast<std::uint8_t>(track / 2),
+                                static_cast<std::uint8_t>(track % 2), static_cast<std::uint8_t>(r),
+                                1};
+      const merge::SectorChoice* choice = merge::findChoice(disk, track, id);
+      if (track != 0 || r != diskset::kFirstSector) *out += ',';
+      *out += choice != nullptr ? std::to_string(dumpOf[disk.sources[choice->source].input]) : "-1";
+    }
+  }
+  *out += "]}";
 }
 
 void emptyFolder(const char* path) {
@@ -58,9 +102,73 @@ extern "C" {
 const char* page_begin(const char* name) {
   emptyFolder(kUploadDir);
   emptyFolder(kOutputDir);
+  emptyFolder(kDumpDir);
+  dumpNames.clear();
   imageName = entryName(name);
   imagePath = std::string(kUploadDir) + "/" + imageName;
   return imagePath.c_str();
+}
+
+// The path under which the page is to write one more dump of a set, called
+// `name`, after page_begin.
+const char* page_add(const char* name) {
+  answer = std::string(kDumpDir) + "/" + std::to_string(dumpNames.size());
+  dumpNames.push_back(name);
+  return answer.c_str();
+}
+
+// Opens every dump added as d88cut opens one, merges the disks of the set they
+// hold as d88merge does and makes the D88 image of the merged disks the image
+// that the page cuts, describes and reports on. Returns, as JSON, the dumps'
+// names, the indices of those that could not be opened, and for each merged
+// disk the inputs it was found in and the input of each map cell's sector.
+// When no dump holds a disk of the set, the first dump stays the image.
+const char* page_merge() {
+  std::vector<std::unique_ptr<d88::D88Image>> images;
+  std::vector<merge::Input> inputs;
+  std::vector<std::size_t> dumpOf;  // the dump of each input
+  std::string unread;
+  for (std::size_t i = 0; i < dumpNames.size(); ++i) {
+    auto image = std::make_unique<d88::D88Image>();
+    const std::string path = std::string(kDumpDir) + "/" + std::to_string(i);
+    diskset::DumpOpening opening;
+    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) {
+      if (!unread.empty()) unread += ',';
+      unread += std::to_string(i);
+      continue;
+    }
+    inputs.push_back({dumpNames[i], image.get()});
+    images.push_back(std::move(image));
+    dumpOf.push_back(i);
+  }
+  std::vector<merge::MergedDisk> disks = merge::mergeInputs(inputs);
+  images.clear();
+  std::vector<std::uint8_t> bytes;
+  d88::WriteResult built = d88::WriteResult::kWritten;
+  std::string sources;
+  if (!disks.empty() && merge::buildImage(disks, &bytes, &built)) {
+    imageName = kMergedName;
+    imagePath = std::string(kUploadDir) + "/" + imageName;
+    std::FILE* out = std::fopen(imagePath.c_str(), "wb");
+    if (out != nullptr) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    }
+    for (const merge::MergedDisk& disk : disks) {
+      if (!sources.empty()) sources += ',';
+      appendSources(&sources, disk, dumpOf);
+    }
+  } else if (!dumpNames.empty()) {
+    imageName = std::to_string(0);
+    imagePath = std::string(kDumpDir) + "/" + imageName;
+  }
+  answer = "{\"names\":[";
+  for (std::size_t i = 0; i < dumpNames.size(); ++i) {
+    if (i != 0) answer += ',';
+    appendJsonString(&answer, dumpNames[i]);
+  }
+  answer += "],\"unread\":[" + unread + "],\"disks\":[" + sources + "]}";
+  return answer.c_str();
 }
 
 // The output folder, where page_cut writes the files.

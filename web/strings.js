@@ -8,6 +8,8 @@ const D88CUT_STRINGS = (function () {
   const enList = (items) => items.length < 2 ? items.join('')
     : items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
   const jaList = (items) => items.join('、');
+  const enQuote = (name) => '\u201c' + name + '\u201d';
+  const jaQuote = (name) => '「' + name + '」';
   const enPlural = (n, one, many) => n.toLocaleString('en-US') + ' ' + (n === 1 ? one : many);
 
   const en = {
@@ -23,7 +25,8 @@ const D88CUT_STRINGS = (function () {
         'request, and the image never leaves the machine.',
       skip: 'Skip to the sector maps',
       choose: 'Choose a disk image (D88, IMD, TD0, SCP, HFE or raw .2d)\u2026',
-      hint: 'or drop it anywhere on the page. Another image can follow at any time.',
+      hint: 'or drop it anywhere on the page. Several dumps at once, or a .zip of them, are one set: ' +
+        'a disk found in several is cut from their merge. Another image can follow at any time.',
       cancel: 'Cancel',
       filesHeading: 'Files',
       recognitionLabel: 'Disks recognised',
@@ -93,6 +96,14 @@ const D88CUT_STRINGS = (function () {
     diskTitle: (letter) => 'Disk ' + letter,
     diskFiles: (letter) => 'Disk ' + letter + ' files',
     imageDisk: (index) => 'image disk ' + index,
+    merging: 'Merging the dumps\u2026',
+    fromDumps: (names) => (names.length > 1 ? 'merged from ' : 'from ') + enList(names.map(enQuote)),
+    setFrom: (disks) => 'Disk ' + disks.map(([letter, names]) => letter + ' ' + en.fromDumps(names)).join('; ') + '.',
+    fromDump: (name) => 'from dump ' + enQuote(name),
+    dumpsUnread: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' was' : ' were') +
+      ' not read as a disk image',
+    zipRefused: (names) => enList(names.map(enQuote)) + ' in the zip ' + (names.length === 1 ? 'was' : 'were') +
+      ' left out as too large',
     cutLater: 'its files are cut again from a later disk',
     noFiles: 'no files on this disk',
     columnFile: 'file',
@@ -154,7 +165,8 @@ const D88CUT_STRINGS = (function () {
         '一切アクセスせず、イメージが外へ出ることはありません。',
       skip: 'セクターマップへ移動',
       choose: 'ディスクイメージを選ぶ（D88、IMD、TD0、SCP、HFE、生の .2d）…',
-      hint: 'またはページのどこかにドロップしてください。続けて別のイメージも扱えます。',
+      hint: 'またはページのどこかにドロップしてください。一度に選んだ複数のダンプ（またはその .zip）は一つのセットとして扱い、' +
+        '複数にあるディスクはそれらを統合して切り出します。続けて別のイメージも扱えます。',
       cancel: '中止',
       filesHeading: 'ファイル',
       recognitionLabel: '認識したディスク',
@@ -220,6 +232,12 @@ const D88CUT_STRINGS = (function () {
     diskTitle: (letter) => 'ディスク ' + letter,
     diskFiles: (letter) => 'ディスク ' + letter + ' のファイル',
     imageDisk: (index) => 'イメージ内 ' + index + ' 番目',
+    merging: 'ダンプを統合しています…',
+    fromDumps: (names) => names.map(jaQuote).join('と') + (names.length > 1 ? 'を統合' : 'から'),
+    setFrom: (disks) => disks.map(([letter, names]) => 'ディスク ' + letter + ' は' + ja.fromDumps(names)).join('、') + '。',
+    fromDump: (name) => 'ダンプ' + jaQuote(name) + 'から',
+    dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
+    zipRefused: (names) => 'zip 内の' + names.map(jaQuote).join('') + 'は大きすぎるため読みませんでした',
     cutLater: 'このディスクのファイルは後のディスクから切り出し直されます',
     noFiles: 'このディスクにファイルはありません',
     columnFile: 'ファイル',

@@ -3,21 +3,23 @@
 // Web Worker (or on the page's own thread where no worker can be made) and
 // talks to the page through port.post(message, transfer) and port.receive.
 //
-// The page asks:  {type: 'cut', file}        cut the image, describe its disks
-//                 {type: 'report', file, sectors}  d88info's report on it
+// The page asks:  {type: 'cut', files}       cut the image (several files, or a
+//                                            zip's entries: the merge of the set)
+//                 {type: 'report', files, sectors}  d88info's report on it
 // and hears:      {type: 'ready'} | {type: 'failed', reason, message}
-//                 {type: 'progress', stage: 'read' | 'cut' | 'map' | 'report', ...}
-//                 {type: 'cut-done', status, stdout, stderr, description, files}
+//                 {type: 'progress', stage: 'read' | 'merge' | 'cut' | 'map' | 'report', ...}
+//                 {type: 'cut-done', status, stdout, stderr, description, files,
+//                  set (page_merge's JSON, or null), refused (zip entries not read)}
 //                 then {type: 'zip-done', zip} (null when no file was cut)
 //                 {type: 'report-done', done, report, errors}
 /* global createD88cutModule, fflate */
 (function () {
   'use strict';
   const PROGRESS_EVERY_MS = 100;
+  const MAX_ENTRY_BYTES = 2 ** 31 - 1;  // the most a browser holds in one buffer
   let stdoutBytes = [];
   let stderrBytes = [];
   let lastProgress = 0;
-  let loaded = null;  // the File whose bytes the module's file system holds
   let module = null;
 
   function progress(message, always) {
@@ -46,18 +48,46 @@
   // Lets a waiting progress message out where the work shares the page's thread.
   const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-  async function load(file) {
-    if (loaded === file) return;
-    progress({ stage: 'read', name: file.name }, true);
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const path = module.ccall('page_begin', 'string', ['string'], [file.name]);
-    module.FS.writeFile(path, bytes);
-    loaded = file;
+  // The dumps of one choice, name -> bytes: each file, and the entries of each
+  // .zip in place of the zip (folders left out; those too large to read, named
+  // in `refused`).
+  async function expand(files, refused) {
+    const dumps = [];
+    for (const file of files) {
+      progress({ stage: 'read', name: file.name }, true);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (!/\.zip$/i.test(file.name)) { dumps.push([file.name, bytes]); continue; }
+      const entries = fflate.unzipSync(bytes, { filter: (entry) => {
+        if (entry.name.endsWith('/')) return false;
+        if (entry.originalSize <= MAX_ENTRY_BYTES) return true;
+        refused.push(entry.name);
+        return false;
+      } });
+      dumps.push(...Object.entries(entries));
+    }
+    return dumps;
   }
 
-  async function cut(file) {
-    loaded = null;
-    await load(file);
+  // Writes the dumps into the module's file system: one as the image, several
+  // as a set, whose merge becomes the image. The set's description, or null.
+  async function load(files, refused) {
+    const dumps = await expand(files, refused);
+    const first = dumps.length ? dumps[0][0] : files[0].name;
+    const path = module.ccall('page_begin', 'string', ['string'], [first]);
+    if (dumps.length < 2) {
+      module.FS.writeFile(path, dumps.length ? dumps[0][1] : new Uint8Array(0));
+      return null;
+    }
+    for (const [name, bytes] of dumps) module.FS.writeFile(module.ccall('page_add', 'string', ['string'], [name]), bytes);
+    dumps.length = 0;
+    progress({ stage: 'merge' }, true);
+    await breathe();
+    return module.ccall('page_merge', 'string', [], []);
+  }
+
+  async function cut(chosen) {
+    const refused = [];
+    const set = await load(chosen, refused);
     takeOutput();
     progress({ stage: 'cut', line: new Uint8Array(0) }, true);
     await breathe();
@@ -72,7 +102,7 @@
       if (name !== '.' && name !== '..') files.push([name, module.FS.readFile(outputDir + '/' + name)]);
     }
     // The page shows the list while the zip of the files is made here.
-    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files },
+    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set, refused },
       [output.stdout.buffer, output.stderr.buffer]);
     await breathe();
     const zip = files.length
@@ -80,8 +110,8 @@
     port.post({ type: 'zip-done', zip }, zip ? [zip.buffer] : []);
   }
 
-  async function report(file, sectors) {
-    await load(file);
+  async function report(files, sectors) {
+    await load(files, []);
     takeOutput();
     progress({ stage: 'report' }, true);
     await breathe();
@@ -106,9 +136,8 @@
   });
 
   port.receive = (message) => {
-    ready.then(() => (message.type === 'cut' ? cut(message.file) : report(message.file, message.sectors)))
+    ready.then(() => (message.type === 'cut' ? cut(message.files) : report(message.files, message.sectors)))
       .catch((error) => {
-        loaded = null;
         const reason = error && error.name === 'NotReadableError' ? 'read' : 'work';
         port.post({ type: 'failed', reason, message: String(error && error.message || error) });
       });

@@ -132,6 +132,47 @@ const hugeImage = path.join(work, 'huge.d88');
 fs.closeSync(fs.openSync(hugeImage, 'w'));
 fs.truncateSync(hugeImage, 3 * 2 ** 30);
 
+// The demo's five disks as five images of one disk each, and as one zip (in a
+// folder, beside an entry whose size in the zip's directory passes what a
+// browser reads).
+const diskImages = [];
+for (let at = 0; at < demoBytes.length; at += le32(demoBytes, at + 0x1C)) {
+  const file = path.join(work, 'disk-' + 'ABCDE'[diskImages.length] + '.d88');
+  fs.writeFileSync(file, demoBytes.subarray(at, at + le32(demoBytes, at + 0x1C)));
+  diskImages.push(file);
+}
+const setZipBytes = Buffer.from(fflate.zipSync(Object.assign(
+  { set: Object.fromEntries(diskImages.map((f) => [path.basename(f), fs.readFileSync(f)])) },
+  { 'huge.d88': new Uint8Array(4), empty: {} }), { level: 1 }));
+// The last "huge.d88" is the name in the central directory, 46 bytes into its entry.
+setZipBytes.writeUInt32LE(0xFFFFFFF0, setZipBytes.lastIndexOf('huge.d88') - 46 + 24);  // uncompressed size
+const setZip = path.join(work, 'set.zip');
+fs.writeFileSync(setZip, setZipBytes);
+
+// Disk A dumped twice, each copy lacking sectors the other holds: one missing
+// (renumbered) and one marked in the first, one short and one marked, its data
+// lost, in the second.
+const diskA = fs.readFileSync(diskImages[0]);
+const dumpA1 = Buffer.from(diskA);
+dumpA1[recordAt(dumpA1, 45, 3) + 2] = 78;
+dumpA1[recordAt(dumpA1, 30, 5) + 8] = 0xE0;
+const dumpA2 = Buffer.from(diskA);
+dumpA2.writeUInt16LE(128, recordAt(dumpA2, 20, 16) + 14);
+dumpA2[recordAt(dumpA2, 5, 7) + 8] = 0xE0;
+dumpA2.fill(0xE5, recordAt(dumpA2, 5, 7) + 16, recordAt(dumpA2, 5, 8));  // its data lost
+const dumpA1Image = path.join(work, 'first-a.d88');
+const dumpA2Image = path.join(work, 'second-a.d88');
+fs.writeFileSync(dumpA1Image, dumpA1);
+fs.writeFileSync(dumpA2Image, dumpA2);
+const mergedImage = path.join(work, 'merged-a.d88');
+run(path.join(nativeDir, 'd88merge'), ['-o', mergedImage, dumpA1Image, dumpA2Image], work);
+const mergedFiles = nativeCut(mergedImage);
+for (const dump of [dumpA1Image, dumpA2Image]) {
+  const files = nativeCut(dump);
+  assert.ok([...mergedFiles].some(([name, bytes]) => Buffer.compare(bytes, files.get(name)) !== 0),
+    'the native merge gives what ' + path.basename(dump) + ' alone does not');
+}
+
 const demoFiles = nativeCut(demoImage);
 const damagedFiles = nativeCut(damagedImage);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
@@ -313,6 +354,79 @@ async function checkDrop(page, label) {
   assert.match(await page.$eval('#message', (n) => n.textContent), /^39 files cut from “dropped\.d88”/,
     label + ': dropped image');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped files');
+}
+
+// The five disks chosen, dropped and zipped: one set, cut whole, each disk from its own image.
+async function checkSet(page, label) {
+  const names = diskImages.map((f) => path.basename(f));
+  const headline = new RegExp('^39 files cut from “' + names.join(', ').replace(/\./g, '\\.') +
+    '”: all 5 disks of the set found, every file complete\\. Disk A from “disk-A\\.d88”; ' +
+    'B from “disk-B\\.d88”; C from');
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(...diskImages);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.deepEqual((await messageOf(page))[1], 'message ok', label + ': the set whole');
+  assert.match((await messageOf(page))[0], headline, label + ': five chosen');
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': set recognition lines');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' set files');
+  const [zip] = await linkedFiles(page, '#zip-link');
+  assert.equal(zip[0], 'set-files.zip', label + ': set zip name');
+  sameFiles(Object.entries(fflate.unzipSync(new Uint8Array(zip[1]))).map(([n, b]) => [n, Buffer.from(b)]),
+    demoFiles, label + ' set zip entries');
+  assert.deepEqual(await textsOf(page, '#file-list .dumps'), names.map((n) => 'from “' + n + '”'),
+    label + ': each disk\'s dump');
+
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const [name, base64] of files) {
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0))], name));
+    }
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, diskImages.map((f) => [path.basename(f), fs.readFileSync(f).toString('base64')]));
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], headline, label + ': five dropped');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped set files');
+
+  await upload(page, setZip);
+  assert.match((await messageOf(page))[0], new RegExp('^Not all of the set: “huge\\.d88” in the zip was left ' +
+    'out as too large\\. 39 files were cut from “set\\.zip” and are listed below\\. Disk A from ' +
+    '“set/disk-A\\.d88”;'), label + ': zip of the set');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' zipped set files');
+}
+
+// Two damaged dumps of disk A: the disk cut from their merge, as d88merge then
+// d88cut give it, and its map telling each sector's dump (in `screenshot`, when given).
+async function checkMerged(page, label, screenshot) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(dumpA1Image, dumpA2Image);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  sameFiles(await linkedFiles(page, 'a.file-link'), mergedFiles, label + ' merged files');
+  assert.match((await messageOf(page))[0], /Disk A merged from “first-a\.d88” and “second-a\.d88”\.$/,
+    label + ': merged headline');
+  const cells = await page.$$eval('#maps .map:first-child .cell', (nodes) =>
+    nodes.map((c) => [Number(c.dataset.track), Number(c.dataset.r), c.dataset.dump, c.classList.contains('d1')]));
+  assert.equal(cells.length, DEMO_TRACKS * SECTORS, label + ': merged cells');
+  const fromSecond = cells.filter(([, , dump]) => dump === 'second-a.d88');
+  assert.deepEqual(fromSecond.map(([t, r, , marked]) => [t, r, marked]).sort(), [[30, 5, true], [45, 3, true]],
+    label + ': the sectors taken from the second dump');
+  assert.ok(cells.every(([, , dump]) => dump === 'first-a.d88' || dump === 'second-a.d88'), label + ': every dump named');
+  await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: present; file MUS101; from dump “second-a\.d88”$/,
+    label + ': a sector\'s dump');
+  if (screenshot) await saveScreenshot(page, screenshot);
+
+  // A damaged disk found in one dump only is cut as from that dump alone.
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(dumpA1Image, diskImages[1]);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  sameFiles(await linkedFiles(page, 'a.file-link'), new Map([...nativeCut(dumpA1Image), ...nativeCut(diskImages[1])]),
+    label + ' one dump a disk');
+  assert.match((await messageOf(page))[0], /is zero-filled after 512 of 1,024 bytes.*Disk A from “first-a\.d88”; B from “disk-B\.d88”\.$/,
+    label + ': one dump a disk, headline');
+  await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101$/,
+    label + ': a sector no dump holds');
 }
 
 // Clicks `selector` and waits for the work it starts to end.
@@ -575,6 +689,8 @@ async function main() {
       await checkTooLarge(page, label);
       await checkDrop(page, label);
       await checkDump(page, label);
+      await checkSet(page, label);
+      await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');
