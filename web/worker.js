@@ -12,7 +12,7 @@
 //                  set (page_merge's JSON, or null), refused (zip entries not read)}
 //                 then {type: 'zip-done', zip} (null when no file was cut)
 //                 {type: 'report-done', done, report, errors}
-/* global createD88cutModule, fflate */
+/* global createD88cutModule, fflate, kModuleWasm */
 (function () {
   'use strict';
   const PROGRESS_EVERY_MS = 100;
@@ -123,7 +123,10 @@
     port.post({ type: 'report-done', done, report: text, errors }, [text.buffer, errors.buffer]);
   }
 
+  // The wasm stands in this script, deflated, so that nothing is fetched.
+  const wasmBinary = fflate.inflateSync(Uint8Array.from(atob(kModuleWasm), (c) => c.charCodeAt(0)));
   const ready = createD88cutModule({
+    wasmBinary,
     stdout: onStdout,
     stderr: (byte) => { if (byte !== null) stderrBytes.push(byte & 0xFF); },
     onDescribeProgress: (disk, diskCount, track, trackCount) =>

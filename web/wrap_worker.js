@@ -1,0 +1,17 @@
+// node wrap_worker.js FFLATE MODULE_JS MODULE_WASM BODY OUTPUT
+// Writes OUTPUT: one function, d88cutWorker(port), holding the zip library, the
+// wasm module deflated and in base64 (a third smaller than the module's own
+// embedding, and still a script that works from file://), the module's script
+// and then the worker's code, so that the page can start a worker from the
+// function's source text.
+'use strict';
+const fs = require('fs');
+const zlib = require('zlib');
+
+const [fflate, moduleJs, moduleWasm, body, output] = process.argv.slice(2);
+const wasm = zlib.deflateRawSync(fs.readFileSync(moduleWasm), { level: 9 }).toString('base64');
+fs.writeFileSync(output,
+  '// Generated from fflate, the wasm module and its script, and web/worker.js.\n' +
+  'function d88cutWorker(port) {\n' + fs.readFileSync(fflate, 'utf8') + '\n' +
+  'const kModuleWasm = \'' + wasm + '\';\n' +
+  fs.readFileSync(moduleJs, 'utf8') + '\n' + fs.readFileSync(body, 'utf8') + '\n}\n');
