@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "diskset/disk_plan.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
+#include "program/text_format.h"
 
 namespace info {
 
@@ -33,18 +33,7 @@ using d88::WalkEnd;
 // --sectors lists at most this many records of a track.
 constexpr std::int32_t kMaxListed = 1000;
 
-#if defined(__GNUC__)
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-#endif
-
-std::string format(const char* pattern, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
+using program::format;
 
 // Text as plain ASCII: printable characters as they stand, every other byte as
 // \xNN, and the backslash too unless it is kept (in paths, where it separates

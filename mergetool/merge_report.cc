@@ -1,10 +1,10 @@
 #include "mergetool/merge_report.h"
 
-#include <cstdarg>
 #include <cstdint>
 
 #include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
+#include "program/text_format.h"
 
 namespace mergetool {
 
@@ -14,18 +14,7 @@ using merge::CopyQuality;
 using merge::MergedDisk;
 using merge::SectorChoice;
 
-#if defined(__GNUC__)
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-#endif
-
-std::string format(const char* pattern, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
+using program::format;
 
 std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
   return format("C %d H %d R %d N %d on track %d", c, h, r, n, static_cast<int>(track));
