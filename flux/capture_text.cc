@@ -1,25 +1,15 @@
 #include "flux/capture_text.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+
+#include "text/format.h"
 
 namespace flux {
 
 namespace {
 
-#if defined(__GNUC__)
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-#endif
-
-std::string format(const char* pattern, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
+using text::format;
 
 std::string plural(std::int64_t count, const char* noun) {
   return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
@@ -27,20 +17,6 @@ std::string plural(std::int64_t count, const char* noun) {
 
 std::string idText(const SectorName& id) {
   return format("C %d H %d R %d N %d", id.c, id.h, id.r, id.n);
-}
-
-// "0", "0..4" or "0..4, 6..79".
-std::string ranges(const std::vector<std::int32_t>& tracks) {
-  std::string out;
-  for (std::size_t i = 0; i < tracks.size();) {
-    std::size_t j = i;
-    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
-    if (i > 0) out += ", ";
-    out += j == i ? format("%d", static_cast<int>(tracks[i]))
-                  : format("%d..%d", static_cast<int>(tracks[i]), static_cast<int>(tracks[j]));
-    i = j + 1;
-  }
-  return out;
 }
 
 std::string captureLine(const CaptureReport& report) {
@@ -123,8 +99,8 @@ std::vector<std::string> describeCapture(const CaptureReport& report) {
         fewest == most ? format("%d each", static_cast<int>(most))
                        : format("%d..%d each", static_cast<int>(fewest), static_cast<int>(most));
     lines.push_back(format("  %s %s: every sector read right at once (%s)",
-                           quiet.size() == 1 ? "track" : "tracks", ranges(quiet).c_str(),
-                           each.c_str()));
+                           quiet.size() == 1 ? "track" : "tracks",
+                           text::numberRanges(quiet).c_str(), each.c_str()));
   }
   return lines;
 }

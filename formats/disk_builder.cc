@@ -1,37 +1,28 @@
 #include "formats/disk_builder.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <utility>
 
 #include "d88/d88_image.h"
+#include "text/format.h"
 
 namespace formats {
 
-std::string formatText(const char* pattern, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
-
 bool DiskBuilder::beginTrack(std::int32_t cylinder, std::int32_t head, std::string* reason) {
   if (head < 0 || head > 1) {
-    *reason = formatText("cylinder %d has head %d; a disk has heads 0 and 1",
-                         static_cast<int>(cylinder), static_cast<int>(head));
+    *reason = text::format("cylinder %d has head %d; a disk has heads 0 and 1",
+                           static_cast<int>(cylinder), static_cast<int>(head));
     return false;
   }
   const std::int32_t track = 2 * cylinder + head;
   if (cylinder < 0 || track >= d88::kTrackCount) {
-    *reason = formatText("cylinder %d lies past the %d tracks of a D88 disk",
-                         static_cast<int>(cylinder), static_cast<int>(d88::kTrackCount));
+    *reason = text::format("cylinder %d lies past the %d tracks of a D88 disk",
+                           static_cast<int>(cylinder), static_cast<int>(d88::kTrackCount));
     return false;
   }
   if (begun_[static_cast<std::size_t>(track)]) {
-    *reason = formatText("cylinder %d head %d comes a second time", static_cast<int>(cylinder),
-                         static_cast<int>(head));
+    *reason = text::format("cylinder %d head %d comes a second time", static_cast<int>(cylinder),
+                           static_cast<int>(head));
     return false;
   }
   begun_[static_cast<std::size_t>(track)] = true;
@@ -51,12 +42,13 @@ bool DiskBuilder::addRecord(d88::RecordContent record, std::string* reason) {
   // could never be read.
   if (static_cast<std::int64_t>(records.size()) + 1 > d88::kMaxWalkRecords - 1 ||
       trackBytes_ >= d88::kMaxWalkBytes) {
-    *reason = formatText("track %d holds more than the D88 reader walks", static_cast<int>(track_));
+    *reason =
+        text::format("track %d holds more than the D88 reader walks", static_cast<int>(track_));
     return false;
   }
   if (diskBytes_ + size > d88::kMaxBuiltDiskSize) {
-    *reason = formatText("the disk would pass %lld bytes",
-                         static_cast<long long>(d88::kMaxBuiltDiskSize));
+    *reason = text::format("the disk would pass %lld bytes",
+                           static_cast<long long>(d88::kMaxBuiltDiskSize));
     return false;
   }
   trackBytes_ += size;

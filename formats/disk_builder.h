@@ -14,12 +14,6 @@
 
 namespace formats {
 
-// printf into a std::string, for the readers' reasons.
-#if defined(__GNUC__)
-std::string formatText(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-#endif
-std::string formatText(const char* pattern, ...);
-
 class DiskBuilder {
  public:
   // Begins the track of `cylinder` and `head` (0 or 1), track index

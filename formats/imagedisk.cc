@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/disk_builder.h"
+#include "text/format.h"
 
 namespace formats {
 
@@ -74,8 +75,8 @@ class ImdReader {
   // before them.
   const std::uint8_t* take(std::size_t count, const char* what) {
     if (size_ - at_ < count) {
-      dump_.stopped = formatText("the file ends inside %s of track record %d", what,
-                                 static_cast<int>(dump_.found.tracks));
+      dump_.stopped = text::format("the file ends inside %s of track record %d", what,
+                                   static_cast<int>(dump_.found.tracks));
       return nullptr;
     }
     const std::uint8_t* p = data_ + at_;
@@ -84,7 +85,8 @@ class ImdReader {
   }
 
   bool stop(std::string reason) {
-    dump_.stopped = formatText("track record %d: ", static_cast<int>(dump_.found.tracks)) + reason;
+    dump_.stopped =
+        text::format("track record %d: ", static_cast<int>(dump_.found.tracks)) + reason;
     return false;
   }
 
@@ -96,10 +98,10 @@ class ImdReader {
     const std::uint8_t headByte = header[2];
     const std::int32_t count = header[3];
     const std::int32_t sizeCode = header[4];
-    if (mode > kImdLastMode) return stop(formatText("mode %d is none of 0..5", mode));
+    if (mode > kImdLastMode) return stop(text::format("mode %d is none of 0..5", mode));
     if (sizeCode > kMaxSizeCode) {
-      return stop(formatText("size code %d is none of 0..%d", static_cast<int>(sizeCode),
-                             static_cast<int>(kMaxSizeCode)));
+      return stop(text::format("size code %d is none of 0..%d", static_cast<int>(sizeCode),
+                               static_cast<int>(kMaxSizeCode)));
     }
     const std::uint8_t* numbers = take(static_cast<std::size_t>(count), "the sector map");
     if (numbers == nullptr) return false;
@@ -122,8 +124,8 @@ class ImdReader {
       const std::uint8_t* typeByte = take(1, "a sector record");
       if (typeByte == nullptr) return false;
       if (*typeByte >= kImdRecordTypeCount) {
-        return stop(formatText("sector %d has record type %d, none of 0..8", static_cast<int>(i),
-                               *typeByte));
+        return stop(text::format("sector %d has record type %d, none of 0..8", static_cast<int>(i),
+                                 *typeByte));
       }
       const ImdRecordType& type = kImdRecordTypes[*typeByte];
       if (!type.hasData) {

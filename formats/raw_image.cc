@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "formats/disk_builder.h"
+#include "text/format.h"
 
 namespace formats {
 
@@ -36,8 +37,8 @@ d88::ConvertedDump readRawImage(const std::uint8_t* data, std::size_t size) {
   }
   if (dump.stopped.empty() && fileSize != kRawImageSize) {
     dump.stopped =
-        formatText("the file holds %lld bytes, not the %lld of a raw image",
-                   static_cast<long long>(fileSize), static_cast<long long>(kRawImageSize));
+        text::format("the file holds %lld bytes, not the %lld of a raw image",
+                     static_cast<long long>(fileSize), static_cast<long long>(kRawImageSize));
   }
   builder.build(&dump.image);
   return dump;

@@ -9,6 +9,7 @@
 #include "d88/disk_writer.h"
 #include "formats/disk_builder.h"
 #include "formats/teledisk_decompressor.h"
+#include "text/format.h"
 
 namespace formats {
 
@@ -125,12 +126,12 @@ bool decodeBlock(const std::uint8_t* block, std::size_t length, std::size_t size
       }
       break;
     default:
-      *reason = formatText("its data block has encoding %d, none of 0..2", encoding);
+      *reason = text::format("its data block has encoding %d, none of 0..2", encoding);
       return false;
   }
   if (!fits || left != 0 || out->size() != size) {
-    *reason = formatText("its data block (encoding %d, %d bytes) does not decode to %d bytes",
-                         encoding, static_cast<int>(length), static_cast<int>(size));
+    *reason = text::format("its data block (encoding %d, %d bytes) does not decode to %d bytes",
+                           encoding, static_cast<int>(length), static_cast<int>(size));
     return false;
   }
   return true;
@@ -178,17 +179,18 @@ class Td0Reader {
     const std::uint8_t* p = input_->take(count);
     if (p != nullptr) return p;
     if (input_->limitReached()) {
-      dump_.stopped = formatText("the decompressed data would pass %lld bytes",
-                                 static_cast<long long>(d88::kMaxBuiltDiskSize));
+      dump_.stopped = text::format("the decompressed data would pass %lld bytes",
+                                   static_cast<long long>(d88::kMaxBuiltDiskSize));
     } else {
-      dump_.stopped = formatText("the file ends inside %s at track record %d", what,
-                                 static_cast<int>(dump_.found.tracks));
+      dump_.stopped = text::format("the file ends inside %s at track record %d", what,
+                                   static_cast<int>(dump_.found.tracks));
     }
     return nullptr;
   }
 
   bool stop(const std::string& reason) {
-    dump_.stopped = formatText("track record %d: ", static_cast<int>(dump_.found.tracks)) + reason;
+    dump_.stopped =
+        text::format("track record %d: ", static_cast<int>(dump_.found.tracks)) + reason;
     return false;
   }
 
@@ -230,19 +232,19 @@ class Td0Reader {
         continue;
       }
       if (record.n > kMaxSizeCode) {
-        return stop(formatText("sector %d has size code %d, none of 0..%d", static_cast<int>(i),
-                               record.n, static_cast<int>(kMaxSizeCode)));
+        return stop(text::format("sector %d has size code %d, none of 0..%d", static_cast<int>(i),
+                                 record.n, static_cast<int>(kMaxSizeCode)));
       }
       const std::uint8_t* lengthBytes = take(2, "a data block's length");
       if (lengthBytes == nullptr) return false;
       const std::size_t length = d88::decodeLe16(lengthBytes);
       if (length == 0)
-        return stop(formatText("sector %d has an empty data block", static_cast<int>(i)));
+        return stop(text::format("sector %d has an empty data block", static_cast<int>(i)));
       const std::uint8_t* block = take(length, "a data block");
       if (block == nullptr) return false;
       if (!decodeBlock(block, length, static_cast<std::size_t>(sectorSize(record.n)), &record.data,
                        &reason)) {
-        return stop(formatText("sector %d: ", static_cast<int>(i)) + reason);
+        return stop(text::format("sector %d: ", static_cast<int>(i)) + reason);
       }
       record.density = fm ? d88::kDensitySingle : d88::kDensityDouble;
       record.deleted = (flags & kTd0Deleted) != 0 ? d88::kDeletedMark : 0;

@@ -16,7 +16,7 @@
 #include "diskset/disk_plan.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
-#include "program/text_format.h"
+#include "text/format.h"
 
 namespace info {
 
@@ -33,7 +33,7 @@ using d88::WalkEnd;
 // --sectors lists at most this many records of a track.
 constexpr std::int32_t kMaxListed = 1000;
 
-using program::format;
+using text::format;
 
 // Text as plain ASCII: printable characters as they stand, every other byte as
 // \xNN, and the backslash too unless it is kept (in paths, where it separates
@@ -73,16 +73,7 @@ std::string plural(std::int64_t count, const char* noun) {
 
 // "track 5", "tracks 1..79" or "tracks 3, 5..7".
 std::string trackList(const std::vector<std::int32_t>& tracks) {
-  std::string out = tracks.size() == 1 ? "track " : "tracks ";
-  for (std::size_t i = 0; i < tracks.size();) {
-    std::size_t j = i;
-    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
-    if (i > 0) out += ", ";
-    out += j == i ? format("%d", static_cast<int>(tracks[i]))
-                  : format("%d..%d", static_cast<int>(tracks[i]), static_cast<int>(tracks[j]));
-    i = j + 1;
-  }
-  return out;
+  return (tracks.size() == 1 ? "track " : "tracks ") + text::numberRanges(tracks);
 }
 
 // What a track's records have in common, as one line of text, with how the walk

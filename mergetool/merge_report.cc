@@ -4,7 +4,7 @@
 
 #include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
-#include "program/text_format.h"
+#include "text/format.h"
 
 namespace mergetool {
 
@@ -14,7 +14,7 @@ using merge::CopyQuality;
 using merge::MergedDisk;
 using merge::SectorChoice;
 
-using program::format;
+using text::format;
 
 std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
   return format("C %d H %d R %d N %d on track %d", c, h, r, n, static_cast<int>(track));
