@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cutter/output_file.h"
 #include "d88/d88_format.h"
 #include "diskset/catalogue.h"
+#include "output/output_file.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ void cut(int fd, const Disk& disk, const char* name, int track, int r, int lengt
   }
   std::printf("cutting ... %s\n", name);
   std::string reason;
-  if (cutter::writeFileReplacing(name, buffer.data(), static_cast<std::size_t>(length),
-                                 cutter::ProtectedFile(),
-                                 &reason) != cutter::StoreResult::kStored) {
+  if (output::writeFileReplacing(name, buffer.data(), static_cast<std::size_t>(length),
+                                 output::ProtectedFile(),
+                                 &reason) != output::StoreResult::kStored) {
     std::fprintf(stderr, "cannot write %s: %s\n", name, reason.c_str());
   }
 }

@@ -12,8 +12,8 @@
 #include "d88/byte_source.h"
 #include "flux/capture_reader.h"
 #include "flux/mfm_decoder.h"
-#include "tools/d88_builder.h"
-#include "tools/flux_writer.h"
+#include "testimages/d88_builder.h"
+#include "testimages/flux_writer.h"
 
 namespace {
 

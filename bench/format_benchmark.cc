@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "cutter/cutter.h"
-#include "cutter/output_file.h"
+#include "cutting/cutter.h"
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 #include "diskset/open_dump.h"
-#include "tools/d88_builder.h"
-#include "tools/dump_writers.h"
+#include "output/output_file.h"
+#include "testimages/d88_builder.h"
+#include "testimages/dump_writers.h"
 
 namespace {
 
@@ -116,8 +116,8 @@ void BM_CutDiskAToFiles(benchmark::State& state) {
   for (auto _ : state) {
     d88::D88Image image;
     image.openSource(std::make_unique<d88::MemorySource>(d88.data(), d88.size()));
-    cutter::WorkingFolderSink sink{cutter::ProtectedFile()};
-    if (cutter::cutDisks(image, "disk-a.d88", sink) != 0)
+    output::WorkingFolderSink sink{output::ProtectedFile()};
+    if (cutting::cutDisks(image, "disk-a.d88", sink) != 0)
       state.SkipWithError("a file was not written");
   }
   std::fflush(stdout);

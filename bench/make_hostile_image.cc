@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "diskset/catalogue.h"
-#include "tools/d88_builder.h"
+#include "testimages/d88_builder.h"
 
 int main(int argc, char** argv) {
   const bool countOne = argc == 4 && std::strcmp(argv[1], "--count-one") == 0;

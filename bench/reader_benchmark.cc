@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "tools/d88_builder.h"
+#include "testimages/d88_builder.h"
 
 // Counting wrappers: the file source below the reader calls these in place of
 // the C library's, which they forward to.

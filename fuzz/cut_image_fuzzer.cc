@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "cutter/cutter.h"
+#include "cutting/cutter.h"
 #include "diskset/catalogue.h"
 #include "fuzz/fuzz_support.h"
 
@@ -25,16 +25,16 @@ std::map<std::string, std::size_t> catalogueLengths() {
   return lengths;
 }
 
-class CheckingSink final : public cutter::FileSink {
+class CheckingSink final : public output::FileSink {
  public:
-  cutter::StoreResult store(const char* name, const void* data, std::size_t size,
+  output::StoreResult store(const char* name, const void* data, std::size_t size,
                             std::string*) override {
     static const std::map<std::string, std::size_t> lengths = catalogueLengths();
     const auto found = lengths.find(name);
     if (found == lengths.end() || found->second != size) std::abort();
     // Touch every byte, so that a read past the transfer buffer shows.
     std::memcpy(copy_, data, size);
-    return cutter::StoreResult::kStored;
+    return output::StoreResult::kStored;
   }
 
  private:
@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > fuzz::kMaxInputSize) return 0;
   d88::D88Image image;
   fuzz::openInput(image, data, size);
-  if (cutter::cutDisks(image, "image", sink) != 0) std::abort();  // the sink never fails
+  if (cutting::cutDisks(image, "image", sink) != 0) std::abort();  // the sink never fails
   return 0;
 }

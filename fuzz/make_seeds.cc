@@ -6,9 +6,9 @@
 
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
-#include "tools/d88_builder.h"
-#include "tools/dump_writers.h"
-#include "tools/flux_writer.h"
+#include "testimages/d88_builder.h"
+#include "testimages/dump_writers.h"
+#include "testimages/flux_writer.h"
 
 using d88build::Disk;
 

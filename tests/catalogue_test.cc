@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cutter/cutter.h"
+#include "cutting/cutter.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -66,7 +66,7 @@ TEST(Catalogue, EveryCutFitsTheTransferBuffer) {
     });
   }
   EXPECT_EQ(files, 39);
-  EXPECT_EQ(sizeof cutter::transferBuffer, 327680u);
+  EXPECT_EQ(sizeof cutting::transferBuffer, 327680u);
 }
 
 }  // namespace

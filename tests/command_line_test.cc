@@ -1,6 +1,6 @@
 // Taking a command line apart: options anywhere, "--" ending them, the standard
 // options, and the first unknown option kept for the message.
-#include "program/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-program::CommandLine parse(const Words& args) {
+cli::CommandLine parse(const Words& args) {
   std::vector<const char*> argv = {"tool"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return program::parseCommandLine(static_cast<int>(argv.size()), argv.data(),
-                                   {"--sectors", "--all"});
+  return cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), {"--sectors", "--all"});
 }
 
 TEST(ParseCommandLine, TellsOptionsFromOperandsWhereverTheyStand) {
@@ -54,7 +53,7 @@ TEST(ParseCommandLine, TellsOptionsFromOperandsWhereverTheyStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const program::CommandLine line = parse(c.args);
+    const cli::CommandLine line = parse(c.args);
     EXPECT_EQ(line.flags, c.flags);
     EXPECT_EQ(line.operands, c.operands);
     EXPECT_EQ(line.unknownOption, c.unknown);
@@ -64,7 +63,7 @@ TEST(ParseCommandLine, TellsOptionsFromOperandsWhereverTheyStand) {
 }
 
 TEST(ParseCommandLine, HasSaysWhetherAFlagWasGiven) {
-  const program::CommandLine line = parse({"x", "--all"});
+  const cli::CommandLine line = parse({"x", "--all"});
   EXPECT_TRUE(line.has("--all"));
   EXPECT_FALSE(line.has("--sectors"));
   EXPECT_FALSE(line.has("x"));

@@ -1,7 +1,7 @@
 // The Japanese texts on a terminal: shown in the locale's character set, as
 // UTF-8 in the C locale, and as the Shift_JIS bytes in a Shift_JIS locale; pipes
 // and files get the bytes.
-#include "program/console.h"
+#include "cli/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "cutter/cutter.h"
+#include "cutting/cutter.h"
 #include "diskset/catalogue.h"
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 namespace {
 
@@ -296,7 +296,7 @@ TEST_F(JapaneseLocaleTest, TheLocaleThatRulesLcCtypeDecides) {
 
     const TerminalRun failed = runOnTerminal({scratch.file("missing.d88")}, work, c.environment);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.terminal, shownAs(c.shown, kOpenFailedUtf8, cutter::kOpenFailedMessage));
+    EXPECT_EQ(failed.terminal, shownAs(c.shown, kOpenFailedUtf8, cutting::kOpenFailedMessage));
   }
 }
 
@@ -306,7 +306,7 @@ TEST_F(ConsoleTerminalTest, EachStreamIsConvertedOnlyWhenItIsATerminal) {
     const TerminalRun run = runOnTerminal({scratch.file("missing.d88")}, work, lcAll(locale), true);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.terminal, "");
-    EXPECT_EQ(run.piped, cutter::kOpenFailedMessage);
+    EXPECT_EQ(run.piped, cutting::kOpenFailedMessage);
   }
 }
 
@@ -314,16 +314,16 @@ TEST(ConvertShiftJis, GivesTheTextInTheCharacterSetNamed) {
   std::string out;
   for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
-    ASSERT_TRUE(program::convertShiftJis(diskset::kDiskLabels[row].message, "UTF-8", &out));
+    ASSERT_TRUE(cli::convertShiftJis(diskset::kDiskLabels[row].message, "UTF-8", &out));
     EXPECT_EQ(out, kRecognisedUtf8[row]);
   }
-  ASSERT_TRUE(program::convertShiftJis(cutter::kOpenFailedMessage, "UTF-8", &out));
+  ASSERT_TRUE(cli::convertShiftJis(cutting::kOpenFailedMessage, "UTF-8", &out));
   EXPECT_EQ(out, kOpenFailedUtf8);
   // EUC-JP: the katakana of "file" are A5 D5, A5 A1, A5 A4, A5 EB.
-  ASSERT_TRUE(program::convertShiftJis(cutter::kOpenFailedMessage, "EUC-JP", &out));
+  ASSERT_TRUE(cli::convertShiftJis(cutting::kOpenFailedMessage, "EUC-JP", &out));
   EXPECT_EQ(out.substr(0, 8), "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB");
   // A stateful encoding is shifted back to ASCII before the full stop.
-  ASSERT_TRUE(program::convertShiftJis(cutter::kOpenFailedMessage, "ISO-2022-JP", &out));
+  ASSERT_TRUE(cli::convertShiftJis(cutting::kOpenFailedMessage, "ISO-2022-JP", &out));
   EXPECT_EQ(out.substr(0, 3), "\x1B$B");
   EXPECT_EQ(out.substr(out.size() - 5), "\x1B(B.\n");
 }
@@ -335,15 +335,15 @@ TEST(ConvertShiftJis, FailsWithNothingWhenTheTextHasNoFormThere) {
     const char* charset;
   };
   const Case cases[] = {
-      {"ASCII", cutter::kOpenFailedMessage, "ANSI_X3.4-1968"},
+      {"ASCII", cutting::kOpenFailedMessage, "ANSI_X3.4-1968"},
       {"Latin-1", diskset::kDiskLabels[0].message, "ISO-8859-1"},
-      {"an unknown character set", cutter::kOpenFailedMessage, "NO-SUCH-CHARSET"},
+      {"an unknown character set", cutting::kOpenFailedMessage, "NO-SUCH-CHARSET"},
       {"a lone lead byte", "Disk \x83", "UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = "left over";
-    EXPECT_FALSE(program::convertShiftJis(c.text, c.charset, &out));
+    EXPECT_FALSE(cli::convertShiftJis(c.text, c.charset, &out));
     EXPECT_EQ(out, "");
   }
 }
@@ -353,7 +353,7 @@ TEST(WriteShiftJis, IntoAFileWritesTheBytesAsTheyAre) {
   const std::string path = scratch.file("out.txt");
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(program::writeShiftJis(file, diskset::kDiskLabels[1].message));
+  EXPECT_TRUE(cli::writeShiftJis(file, diskset::kDiskLabels[1].message));
   std::fclose(file);
   EXPECT_EQ(testing_support::readText(path), diskset::kDiskLabels[1].message);
 }

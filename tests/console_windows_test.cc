@@ -1,13 +1,13 @@
 // The conversion a Windows console is written with, and the bytes a redirected
 // stream gets.
-#include "program/console.h"
+#include "cli/console.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "cutter/cutter.h"
+#include "cutting/cutter.h"
 #include "diskset/catalogue.h"
 #include "tests/test_support.h"
 
@@ -26,16 +26,16 @@ TEST(ShiftJisToWide, GivesTheTextsAsUtf16) {
   std::wstring out;
   for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
-    ASSERT_TRUE(program::shiftJisToWide(diskset::kDiskLabels[row].message, &out));
+    ASSERT_TRUE(cli::shiftJisToWide(diskset::kDiskLabels[row].message, &out));
     EXPECT_TRUE(out == kRecognisedWide[row]);
   }
-  ASSERT_TRUE(program::shiftJisToWide(cutter::kOpenFailedMessage, &out));
+  ASSERT_TRUE(cli::shiftJisToWide(cutting::kOpenFailedMessage, &out));
   EXPECT_TRUE(out == L"ファイルをオープンできません.\n");
 }
 
 TEST(ShiftJisToWide, RefusesTextThatIsNotShiftJis) {
   std::wstring out = L"left over";
-  EXPECT_FALSE(program::shiftJisToWide("Disk \x83", &out));
+  EXPECT_FALSE(cli::shiftJisToWide("Disk \x83", &out));
   EXPECT_TRUE(out.empty());
 }
 
@@ -44,7 +44,7 @@ TEST(WriteShiftJis, IntoAFileWritesTheBytesWithCrLf) {
   const std::string path = scratch.file("out.txt");
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(program::writeShiftJis(file, diskset::kDiskLabels[1].message));
+  EXPECT_TRUE(cli::writeShiftJis(file, diskset::kDiskLabels[1].message));
   std::fclose(file);
   EXPECT_EQ(testing_support::readText(path),
             testing_support::console(diskset::kDiskLabels[1].message));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 namespace {
 

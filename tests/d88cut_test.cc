@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "cutter/cutter.h"
-#include "cutter/help_text.h"
+#include "cli/standard_options.h"
+#include "cutting/cutter.h"
+#include "d88cut/help_text.h"
 #include "diskset/catalogue.h"
-#include "program/standard_options.h"
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 namespace {
 
@@ -175,8 +175,8 @@ TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
     std::string out;
   };
   const Case cases[] = {
-      {"--help", cutter::kCutterHelp},
-      {"-h", cutter::kCutterHelp},
+      {"--help", d88cut::kCutterHelp},
+      {"-h", d88cut::kCutterHelp},
       {"--version", version},
   };
   for (const Case& c : cases) {
@@ -187,7 +187,7 @@ TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(written().empty());
   }
-  const std::string help = cutter::kCutterHelp;
+  const std::string help = d88cut::kCutterHelp;
   EXPECT_EQ(help.rfind("Usage: d88cut IMAGE\n", 0), 0u);
   for (const char* part : {"current directory", "--version", "Exit status: 0"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
@@ -200,7 +200,7 @@ TEST_F(D88CutTest, OnlyTheExactOptionsAloneAreOptions) {
   testing_support::writeBytes((work / "--help").string(),
                               d88build::serialiseImage({setDisk(4, 1)}));
   const std::string usage = console("Usage: " + kTool + " [d88file]\n");
-  const std::string openFailed = console(cutter::kOpenFailedMessage);
+  const std::string openFailed = console(cutting::kOpenFailedMessage);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -244,7 +244,7 @@ TEST_F(D88CutTest, ImagesThatCannotBeOpenedFailWithTheOpenMessage) {
     const RunResult run = testing_support::runProgram(kTool, {path}, work);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, console(cutter::kOpenFailedMessage));
+    EXPECT_EQ(run.err, console(cutting::kOpenFailedMessage));
     EXPECT_TRUE(written().empty());
   }
 }
@@ -257,7 +257,7 @@ TEST_F(D88CutTest, AFifoGivenAsTheImageFailsAtOnceWithTheOpenMessage) {
   const RunResult run = testing_support::runProgram(kTool, {fifo}, work, "timeout 10 ");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, console(cutter::kOpenFailedMessage));
+  EXPECT_EQ(run.err, console(cutting::kOpenFailedMessage));
   EXPECT_TRUE(written().empty());
 }
 #endif

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "mergetool/help_text.h"
-#include "program/standard_options.h"
+#include "cli/standard_options.h"
+#include "d88merge/help_text.h"
+#include "testimages/d88_builder.h"
+#include "testimages/dump_writers.h"
 #include "tests/damage.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
-#include "tools/dump_writers.h"
 
 namespace {
 
@@ -424,14 +424,14 @@ TEST_F(D88MergeTest, UsageErrorsExitWith2AndWriteNothing) {
 TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
   const std::string version = testing_support::versionText("d88merge");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--help"}, mergetool::kMergeHelp},
-      {{"-h"}, mergetool::kMergeHelp},
-      {{"--he"}, mergetool::kMergeHelp},
-      {{"missing.d88", "-o", "out.d88", "--help"}, mergetool::kMergeHelp},
+      {{"--help"}, d88merge::kMergeHelp},
+      {{"-h"}, d88merge::kMergeHelp},
+      {{"--he"}, d88merge::kMergeHelp},
+      {{"missing.d88", "-o", "out.d88", "--help"}, d88merge::kMergeHelp},
       {{"--version"}, version},
-      {{"--version", "--help"}, mergetool::kMergeHelp},
+      {{"--version", "--help"}, d88merge::kMergeHelp},
       {{"-q", "--version", "-o"}, version},
-      {{"-x", "dump.d88", "-h"}, mergetool::kMergeHelp},
+      {{"-x", "dump.d88", "-h"}, d88merge::kMergeHelp},
       {{"--", "--help"}, ""},
   };
   for (const auto& [args, out] : cases) {
@@ -447,7 +447,7 @@ TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(listDir(work).empty());
   }
-  const std::string help = mergetool::kMergeHelp;
+  const std::string help = d88merge::kMergeHelp;
   EXPECT_EQ(help.rfind("Usage: d88merge -o OUTPUT IMAGE...\n", 0), 0u);
 }
 

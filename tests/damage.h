@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "d88/d88_format.h"
-#include "tools/d88_builder.h"
+#include "testimages/d88_builder.h"
 
 namespace testing_support {
 

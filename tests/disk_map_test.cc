@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 namespace {
 

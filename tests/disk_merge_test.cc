@@ -11,9 +11,9 @@
 
 #include "d88/byte_source.h"
 #include "merge/file_verdict.h"
+#include "testimages/d88_builder.h"
 #include "tests/damage.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 namespace {
 

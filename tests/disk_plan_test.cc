@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "testimages/d88_builder.h"
+#include "testimages/dump_writers.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
-#include "tools/dump_writers.h"
 
 namespace {
 

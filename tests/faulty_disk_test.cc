@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "diskset/catalogue.h"
+#include "testimages/dump_writers.h"
 #include "tests/test_support.h"
-#include "tools/dump_writers.h"
 
 #if defined(FAULTY_FS_PATH)
 #include "tests/scoped_mount.h"

@@ -6,8 +6,8 @@
 
 #include "flux/crc16.h"
 #include "flux/mfm_decoder.h"
-#include "tools/d88_builder.h"
-#include "tools/flux_writer.h"
+#include "testimages/d88_builder.h"
+#include "testimages/flux_writer.h"
 
 namespace {
 

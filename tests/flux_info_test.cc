@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "testimages/d88_builder.h"
+#include "testimages/flux_writer.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
-#include "tools/flux_writer.h"
 
 namespace {
 

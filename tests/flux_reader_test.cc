@@ -12,8 +12,8 @@
 #include "d88/byte_source.h"
 #include "d88/d88_format.h"
 #include "flux/capture_reader.h"
-#include "tools/d88_builder.h"
-#include "tools/flux_writer.h"
+#include "testimages/d88_builder.h"
+#include "testimages/flux_writer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
 #include "flux/capture_reader.h"
+#include "testimages/d88_builder.h"
+#include "testimages/flux_writer.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
-#include "tools/flux_writer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "d88/d88_format.h"
+#include "testimages/dump_writers.h"
 #include "tests/test_support.h"
-#include "tools/dump_writers.h"
 
 namespace {
 

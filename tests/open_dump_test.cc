@@ -9,8 +9,8 @@
 
 #include "d88/byte_source.h"
 #include "formats/raw_image.h"
+#include "testimages/dump_writers.h"
 #include "tests/test_support.h"
-#include "tools/dump_writers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The writer of output files, called directly on a scratch folder.
-#include "cutter/output_file.h"
+#include "output/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "cutter/output_file_platform.h"
+#include "output/output_file_platform.h"
 #include "tests/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cutter::ProtectedFile;
-using cutter::StoreResult;
-using cutter::writeFileReplacing;
 using d88build::Bytes;
+using output::ProtectedFile;
+using output::StoreResult;
+using output::writeFileReplacing;
 using testing_support::listDir;
 using testing_support::readFile;
 using testing_support::ScopedTempDir;
@@ -183,13 +183,13 @@ TEST(OutputFileTest, AnImageSwappedUnderTheNameAtTheLastMomentIsSwappedBack) {
     testing_support::writeBytes(dir.file("MUS100"), older);
     const ProtectedFile keep = ProtectedFile::at(dir.file("image.d88").c_str());
     swapDir = dir.path().string();
-    cutter::platform::unnamedFilesForTest = unnamed;
-    cutter::platform::beforeReplaceForTest = swapImageAndOutput;
+    output::platform::unnamedFilesForTest = unnamed;
+    output::platform::beforeReplaceForTest = swapImageAndOutput;
     std::string reason;
     const StoreResult result =
         writeFileReplacing(dir.file("MUS100").c_str(), "x", 1, keep, &reason);
-    cutter::platform::beforeReplaceForTest = nullptr;
-    cutter::platform::unnamedFilesForTest = true;
+    output::platform::beforeReplaceForTest = nullptr;
+    output::platform::unnamedFilesForTest = true;
     EXPECT_EQ(result, StoreResult::kProtected);
     // The image stands where the other process put it, whole.
     EXPECT_EQ(readFile(dir.file("MUS100")), image);
@@ -222,8 +222,8 @@ TEST(OutputFileDeathTest, AnInterruptionLeavesNoTemporaryFile) {
     if (c.existing) testing_support::writeBytes(dir.file("OUT"), older);
     EXPECT_EXIT(
         {
-          cutter::platform::unnamedFilesForTest = c.unnamed;
-          cutter::platform::beforeReplaceForTest = raiseTerm;
+          output::platform::unnamedFilesForTest = c.unnamed;
+          output::platform::beforeReplaceForTest = raiseTerm;
           std::string reason;
           writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason);
           std::exit(0);

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "diskset/catalogue.h"
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
-#include "tools/d88_builder.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>

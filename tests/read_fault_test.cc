@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cutter/cutter.h"
-#include "cutter/output_file.h"
+#include "cutting/cutter.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
+#include "output/output_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,13 +24,13 @@ using testing_support::ScopedTempDir;
 using testing_support::standardRecordOffset;
 
 // Keeps each file in a folder of the test's, as the working folder sink does.
-class FolderSink final : public cutter::FileSink {
+class FolderSink final : public output::FileSink {
  public:
   explicit FolderSink(fs::path dir) : dir_(std::move(dir)) {}
-  cutter::StoreResult store(const char* name, const void* data, std::size_t size,
+  output::StoreResult store(const char* name, const void* data, std::size_t size,
                             std::string* reason) override {
-    return cutter::writeFileReplacing((dir_ / name).string().c_str(), data, size,
-                                      cutter::ProtectedFile(), reason);
+    return output::writeFileReplacing((dir_ / name).string().c_str(), data, size,
+                                      output::ProtectedFile(), reason);
   }
 
  private:
@@ -49,7 +49,7 @@ Cut cutOpened(d88::D88Image& image, const fs::path& dir) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   Cut cut;
-  cut.status = cutter::cutDisks(image, "image.d88", sink);
+  cut.status = cutting::cutDisks(image, "image.d88", sink);
   std::fflush(stdout);
   cut.out = testing::internal::GetCapturedStdout();
   cut.err = testing::internal::GetCapturedStderr();

@@ -8,8 +8,8 @@
 #include "d88/d88_format.h"
 #include "d88/disk_writer.h"
 #include "formats/teledisk_decompressor.h"
+#include "testimages/dump_writers.h"
 #include "tests/test_support.h"
-#include "tools/dump_writers.h"
 
 namespace {
 

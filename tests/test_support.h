@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "d88/byte_source.h"
-#include "tools/d88_builder.h"
+#include "testimages/d88_builder.h"
 
 namespace testing_support {
 

@@ -14,12 +14,12 @@
 #include <system_error>
 #include <vector>
 
-#include "cutter/cutter.h"
+#include "cutting/cutter.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/open_dump.h"
-#include "info/disk_report.h"
 #include "merge/disk_merge.h"
+#include "report/disk_report.h"
 #include "web/disk_map.h"
 
 // Hands the progress of page_describe to the module's onDescribeProgress, when
@@ -180,7 +180,7 @@ int page_cut() {
   std::error_code ignored;
   std::filesystem::current_path(kOutputDir, ignored);
   d88::D88Image image;
-  const int status = cutter::cutImage(image, imagePath.c_str());
+  const int status = cutting::cutImage(image, imagePath.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
   std::filesystem::current_path("/", ignored);
@@ -211,10 +211,10 @@ int page_report(int sectors) {
   std::FILE* out = std::fopen(kReportPath, "wb");
   bool done = false;
   if (out != nullptr) {
-    info::ReportOptions options;
+    report::ReportOptions options;
     options.sectors = sectors != 0;
     std::string error;
-    done = info::reportImage(imageName.c_str(), options, out, &error);
+    done = report::reportImage(imageName.c_str(), options, out, &error);
     std::fclose(out);
     if (!done)
       std::fprintf(stderr, "d88info: cannot open %s: %s\n", imageName.c_str(), error.c_str());

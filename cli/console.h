@@ -1,0 +1,32 @@
+// Writing the tool's Japanese texts so that a terminal shows them as text.
+#ifndef CLI_CONSOLE_H_
+#define CLI_CONSOLE_H_
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+// Writes `text`, Shift_JIS ending in a line feed, to `stream`. Into a file or a
+// pipe the bytes go out as they are, the line feed as the platform's line end.
+// On a terminal the text is shown in the terminal's own encoding: on POSIX, when
+// the locale's character set is not Shift_JIS, converted to it with iconv, and
+// to UTF-8 in the C locale (or when the locale cannot be set); on a Windows
+// console, as UTF-16 through WriteConsoleW. When no conversion is possible the
+// bytes go out as they are. False when the write failed.
+bool writeShiftJis(std::FILE* stream, const char* text);
+
+#if defined(_WIN32)
+// `text` (code page 932) as UTF-16 into *out. False, with *out empty, when the
+// text is not valid in that code page.
+bool shiftJisToWide(const std::string& text, std::wstring* out);
+#else
+// `text` (Shift_JIS) in the character set `charset`, an iconv name, into *out.
+// False, with *out empty, when iconv has no such conversion or a character of
+// the text has no form in `charset`.
+bool convertShiftJis(const std::string& text, const char* charset, std::string* out);
+#endif
+
+}  // namespace cli
+
+#endif  // CLI_CONSOLE_H_

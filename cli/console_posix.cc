@@ -1,0 +1,80 @@
+#include "cli/console.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace cli {
+
+namespace {
+
+// The names C libraries give the Shift_JIS family as a locale's character set:
+// a terminal in such a locale shows the texts' own bytes.
+bool isShiftJis(const std::string& charset) {
+  static const char* const kNames[] = {"SHIFT_JIS",   "SHIFT-JIS", "SJIS",      "CP932",
+                                       "WINDOWS-31J", "MS_KANJI",  "CSSHIFTJIS"};
+  for (const char* name : kNames) {
+    if (strcasecmp(charset.c_str(), name) == 0) return true;
+  }
+  return false;
+}
+
+// True for the names the C library gives the C locale, which has no character
+// set beyond ASCII.
+bool isCLocale(const char* name) {
+  return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+// The character set a terminal is taken to show: that of the user's locale,
+// but UTF-8 in the C locale, which is also what a locale that cannot be set
+// leaves. A terminal left in the C locale almost always shows UTF-8, and ASCII
+// has no form for the texts at all. The program's own locale is put back: the
+// rest of the tool runs in the C locale, as it always has.
+std::string terminalCharset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const char* user = std::setlocale(LC_CTYPE, "");
+  const std::string charset = user == nullptr || isCLocale(user) ? "UTF-8" : nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return charset;
+}
+
+}  // namespace
+
+bool convertShiftJis(const std::string& text, const char* charset, std::string* out) {
+  out->clear();
+  const iconv_t conversion = iconv_open(charset, "SHIFT_JIS");
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return false;
+  // Ample for any character set a terminal uses, shift sequences included.
+  std::string converted(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* next = &converted[0];
+  std::size_t outLeft = converted.size();
+  // A count above zero means characters replaced by a stand-in, which some
+  // iconv implementations do rather than fail.
+  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0 &&
+                    iconv(conversion, nullptr, nullptr, &next, &outLeft) == 0;
+  iconv_close(conversion);
+  if (!done) return false;
+  converted.resize(converted.size() - outLeft);
+  *out = converted;
+  return true;
+}
+
+bool writeShiftJis(std::FILE* stream, const char* text) {
+  if (isatty(fileno(stream))) {
+    static const std::string charset = terminalCharset();
+    std::string converted;
+    if (!isShiftJis(charset) && convertShiftJis(text, charset.c_str(), &converted)) {
+      return std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
+    }
+  }
+  return std::fputs(text, stream) >= 0;
+}
+
+}  // namespace cli

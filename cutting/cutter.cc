@@ -1,0 +1,126 @@
+#include "cutting/cutter.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "cli/console.h"
+#include "cli/standard_output.h"
+#include "diskset/disk_plan.h"
+#include "diskset/open_dump.h"
+#include "output/output_file.h"
+
+namespace cutting {
+
+// "ファイルをオープンできません.\n"
+const char kOpenFailedMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
+    "\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+
+std::uint8_t transferBuffer[diskset::kTransferBufferSize];
+
+bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                     std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
+  const diskset::FilePlan plan =
+      diskset::planFile(image_, diskset::FileCut{name, track, c, h, r, n, skip, length},
+                        transferBuffer, diskset::kTransferBufferSize);
+  if (plan.outcome == diskset::FileOutcome::kReadError) {
+    const std::string track = "track " + std::to_string(plan.run.stoppedAt.track);
+    reportReadFault(track.c_str(), plan.run.lookup.fault, std::string(name) + " is not written");
+    return true;
+  }
+  if (plan.outcome == diskset::FileOutcome::kUnfit ||
+      plan.outcome == diskset::FileOutcome::kSkipped) {
+    return false;
+  }
+  std::printf("cutting ... %s\n", name);
+  if (plan.outcome == diskset::FileOutcome::kZeroFilled) {
+    const std::int32_t got = plan.run.bytes;
+    const std::int32_t wanted = plan.wanted;
+    cli::flushStandardOutput();
+    std::fprintf(stderr,
+                 "d88cut: %s: only %d of %d bytes could be read; the rest is "
+                 "zero-filled\n",
+                 name, static_cast<int>(got), static_cast<int>(wanted));
+  }
+  std::string reason;
+  const output::StoreResult result =
+      sink_.store(name, transferBuffer + skip, static_cast<std::size_t>(length), &reason);
+  if (result != output::StoreResult::kStored) {
+    cli::flushStandardOutput();
+    if (result == output::StoreResult::kProtected) {
+      std::fprintf(stderr, "d88cut: %s: is the image being read; not replaced\n", name);
+    } else {
+      std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
+    }
+    failed_ = true;
+  }
+  return true;
+}
+
+void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
+                             const std::string& cost) {
+  cli::flushStandardOutput();
+  std::fprintf(stderr, "d88cut: %s: cannot read %s at offset %lld: %s; %s\n", imageName_, where,
+               static_cast<long long>(fault.offset), d88::readErrorText(fault.error), cost.c_str());
+  failed_ = true;
+}
+
+void Cutter::cutDisk(std::int32_t index) {
+  const std::string disk = "disk " + std::to_string(index);
+  if (!diskset::selectSetDisk(image_, index)) {
+    const d88::ReadFault& fault = image_.lastFault();
+    if (fault.failed)
+      reportReadFault(("the header of " + disk).c_str(), fault, disk + " is passed over");
+    return;
+  }
+  const diskset::LabelReading reading = diskset::readLabel(image_, transferBuffer);
+  if (reading.finding == diskset::LabelFinding::kUnreadable) {
+    const std::string track = "track " + std::to_string(diskset::kLabelSector.track);
+    reportReadFault(track.c_str(), reading.lookup.fault, disk + " is passed over");
+    return;
+  }
+  if (reading.row == nullptr) return;
+  cli::writeShiftJis(stdout, reading.row->message);
+  if (reading.row->cutList != nullptr) runCutList(*reading.row->cutList);
+}
+
+void Cutter::runCutList(const diskset::CutList& list) {
+  diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
+    cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip, cut.length);
+  });
+}
+
+int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink) {
+  Cutter cutter(image, imageName, sink);
+  const std::int32_t diskCount = image.diskCount();
+  for (std::int32_t i = 0; i < diskCount; ++i) cutter.cutDisk(i);
+  return cutter.failed() ? 1 : 0;
+}
+
+int cutImage(d88::D88Image& image, const char* path) {
+  // The image's identity comes from the very file the reader reads, so that no
+  // name leading to it is ever replaced.
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  output::ProtectedFile keep =
+      file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
+  diskset::DumpOpening opening;
+  if (!diskset::openDump(image, std::move(file), &opening)) {
+    cli::flushStandardOutput();
+    cli::writeShiftJis(stderr, kOpenFailedMessage);
+    return 1;
+  }
+  if (opening.readFault.failed) {
+    cli::flushStandardOutput();
+    std::fprintf(stderr,
+                 "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
+                 path, static_cast<long long>(opening.readFault.offset),
+                 d88::readErrorText(opening.readFault.error));
+  }
+  output::WorkingFolderSink folder(std::move(keep));
+  const int status = cutDisks(image, path, folder);
+  return opening.readFault.failed ? 1 : status;
+}
+
+}  // namespace cutting

@@ -1,0 +1,75 @@
+// Cutting the files of the recognised disks out of an image.
+#ifndef CUTTING_CUTTER_H_
+#define CUTTING_CUTTER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "d88/d88_image.h"
+#include "diskset/catalogue.h"
+#include "output/output_file.h"
+
+namespace cutting {
+
+// Holds the label sector while a disk is recognised and each file's data while
+// it is cut. All zero at start.
+extern std::uint8_t transferBuffer[diskset::kTransferBufferSize];
+
+// d88cut's message for an image that cannot be opened, in Shift_JIS.
+extern const char kOpenFailedMessage[];
+
+class Cutter {
+ public:
+  // `imageName` names the image in messages.
+  Cutter(d88::D88Image& image, const char* imageName, output::FileSink& sink)
+      : image_(image), imageName_(imageName), sink_(sink) {}
+
+  // Reads skip + length bytes of sectors from (track, c, h, r, n) and writes the
+  // `length` bytes after the first `skip` as the file `name` in the working
+  // directory, announced by "cutting ... NAME" on stdout. A run that stops early
+  // after a whole sector still gives a file of `length` bytes, zero-filled past
+  // what was read, with a warning on stderr. False, with nothing printed or
+  // written, when the run's first sector is missing. A failure to read the image
+  // within the run writes no file: it is reported on stderr and recorded for
+  // failed(). The file goes to the sink; one it cannot keep, or whose name leads
+  // to the image, is reported on stderr and recorded for failed().
+  bool cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+               std::int32_t n, std::int32_t skip, std::int32_t length);
+
+  // Cuts the list's fixed files in order, then its music rows in table order.
+  void runCutList(const diskset::CutList& list);
+
+  // Recognises disk `index` and cuts its files. A disk whose header or label
+  // cannot be read is reported on stderr and recorded for failed().
+  void cutDisk(std::int32_t index);
+
+  // True when a part of the image could not be read or a file could not be kept.
+  bool failed() const { return failed_; }
+
+ private:
+  // Reports the failure to read `fault` on stderr, with what it cost.
+  void reportReadFault(const char* where, const d88::ReadFault& fault, const std::string& cost);
+
+  d88::D88Image& image_;
+  const char* imageName_;
+  output::FileSink& sink_;
+  bool failed_ = false;
+};
+
+// Recognises each disk of the open image in turn and cuts the files of each
+// recognised one into `sink`. A disk that cannot be selected is passed over.
+// Returns the exit status: 1 when a part of the image could not be read or a
+// file could not be kept, 0 otherwise. `imageName` names the image in messages.
+int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink);
+
+// The whole job: opens the image at `path` (a D88 image, or a dump that
+// diskset::openDump converts) and cuts its disks into the working folder.
+// Returns the exit status: 1 when the image cannot be opened or read or a file
+// could not be written, 0 otherwise. The image itself is never written, under
+// whatever name it is reached.
+int cutImage(d88::D88Image& image, const char* path);
+
+}  // namespace cutting
+
+#endif  // CUTTING_CUTTER_H_

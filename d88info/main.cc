@@ -1,0 +1,78 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/standard_options.h"
+#include "cli/standard_output.h"
+#include "d88info/help_text.h"
+#include "d88info/merge_verdict.h"
+#include "report/disk_report.h"
+
+namespace {
+
+constexpr char kTryHelp[] = "Try 'd88info --help'.\n";
+
+// Several images: each reported as one alone is, then what a merge of them would
+// make of each disk found more than once. Returns the exit status.
+int reportSeveralImages(const std::vector<std::string>& images,
+                        const report::ReportOptions& options) {
+  cli::treatFileSizeLimitAsWriteError();
+  int status = 0;
+  std::vector<std::string> opened;
+  for (const std::string& path : images) {
+    if (&path != &images.front()) std::fputs("\n", stdout);
+    std::string error;
+    if (!report::reportImage(path.c_str(), options, stdout, &error)) {
+      cli::flushStandardOutput();
+      std::fprintf(stderr, "d88info: cannot open %s: %s\n",
+                   report::printablePath(path.c_str()).c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    opened.push_back(path);
+  }
+  d88info::reportMergedVerdicts(opened, stdout);
+  return cli::finishStandardOutput("d88info") ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cli::CommandLine line = cli::parseCommandLine(argc, argv, {"--sectors"});
+  // --help, then --version, answer whatever else the command line holds.
+  if (line.help || line.version) {
+    if (line.help) {
+      std::fputs(d88info::kInfoHelp, stdout);
+    } else {
+      cli::printVersion("d88info");
+    }
+    return cli::finishStandardOutput("d88info") ? 0 : 1;
+  }
+  if (!line.unknownOption.empty()) {
+    std::fprintf(stderr, "d88info: unknown option '%s'\n%s",
+                 report::printablePath(line.unknownOption.c_str()).c_str(), kTryHelp);
+    return cli::kUsageErrorStatus;
+  }
+  report::ReportOptions options;
+  options.sectors = line.has("--sectors");
+  if (line.operands.size() > 1) return reportSeveralImages(line.operands, options);
+  if (line.operands.empty()) {
+    const char* invoked = argc > 0 ? argv[0] : "d88info";
+    std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n%s", report::printablePath(invoked).c_str(),
+                 kTryHelp);
+    return cli::kUsageErrorStatus;
+  }
+  const char* path = line.operands.front().c_str();
+  cli::treatFileSizeLimitAsWriteError();
+  std::string error;
+  bool unreadable = false;
+  if (!report::reportImage(path, options, stdout, &error, &unreadable)) {
+    cli::flushStandardOutput();
+    std::fprintf(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
+                 error.c_str());
+    return 1;
+  }
+  // A part that could not be read is told in the report and by the status.
+  return cli::finishStandardOutput("d88info") && !unreadable ? 0 : 1;
+}

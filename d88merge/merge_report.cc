@@ -1,0 +1,244 @@
+#include "d88merge/merge_report.h"
+
+#include <cstdint>
+
+#include "diskset/catalogue.h"
+#include "merge/file_verdict.h"
+#include "text/format.h"
+
+namespace d88merge {
+
+namespace {
+
+using merge::CopyQuality;
+using merge::MergedDisk;
+using merge::SectorChoice;
+
+using text::format;
+
+std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
+  return format("C %d H %d R %d N %d on track %d", c, h, r, n, static_cast<int>(track));
+}
+
+class Reporter {
+ public:
+  Reporter(const std::vector<merge::Input>& inputs, const MergedDisk& disk, std::FILE* out)
+      : inputs_(inputs), disk_(disk), out_(out) {}
+
+  void report() {
+    std::string from;
+    for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
+      from += (s > 0 ? ", " : "") + sourceName(static_cast<std::int32_t>(s));
+    }
+    std::fprintf(out_, "Disk %c: from %s\n", diskset::kDiskLabels[disk_.row].letter, from.c_str());
+    reportFiles();
+    reportDisagreements();
+    reportSkipped();
+    reportNotWhole();
+  }
+
+ private:
+  // The input's name, with the disk's index in it when that input holds the
+  // disk more than once.
+  std::string sourceName(std::int32_t s) const {
+    const merge::Source& source = disk_.sources[static_cast<std::size_t>(s)];
+    std::string name = printableName(inputs_[static_cast<std::size_t>(source.input)].name);
+    std::int32_t sameInput = 0;
+    for (const merge::Source& other : disk_.sources) sameInput += other.input == source.input;
+    if (sameInput > 1) name += format(" disk %d", static_cast<int>(source.disk));
+    return name;
+  }
+
+  std::string sourceList(const std::vector<std::int32_t>& sources) const {
+    std::string list;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      list += (i > 0 ? ", " : "") + sourceName(sources[i]);
+    }
+    return list;
+  }
+
+  void reportFiles() {
+    verdicts_ = merge::judgeFiles(disk_);
+    if (verdicts_.empty()) return;
+    std::fprintf(out_, "  files:\n");
+    for (const merge::FileVerdict& verdict : verdicts_) {
+      std::string from;
+      for (std::size_t s = 0; s < verdict.sectorsFrom.size(); ++s) {
+        const std::int32_t count = verdict.sectorsFrom[s];
+        if (count == 0) continue;
+        from += from.empty() ? ", from " : ", ";
+        from += sourceName(static_cast<std::int32_t>(s)) +
+                format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
+      }
+      std::string state = verdict.complete ? std::string("complete")
+                                           : format("NOT complete, %d sector%s without a good copy",
+                                                    static_cast<int>(verdict.faults.size()),
+                                                    verdict.faults.size() == 1 ? "" : "s");
+      std::string disagreement;
+      if (!verdict.disagreements.empty()) {
+        disagreement = format("; the good copies of %d sector%s disagree",
+                              static_cast<int>(verdict.disagreements.size()),
+                              verdict.disagreements.size() == 1 ? "" : "s");
+      }
+      std::fprintf(out_, "    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(),
+                   static_cast<int>(verdict.length), state.c_str(), from.c_str(),
+                   disagreement.c_str());
+    }
+    reportAlone();
+  }
+
+  // What each input alone would lose: the files it does not hold whole with the
+  // data the merge keeps.
+  void reportAlone() {
+    std::fprintf(out_, "  alone, each input would lose:\n");
+    for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
+      std::string lost;
+      for (const merge::FileVerdict& verdict : verdicts_) {
+        if (verdict.wholeAlone[s]) continue;
+        lost += (lost.empty() ? "" : ", ") + verdict.name;
+      }
+      std::fprintf(out_, "    %s: %s\n", sourceName(static_cast<std::int32_t>(s)).c_str(),
+                   lost.empty() ? "nothing" : lost.c_str());
+    }
+  }
+
+  const d88::RecordContent& record(std::int32_t track, std::size_t i) const {
+    return disk_.content.tracks[track][i];
+  }
+
+  std::string recordText(std::int32_t track, std::size_t i) const {
+    const d88::RecordContent& r = record(track, i);
+    return sectorText(track, r.c, r.h, r.r, r.n);
+  }
+
+  void reportDisagreements() {
+    const merge::DiskFaults faults = merge::findFaults(disk_);
+    if (faults.disagreeing.empty()) return;
+    std::fprintf(out_, "  good copies that disagree:\n");
+    for (const auto& entry : faults.disagreeing) {
+      const SectorChoice& choice = disk_.choices[entry.track][entry.record];
+      const std::size_t good = choice.agreeing.size() + choice.differing.size();
+      std::fprintf(out_, "    %s: kept that of %s (%d of %d good copies); %s differ%s\n",
+                   recordText(entry.track, entry.record).c_str(),
+                   sourceList(choice.agreeing).c_str(), static_cast<int>(choice.agreeing.size()),
+                   static_cast<int>(good), sourceList(choice.differing).c_str(),
+                   choice.differing.size() == 1 ? "s" : "");
+    }
+  }
+
+  void reportSkipped() {
+    if (disk_.skipped.empty() && disk_.tooLargeFromTrack < 0) return;
+    std::fprintf(out_, "  records left out:\n");
+    for (const merge::SkippedRecord& skip : disk_.skipped) {
+      const std::string where =
+          format("track %d of %s, record %d", static_cast<int>(skip.track),
+                 sourceName(skip.source).c_str(), static_cast<int>(skip.position));
+      const std::string id = sectorText(skip.track, skip.id.c, skip.id.h, skip.id.r, skip.id.n);
+      switch (skip.reason) {
+        case merge::SkipReason::kDuplicateId:
+          std::fprintf(out_, "    %s (%s): an earlier record has its ID\n", where.c_str(),
+                       id.c_str());
+          break;
+        case merge::SkipReason::kUnreachable:
+          std::fprintf(out_, "    %s (%s): a lookup of its ID never reaches it\n", where.c_str(),
+                       id.c_str());
+          break;
+        case merge::SkipReason::kPastLimit:
+          std::fprintf(out_, "    %s and after: past the %d records a track may give\n",
+                       where.c_str(), static_cast<int>(merge::kMaxRecordsPerTrack));
+          break;
+      }
+    }
+    if (disk_.tooLargeFromTrack >= 0) {
+      std::fprintf(out_, "    tracks %d..%d: the disk would pass %lld MiB\n",
+                   static_cast<int>(disk_.tooLargeFromTrack),
+                   static_cast<int>(d88::kTrackCount - 1),
+                   static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
+    }
+  }
+
+  // Why the kept copy of a sector is not good.
+  std::string keptText(std::int32_t track, std::size_t i) const {
+    const SectorChoice& choice = disk_.choices[track][i];
+    const d88::RecordContent& r = record(track, i);
+    std::string what;
+    if (choice.quality == CopyQuality::kShort) {
+      const long long nominal = r.n <= 9 ? 128LL << r.n : -1;
+      what = nominal > 0 ? format("%d of %lld bytes", static_cast<int>(r.data.size()), nominal)
+                         : format("%d bytes, size code %d", static_cast<int>(r.data.size()), r.n);
+    } else {
+      what = format("%d bytes", static_cast<int>(r.data.size()));
+    }
+    if (r.status != d88::kStatusGood) what += format(", status 0x%02X", r.status);
+    std::string text =
+        "no good copy; kept that of " + sourceName(choice.source) + " (" + what + ")";
+    if (choice.holders.size() > 1) text += "; held by " + sourceList(choice.holders);
+    return text;
+  }
+
+  void reportNotWhole() {
+    std::vector<std::string> lines;
+    const merge::DiskFaults faults = merge::findFaults(disk_);
+    for (const auto& entry : faults.notGood) {
+      lines.push_back(recordText(entry.track, entry.record) + ": " +
+                      keptText(entry.track, entry.record));
+    }
+    // Sectors of a file's run that no input holds at all.
+    std::vector<std::string> missing;
+    for (const merge::FileVerdict& verdict : verdicts_) {
+      for (const merge::RunSector& sector : verdict.faults) {
+        if (sector.choice != nullptr) continue;
+        const std::string line =
+            sectorText(sector.at.track, sector.at.c, sector.at.h, sector.at.r, sector.n) +
+            ": no input holds it (" + verdict.name + ")";
+        bool listed = false;
+        for (const std::string& l : missing) listed = listed || l == line;
+        if (!listed) missing.push_back(line);
+      }
+    }
+    lines.insert(lines.end(), missing.begin(), missing.end());
+    if (lines.empty()) {
+      std::fprintf(out_, "  not made whole: nothing\n");
+      return;
+    }
+    std::fprintf(out_, "  not made whole:\n");
+    for (const std::string& line : lines) std::fprintf(out_, "    %s\n", line.c_str());
+  }
+
+  const std::vector<merge::Input>& inputs_;
+  const MergedDisk& disk_;
+  std::FILE* out_;
+  std::vector<merge::FileVerdict> verdicts_;
+};
+
+}  // namespace
+
+std::string printableName(const std::string& name) {
+  std::string out;
+  for (unsigned char ch : name) {
+    if (ch >= 0x20 && ch < 0x7F) {
+      out += static_cast<char>(ch);
+    } else {
+      out += format("\\x%02X", ch);
+    }
+  }
+  return out;
+}
+
+void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
+                      std::FILE* out) {
+  for (const MergedDisk& disk : disks) Reporter(inputs, disk, out).report();
+  std::string unused;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    bool used = false;
+    for (const MergedDisk& disk : disks) {
+      for (const merge::Source& source : disk.sources) {
+        used = used || source.input == static_cast<std::int32_t>(i);
+      }
+    }
+    if (!used) unused += (unused.empty() ? "" : ", ") + printableName(inputs[i].name);
+  }
+  if (!unused.empty()) std::fprintf(out, "no disk of the set in %s\n", unused.c_str());
+}
+
+}  // namespace d88merge

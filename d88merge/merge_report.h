@@ -1,0 +1,25 @@
+// The report d88merge prints on a merge: for each merged disk, the inputs it came
+// from, each file's verdict, the sectors whose good copies disagree, the
+// records left out, and what could not be made whole; then the inputs that hold
+// no disk of the set.
+#ifndef D88MERGE_MERGE_REPORT_H_
+#define D88MERGE_MERGE_REPORT_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "merge/disk_merge.h"
+
+namespace d88merge {
+
+// `name` as the report prints it: printable ASCII as it stands, every other byte
+// as \xNN.
+std::string printableName(const std::string& name);
+
+void printMergeReport(const std::vector<merge::Input>& inputs,
+                      const std::vector<merge::MergedDisk>& disks, std::FILE* out);
+
+}  // namespace d88merge
+
+#endif  // D88MERGE_MERGE_REPORT_H_

@@ -1,0 +1,119 @@
+#include "d88merge/merge_tool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "cli/standard_output.h"
+#include "d88/byte_source.h"
+#include "d88/d88_image.h"
+#include "d88/file_identity.h"
+#include "d88merge/merge_report.h"
+#include "diskset/catalogue.h"
+#include "diskset/open_dump.h"
+#include "merge/disk_merge.h"
+#include "output/output_file.h"
+
+namespace d88merge {
+
+namespace {
+
+void fail(const std::string& message) {
+  cli::flushStandardOutput();
+  std::fprintf(stderr, "d88merge: %s\n", message.c_str());
+}
+
+std::string writeFailure(d88::WriteResult result) {
+  switch (result) {
+    case d88::WriteResult::kTooManyRecords: return "a track holds more than 65535 records";
+    case d88::WriteResult::kDataTooLong: return "a record holds more than 65535 bytes";
+    case d88::WriteResult::kDiskTooLarge: return "a disk passes the largest size stored";
+    default: return "";
+  }
+}
+
+std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
+  std::string letters;
+  for (const merge::MergedDisk& disk : disks) {
+    if (!letters.empty()) letters += ", ";
+    letters += diskset::kDiskLabels[disk.row].letter;
+  }
+  return letters;
+}
+
+}  // namespace
+
+int mergeFiles(const std::string& output, const std::vector<std::string>& inputs) {
+  std::vector<std::unique_ptr<d88::D88Image>> images;
+  std::vector<merge::Input> sources;
+  // Every input, under every name that leads to it: none is ever replaced. Its
+  // identity comes from the very file the reader reads.
+  output::ProtectedFile keep;
+  // The inputs' volumes and index numbers: the same file named twice counts
+  // once. Only these tell: two dumps alike in size and time are two dumps.
+  std::vector<d88::FileIdentity> read;
+  for (const std::string& path : inputs) {
+    errno = 0;
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
+    d88::FileIdentity identity;
+    if (file != nullptr && file->identify(&identity)) {
+      const bool again = std::any_of(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
+        return d88::sameFile(seen, identity);
+      });
+      if (again) {
+        fail(printableName(path) + ": named twice; read once");
+        continue;
+      }
+      read.push_back(identity);
+    }
+    if (file != nullptr) keep.add(output::ProtectedFile::of(*file, path.c_str()));
+    auto image = std::make_unique<d88::D88Image>();
+    diskset::DumpOpening opening;
+    if (file == nullptr || !diskset::openDump(*image, std::move(file), &opening)) {
+      const int error = errno;
+      fail("cannot open " + printableName(path) + ": " +
+           (error != 0 ? std::strerror(error) : "the file cannot be read"));
+      return 1;
+    }
+    sources.push_back({path, image.get()});
+    images.push_back(std::move(image));
+  }
+  const std::string shownOutput = printableName(output);
+  if (keep.isNamedBy(output.c_str())) {
+    fail(shownOutput + ": is an input; not replaced");
+    return 1;
+  }
+
+  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources);
+  if (disks.empty()) {
+    fail("no disk of the set in any input; nothing written");
+    return 1;
+  }
+  printMergeReport(sources, disks, stdout);
+
+  std::vector<std::uint8_t> image;
+  d88::WriteResult built = d88::WriteResult::kWritten;
+  if (!merge::buildImage(disks, &image, &built)) {
+    fail("cannot build the merged image: " + writeFailure(built) + "; nothing written");
+    return 1;
+  }
+  std::string reason;
+  switch (output::writeFileReplacing(output.c_str(), image.data(), image.size(), keep, &reason)) {
+    case output::StoreResult::kStored: break;
+    case output::StoreResult::kProtected:
+      fail(shownOutput + ": is an input; not replaced");
+      return 1;
+    case output::StoreResult::kFailed:
+      fail("cannot write " + shownOutput + ": " + reason);
+      return 1;
+  }
+  std::printf("wrote %s: %d disk%s (%s), %llu bytes\n", shownOutput.c_str(),
+              static_cast<int>(disks.size()), disks.size() == 1 ? "" : "s",
+              diskLetters(disks).c_str(), static_cast<unsigned long long>(image.size()));
+  return 0;
+}
+
+}  // namespace d88merge

@@ -1,0 +1,126 @@
+#include "output/output_file.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "d88/file_identity.h"
+#include "output/output_file_platform.h"
+
+namespace output {
+
+namespace {
+
+// Spreads the bits of x over the whole word (the finaliser of splitmix64).
+std::uint64_t scrambled(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9u;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBu;
+  return x ^ (x >> 31);
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Where the last part of a path starts.
+std::size_t lastPartOf(const std::string& path) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The folder part of a path: "." for a bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t last = lastPartOf(path);
+  if (last == 0) return ".";
+  return last == 1 ? path.substr(0, 1) : path.substr(0, last - 1);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  d88::FileIdentity first, second;
+  return d88::identifyPath(a.c_str(), true, &first) &&
+         d88::identifyPath(b.c_str(), true, &second) && d88::sameFile(first, second);
+}
+
+bool matches(const d88::FileIdentity& found, const d88::FileIdentity& identity) {
+  return d88::sameFile(found, identity) || d88::sameStamp(found, identity);
+}
+
+}  // namespace
+
+// NAME.d88cut-XXXXXXXXXXXX: beside the output, so that the rename stays within
+// one folder, and new at every try, so that runs at once do not meet; a name
+// planted ahead costs one more try, since the file is only ever created new.
+std::string temporaryName(const char* name) {
+  static std::uint64_t drawn = 0;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
+  const std::uint64_t value = scrambled(
+      platform::processNumber() ^ scrambled(static_cast<std::uint64_t>(now) ^ (++drawn << 48)) ^
+      scrambled(static_cast<std::uint64_t>(wall)));
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".d88cut-%012llx",
+                static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFu));
+  return std::string(name) + suffix;
+}
+
+ProtectedFile ProtectedFile::of(const d88::FileSource& file, const char* path) {
+  ProtectedFile kept;
+  kept.path_ = path;
+  kept.identified_ = file.identify(&kept.identity_);
+  return kept;
+}
+
+ProtectedFile ProtectedFile::at(const char* path) {
+  const std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  if (file == nullptr) {
+    ProtectedFile kept;
+    kept.path_ = path;
+    return kept;
+  }
+  return of(*file, path);
+}
+
+bool ProtectedFile::isNamedBy(const char* name) const {
+  for (const ProtectedFile& other : others_) {
+    if (other.isNamedBy(name)) return true;
+  }
+  if (path_.empty()) return false;
+  d88::FileIdentity found;
+  if (!d88::identifyPath(name, false, &found)) return false;
+  if (identified_) {
+    if (matches(found, identity_)) return true;
+    if (d88::identifyPath(name, true, &found) && matches(found, identity_)) return true;
+  } else {
+    std::error_code error;
+    if (std::filesystem::equivalent(path_, name, error)) return true;
+  }
+  // Where each spelling of a name has an index number of its own, the name alone
+  // tells: a case-insensitive folder holds one entry for both.
+  const std::string output = name;
+  return equalIgnoringAsciiCase(output.substr(lastPartOf(output)),
+                                path_.substr(lastPartOf(path_))) &&
+         sameFolder(folderOf(output), folderOf(path_));
+}
+
+StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
+                               const ProtectedFile& keep, std::string* reason) {
+  // Looked at first, so that nothing is written for the image's name, and again
+  // by the platform just before the name is replaced.
+  if (keep.isNamedBy(name)) return StoreResult::kProtected;
+  return platform::storeFile(name, data, size, keep, reason);
+}
+
+}  // namespace output

@@ -1,0 +1,170 @@
+// Output files on Windows.
+#include <windows.h>
+
+#include <cstring>
+
+#include "output/output_file_platform.h"
+
+namespace output {
+namespace platform {
+
+void (*beforeReplaceForTest)(const char* temporary) = nullptr;
+bool unnamedFilesForTest = true;
+
+namespace {
+
+// Clashes come from another run picking the same name at once, or from a file
+// planted under it; either way a few fresh names get past them.
+constexpr int kTemporaryNameAttempts = 100;
+
+// The system's text for an error code, without its closing period and line end.
+std::string systemReason(DWORD error) {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    --length;
+  }
+  if (length == 0) return "error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+// The temporary file that a console control event (Ctrl+C, a closed window)
+// removes: set only while the buffer holds a whole path.
+char pendingPath[4 * MAX_PATH];
+volatile LONG pendingSet = 0;
+
+void setPending(const std::string& path) {
+  InterlockedExchange(&pendingSet, 0);
+  if (path.size() >= sizeof pendingPath) return;
+  std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+  InterlockedExchange(&pendingSet, 1);
+}
+
+void clearPending() { InterlockedExchange(&pendingSet, 0); }
+
+// Runs on a thread of its own. The file is open to be shared for deletion, so it
+// goes once its handle closes; the next handler then ends the process.
+BOOL WINAPI onControl(DWORD) {
+  if (InterlockedCompareExchange(&pendingSet, 0, 1) == 1) DeleteFileA(pendingPath);
+  return FALSE;
+}
+
+void catchControlEvents() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+enum class NewFileResult { kWritten, kNameTaken, kFailed };
+
+// Creates `path` exclusively as a new file, writes the bytes and closes it.
+// Nothing standing under `path` is ever opened. kFailed, with the system's reason
+// in *reason, leaves no file under `path`.
+NewFileResult writeNewFile(const std::string& path, const void* data, std::size_t size,
+                           std::string* reason) {
+  setPending(path);
+  // CREATE_NEW refuses whatever stands under the name, a link included.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    clearPending();
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return NewFileResult::kNameTaken;
+    }
+    *reason = systemReason(error);
+    return NewFileResult::kFailed;
+  }
+  DWORD error = 0;
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0 && error == 0) {
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD wrote = 0;
+    if (WriteFile(file, bytes, chunk, &wrote, nullptr) == 0 || wrote == 0) {
+      error = GetLastError();
+      if (error == 0) error = ERROR_WRITE_FAULT;
+    }
+    bytes += wrote;
+    size -= wrote;
+  }
+  // Closing can be where a full disk first shows.
+  if (CloseHandle(file) == 0 && error == 0) error = GetLastError();
+  if (error != 0) {
+    *reason = systemReason(error);
+    DeleteFileA(path.c_str());
+    clearPending();
+    return NewFileResult::kFailed;
+  }
+  return NewFileResult::kWritten;
+}
+
+// Renames `from` to `to`, replacing any file standing under `to`. False, with
+// the system's reason in *reason, when `to` cannot be replaced: a read-only file
+// stays as it is.
+bool replaceFile(const std::string& from, const char* to, std::string* reason) {
+  // Another process replacing the same name at the same moment holds it for that
+  // moment, and the system says "access denied" then: such a refusal passes.
+  constexpr int kAttempts = 200;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (MoveFileExA(from.c_str(), to, MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    // A folder or a read-only file under the name refuses for good.
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      break;
+    }
+    Sleep(1 + attempt % 4);
+  }
+  *reason = systemReason(error);
+  return false;
+}
+
+}  // namespace
+
+StoreResult storeFile(const char* name, const void* data, std::size_t size,
+                      const ProtectedFile& keep, std::string* reason) {
+  catchControlEvents();
+  // A read-only file is not replaced: refused before anything is written.
+  const DWORD attributes = GetFileAttributesA(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    *reason = systemReason(ERROR_ACCESS_DENIED);
+    return StoreResult::kFailed;
+  }
+  std::string temporary;
+  NewFileResult created = NewFileResult::kNameTaken;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && created == NewFileResult::kNameTaken;
+       ++attempt) {
+    temporary = temporaryName(name);
+    created = writeNewFile(temporary, data, size, reason);
+  }
+  if (created == NewFileResult::kNameTaken) {
+    *reason = "every temporary name tried beside it was taken";
+    return StoreResult::kFailed;
+  }
+  if (created == NewFileResult::kFailed) return StoreResult::kFailed;
+  // Checked as late as possible: the name is looked at just before it is
+  // replaced. The system has no exchange of two names, so a rename in the moment
+  // between the two goes unseen.
+  StoreResult result = StoreResult::kFailed;
+  if (keep.isNamedBy(name)) {
+    result = StoreResult::kProtected;
+  } else {
+    if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
+    if (replaceFile(temporary, name, reason)) result = StoreResult::kStored;
+  }
+  if (result != StoreResult::kStored) DeleteFileA(temporary.c_str());
+  clearPending();
+  return result;
+}
+
+std::uint64_t processNumber() { return GetCurrentProcessId(); }
+
+}  // namespace platform
+}  // namespace output

@@ -1,0 +1,582 @@
+#include "report/disk_report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
+#include "diskset/open_dump.h"
+#include "flux/dump_conversion.h"
+#include "text/format.h"
+
+namespace report {
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88::D88Image;
+using d88::RunPosition;
+using d88::SectorLookup;
+using d88::SectorRecord;
+using d88::TrackWalk;
+using d88::WalkEnd;
+
+// --sectors lists at most this many records of a track.
+constexpr std::int32_t kMaxListed = 1000;
+
+using text::format;
+
+// Text as plain ASCII: printable characters as they stand, every other byte as
+// \xNN, and the backslash too unless it is kept (in paths, where it separates
+// folders on Windows).
+std::string escaped(const std::string& bytes, bool keepBackslash = false) {
+  std::string out;
+  for (unsigned char ch : bytes) {
+    if (ch >= 0x20 && ch < 0x7F && (ch != '\\' || keepBackslash)) {
+      out += static_cast<char>(ch);
+    } else {
+      out += format("\\x%02X", ch);
+    }
+  }
+  return out;
+}
+
+std::string mediaName(std::int32_t media) {
+  const char* name = d88::mediaTypeName(media);
+  return name != nullptr ? format("%s (0x%02X)", name, static_cast<unsigned>(media))
+                         : format("0x%02X", static_cast<unsigned>(media));
+}
+
+std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n) {
+  return format("C %d H %d R %d N %d", static_cast<int>(c), static_cast<int>(h),
+                static_cast<int>(r), static_cast<int>(n));
+}
+
+// Where and why a read failed, as "offset N: CAUSE".
+std::string faultText(const d88::ReadFault& fault) {
+  return format("offset %lld: %s", static_cast<long long>(fault.offset),
+                d88::readErrorText(fault.error));
+}
+
+std::string plural(std::int64_t count, const char* noun) {
+  return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
+}
+
+// "track 5", "tracks 1..79" or "tracks 3, 5..7".
+std::string trackList(const std::vector<std::int32_t>& tracks) {
+  return (tracks.size() == 1 ? "track " : "tracks ") + text::numberRanges(tracks);
+}
+
+// What a track's records have in common, as one line of text, with how the walk
+// through them ended when that was not at a record count.
+std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
+  int minR = 255, maxR = 0, minN = 255, maxN = 0, minSize = 65535, maxSize = 0;
+  for (std::int32_t i = 0; i < walk.records; ++i) {
+    const SectorRecord& s = records[i];
+    minR = std::min<int>(minR, s.id.r);
+    maxR = std::max<int>(maxR, s.id.r);
+    minN = std::min<int>(minN, s.id.n);
+    maxN = std::max<int>(maxN, s.id.n);
+    minSize = std::min<int>(minSize, s.dataSize);
+    maxSize = std::max<int>(maxSize, s.dataSize);
+  }
+  const std::string n = minN == maxN ? format("N %d", minN) : format("N %d..%d", minN, maxN);
+  const std::string size =
+      minSize == maxSize ? format("%d bytes", minSize) : format("%d..%d bytes", minSize, maxSize);
+  std::string layout = plural(walk.records, "sector") +
+                       format(", R %d..%d, %s, %s", minR, maxR, n.c_str(), size.c_str());
+  if (walk.end == WalkEnd::kWalkBound) {
+    layout += walk.records == d88::kMaxWalkRecords
+                  ? format(", the walk stops at its bound of %d records",
+                           static_cast<int>(d88::kMaxWalkRecords))
+                  : ", the walk stops at its bound of 1 MiB";
+  } else if (walk.end == WalkEnd::kEndOfFile) {
+    layout += format(", the image ends at record %d", static_cast<int>(walk.records));
+  } else if (walk.end == WalkEnd::kReadError) {
+    layout += format(", unreadable from record %d (%s)", static_cast<int>(walk.records),
+                     faultText(walk.fault).c_str());
+  }
+  return layout;
+}
+
+class DiskReporter {
+ public:
+  // `noteUnrecovered`: each file's line names the sectors of its run kept
+  // without a good copy, as a flux capture's decoding marks them.
+  DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
+               std::uintmax_t fileSize, bool noteUnrecovered)
+      : image_(image),
+        out_(out),
+        options_(options),
+        fileSize_(fileSize),
+        noteUnrecovered_(noteUnrecovered),
+        walkRecords_(d88::kMaxWalkRecords),
+        buffer_(diskset::kTransferBufferSize) {}
+
+  // True once a part of the image could not be read.
+  bool unreadable() const { return unreadable_; }
+
+  void report(std::int32_t index) {
+    const std::int32_t offset = image_.diskOffset(index);
+    std::fprintf(out_, "\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index),
+                 static_cast<int>(offset), static_cast<unsigned>(offset));
+    if (!diskset::selectSetDisk(image_, index)) {
+      if (image_.lastFault().failed) {
+        unreadable_ = true;
+        std::fprintf(out_, "  its header cannot be read (%s)\n",
+                     faultText(image_.lastFault()).c_str());
+      } else {
+        std::fprintf(out_, "  its header can no longer be read in full\n");
+      }
+      return;
+    }
+    diskOffset_ = offset;
+    reportHeader();
+    reportTracks();
+    const diskset::DiskLabel* row = reportLabel();
+    if (row != nullptr && row->cutList != nullptr) reportFiles(*row->cutList);
+  }
+
+ private:
+  // A track that holds records, with the first kMaxListed of them.
+  struct ListedTrack {
+    std::int32_t track;
+    TrackWalk walk;
+    std::vector<SectorRecord> first;
+  };
+
+  void reportHeader() {
+    const std::int32_t size = image_.diskSize();
+    std::string note;
+    if (size == 0) {
+      note = " (the next disk starts here again: this disk repeats in every slot after it)";
+    } else if (size < 0) {
+      note = " (negative: no disk follows it)";
+    } else if (static_cast<std::uintmax_t>(diskOffset_) + static_cast<std::uintmax_t>(size) >
+               fileSize_) {
+      note = format(" (runs %llu bytes past the end of the file)",
+                    static_cast<unsigned long long>(static_cast<std::uintmax_t>(diskOffset_) +
+                                                    static_cast<std::uintmax_t>(size) - fileSize_));
+    }
+    std::fprintf(out_, "  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
+    std::fprintf(out_, "  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
+    std::fprintf(out_, "  media:  %s\n", mediaName(image_.mediaType()).c_str());
+  }
+
+  // Why the reader refuses `track` of the selected disk.
+  std::string refusal(std::int32_t track, WalkEnd end) const {
+    switch (end) {
+      case WalkEnd::kNotOpen: return "no image is open";
+      case WalkEnd::kTrackIndex:
+        return format("track index outside 0..%d", static_cast<int>(d88::kTrackCount - 1));
+      case WalkEnd::kTrackAbsent: return "offset 0 in the track table";
+      default: break;
+    }
+    if (image_.trackOffset(track) < 0) return "offset 0x80000000 or more";
+    if (image_.diskSize() < 0) return "disk size field 0x80000000 or more";
+    return format("offset past the disk's size field (%d bytes)",
+                  static_cast<int>(image_.diskSize()));
+  }
+
+  // Why a walk through `track` read not even its first record.
+  std::string noFirstRecord(std::int32_t track, WalkEnd end, const d88::ReadFault& fault) const {
+    if (end == WalkEnd::kReadError)
+      return "its first record cannot be read (" + faultText(fault) + ")";
+    const std::uintmax_t start = static_cast<std::uintmax_t>(diskOffset_) +
+                                 static_cast<std::uintmax_t>(image_.trackOffset(track));
+    return start >= fileSize_ ? "it starts past the end of the file"
+                              : "the file ends inside its first record header";
+  }
+
+  void reportTracks() {
+    std::vector<std::pair<std::int32_t, std::string>> layouts;  // of the tracks with records
+    std::map<std::string, std::size_t> tracksWith;
+    // Tracks in the table that yield no record, by reason, in order of appearance.
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> unusable;
+    std::int32_t refused = 0;
+    std::int32_t unreadable = 0;
+    listed_.clear();
+    for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
+      const TrackWalk walk = image_.walkTrack(t, walkRecords_.data(), d88::kMaxWalkRecords);
+      if (walk.end == WalkEnd::kReadError) unreadable_ = true;
+      if (walk.end == WalkEnd::kTrackAbsent) continue;
+      std::string reason;
+      if (d88::isRefusal(walk.end)) {
+        reason = "refused, " + refusal(t, walk.end);
+        ++refused;
+      } else if (walk.records == 0) {
+        reason = "unreadable, " + noFirstRecord(t, walk.end, walk.fault);
+        ++unreadable;
+      } else {
+        layouts.emplace_back(t, layoutOf(walkRecords_.data(), walk));
+        ++tracksWith[layouts.back().second];
+        if (options_.sectors) {
+          const std::int32_t kept = std::min(walk.records, kMaxListed);
+          listed_.push_back(
+              {t, walk,
+               std::vector<SectorRecord>(walkRecords_.begin(), walkRecords_.begin() + kept)});
+        }
+        continue;
+      }
+      auto group = std::find_if(unusable.begin(), unusable.end(),
+                                [&](const auto& g) { return g.first == reason; });
+      if (group == unusable.end()) group = unusable.insert(unusable.end(), {reason, {}});
+      group->second.push_back(t);
+    }
+    std::string summary = layouts.empty() ? std::string("none present")
+                                          : format("%llu present (%d..%d)",
+                                                   static_cast<unsigned long long>(layouts.size()),
+                                                   static_cast<int>(layouts.front().first),
+                                                   static_cast<int>(layouts.back().first));
+    if (refused > 0) summary += format(", %d refused", static_cast<int>(refused));
+    if (unreadable > 0) summary += format(", %d unreadable", static_cast<int>(unreadable));
+    std::fprintf(out_, "  tracks: %s\n", summary.c_str());
+    if (!layouts.empty()) reportLayouts(layouts, tracksWith);
+    for (const auto& [reason, tracks] : unusable) {
+      std::fprintf(out_, "          %s: %s\n", trackList(tracks).c_str(), reason.c_str());
+    }
+    for (const ListedTrack& listed : listed_) reportSectors(listed);
+  }
+
+  void reportLayouts(const std::vector<std::pair<std::int32_t, std::string>>& layouts,
+                     const std::map<std::string, std::size_t>& tracksWith) {
+    // The layout most tracks share, then the tracks that differ from it.
+    auto common = tracksWith.begin();
+    for (auto it = tracksWith.begin(); it != tracksWith.end(); ++it) {
+      if (it->second > common->second) common = it;
+    }
+    if (tracksWith.size() == 1) {
+      std::fprintf(out_, "          every track: %s\n", common->first.c_str());
+      return;
+    }
+    std::fprintf(out_, "          %s: %s\n",
+                 plural(static_cast<std::int64_t>(common->second), "track").c_str(),
+                 common->first.c_str());
+    for (const auto& [track, layout] : layouts) {
+      if (layout != common->first) {
+        std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(track),
+                     layout.c_str());
+      }
+    }
+  }
+
+  void reportSectors(const ListedTrack& listed) {
+    std::fprintf(out_, "  track %d, %s in file order:\n", static_cast<int>(listed.track),
+                 plural(listed.walk.records, "record").c_str());
+    for (const SectorRecord& s : listed.first) {
+      std::string marks;
+      if (s.status != 0) marks += format(", status 0x%02X", s.status);
+      if (s.deleted != 0) marks += format(", deleted 0x%02X", s.deleted);
+      std::fprintf(out_, "    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(),
+                   s.dataSize, marks.c_str());
+    }
+    const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
+    if (more > 0) {
+      std::fprintf(out_, "    ... and %lld more record%s, not listed\n",
+                   static_cast<long long>(more), more == 1 ? "" : "s");
+    }
+  }
+
+  // The position of the first record whose ID is that of the sector at `at` with
+  // size code `n`, at or after position `from` in a walk through all of the
+  // track's records, such as --sectors lists (one that a record count of 0 does
+  // not end); -1 when there is none.
+  std::int32_t positionOf(const RunPosition& at, std::int32_t n, std::int32_t from) {
+    const TrackWalk walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
+    for (std::int32_t i = from; i < walk.records; ++i) {
+      const d88::SectorId& id = walkRecords_[static_cast<std::size_t>(i)].id;
+      if (id.c == at.c && id.h == at.h && id.r == at.r && id.n == n) return i;
+    }
+    return -1;
+  }
+
+  // Why the lookup of the sector at `at` ended at record `k`, whose record count
+  // is 0. A lookup stops at such a record before comparing its ID, so the sector
+  // may be that very record, or one after it that a walk through all the records
+  // finds.
+  std::string endedAtCountZero(const RunPosition& at, std::int32_t n, std::int32_t k) {
+    const std::int32_t found = positionOf(at, n, k);
+    if (found == k) {
+      return format("is not taken: the walk ended at it, record %d, whose record count is 0",
+                    static_cast<int>(k));
+    }
+    const std::string end =
+        format("the walk ended at record %d, whose record count is 0", static_cast<int>(k));
+    if (found < 0) return "is missing: " + end;
+    return "is not reached: " + end + format("; the sector is record %d", static_cast<int>(found));
+  }
+
+  // Why the lookup of a sector on `track` found nothing, when it did not end at a
+  // record count of 0.
+  std::string missing(std::int32_t track, const SectorLookup& lookup) const {
+    if (d88::isRefusal(lookup.end)) {
+      return lookup.end == WalkEnd::kTrackAbsent
+                 ? "the track is absent (" + refusal(track, lookup.end) + ")"
+                 : "the track is refused, " + refusal(track, lookup.end);
+    }
+    const int k = static_cast<int>(lookup.position);
+    switch (lookup.end) {
+      case WalkEnd::kCountReached:
+        return format("the walk ended at record %d, whose record count is %d", k, k + 1);
+      case WalkEnd::kWalkBound:
+        return format("the walk reached its bound (%d records or 1 MiB) at record %d",
+                      static_cast<int>(d88::kMaxWalkRecords), k);
+      case WalkEnd::kEndOfFile:
+        if (k == 0) {
+          return "the track is unreadable, " + noFirstRecord(track, lookup.end, lookup.fault);
+        }
+        return format("the walk ended at record %d, where the image ends", k);
+      case WalkEnd::kReadError:
+        return format("the walk ended at record %d, which cannot be read (%s)", k,
+                      faultText(lookup.fault).c_str());
+      default: return "";
+    }
+  }
+
+  // Says why the sector at `at` yields fewer than `wanted` bytes.
+  std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
+                       const SectorLookup& lookup) {
+    const std::string id =
+        idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
+    if (lookup.end == WalkEnd::kFound && lookup.fault.failed) {
+      return format("%s cannot be read: its data fails after %d bytes (%s)", id.c_str(),
+                    static_cast<int>(lookup.bytes), faultText(lookup.fault).c_str());
+    }
+    if (lookup.end == WalkEnd::kFound) {
+      return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
+                    static_cast<int>(wanted),
+                    lookup.dataCut ? ", the image ends inside its data" : "");
+    }
+    if (lookup.end == WalkEnd::kCountZero) {
+      return id + " " + endedAtCountZero(at, n, lookup.position);
+    }
+    return id + " is missing: " + missing(at.track, lookup);
+  }
+
+  const diskset::DiskLabel* reportLabel() {
+    const diskset::LabelReading reading = diskset::readLabel(image_, buffer_.data());
+    if (reading.finding == diskset::LabelFinding::kUnreadable) unreadable_ = true;
+    if (reading.label == nullptr) {
+      const diskset::LabelSector& at = diskset::kLabelSector;
+      std::fprintf(
+          out_, "  label:  none; the label sector %s\n",
+          whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup).c_str());
+      return nullptr;
+    }
+    const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
+    if (reading.row != nullptr) {
+      std::fprintf(out_, "  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
+      return reading.row;
+    }
+    std::fprintf(out_, "  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
+    reportNearestLabel(label);
+    return nullptr;
+  }
+
+  void reportNearestLabel(const std::string& label) {
+    // The row with the fewest differing bytes.
+    const diskset::DiskLabel* nearest = nullptr;
+    std::vector<int> nearestDiffs;
+    for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
+      std::vector<int> diffs;
+      for (int k = 0; k < diskset::kLabelLength; ++k) {
+        if (label[static_cast<std::size_t>(k)] != diskset::kDiskLabels[i].label[k])
+          diffs.push_back(k);
+      }
+      if (nearest == nullptr || diffs.size() < nearestDiffs.size()) {
+        nearest = &diskset::kDiskLabels[i];
+        nearestDiffs = diffs;
+      }
+    }
+    std::string positions;
+    for (std::size_t k = 0; k < nearestDiffs.size() && k < 12; ++k) {
+      positions += format("%s%d", k ? ", " : "", nearestDiffs[k]);
+    }
+    if (nearestDiffs.size() > 12) {
+      positions +=
+          format(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
+    }
+    std::fprintf(
+        out_, "          nearest is disk %c, \"%s\", differing in %llu byte%s at label byte%s %s\n",
+        nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
+        nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
+        positions.c_str());
+  }
+
+  // Where and why the run of a file that is not complete stopped.
+  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) {
+    const d88::SectorRun& run = plan.run;
+    if (run.piece == 0) {
+      return idText(cut.c, cut.h, cut.r, cut.n) +
+             format(" on track %d is not looked up: ", static_cast<int>(cut.track)) +
+             (plan.wanted == 0 ? "the run is 0 bytes long" : "its size code is out of range");
+    }
+    return whyShort(run.stoppedAt, cut.n, run.piece, run.lookup);
+  }
+
+  void reportFiles(const diskset::CutList& list) {
+    std::fprintf(out_, "  files:\n");
+    diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
+      const diskset::FilePlan plan =
+          diskset::planFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
+      std::string verdict;
+      switch (plan.outcome) {
+        case diskset::FileOutcome::kComplete: verdict = "complete"; break;
+        case diskset::FileOutcome::kSkipped:
+          verdict = "would be skipped: its first sector " + stopOf(cut, plan);
+          break;
+        case diskset::FileOutcome::kZeroFilled:
+          verdict = format("would stop after %d of %d bytes, the rest zero-filled: ",
+                           static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)) +
+                    stopOf(cut, plan);
+          break;
+        case diskset::FileOutcome::kReadError:
+          unreadable_ = true;
+          verdict = "would not be written: " + stopOf(cut, plan);
+          break;
+        case diskset::FileOutcome::kUnfit:
+          verdict = "would be skipped: its run does not fit the transfer buffer";
+          break;
+      }
+      if (noteUnrecovered_ && plan.outcome != diskset::FileOutcome::kSkipped &&
+          plan.outcome != diskset::FileOutcome::kUnfit) {
+        verdict += unrecoveredIn(cut);
+      }
+      std::fprintf(out_, "    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
+                   verdict.c_str());
+    });
+  }
+
+  // "; 1 sector without a good copy: track 31 R 7", for the sectors of the run
+  // of `cut` whose records carry the data-error status; empty when none does.
+  std::string unrecoveredIn(const diskset::FileCut& cut) {
+    std::vector<std::string> found;
+    d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+    std::int32_t walked = -1;
+    d88::TrackWalk walk{};
+    const std::int32_t size = 128 << cut.n;
+    for (std::int32_t done = 0; done < cut.skip + cut.length; done += size) {
+      if (at.track != walked) {
+        walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
+        walked = at.track;
+      }
+      for (std::int32_t k = 0; k < walk.records; ++k) {
+        const SectorRecord& s = walkRecords_[static_cast<std::size_t>(k)];
+        if (s.id.c == at.c && s.id.h == at.h && s.id.r == at.r && s.id.n == cut.n) {
+          if (s.status == d88::kStatusDataError) {
+            found.push_back(
+                format("track %d R %d", static_cast<int>(at.track), static_cast<int>(at.r)));
+          }
+          break;
+        }
+      }
+      at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
+    }
+    if (found.empty()) return "";
+    std::string text =
+        "; " + plural(static_cast<std::int64_t>(found.size()), "sector") + " without a good copy: ";
+    for (std::size_t i = 0; i < found.size(); ++i) text += (i > 0 ? ", " : "") + found[i];
+    return text;
+  }
+
+  D88Image& image_;
+  std::FILE* out_;
+  const ReportOptions& options_;
+  const std::uintmax_t fileSize_;
+  const bool noteUnrecovered_;
+  std::int32_t diskOffset_ = 0;
+  std::vector<SectorRecord> walkRecords_;
+  std::vector<ListedTrack> listed_;
+  std::vector<std::uint8_t> buffer_;
+  bool unreadable_ = false;
+};
+
+// Why the file at `path` is no image to open, or an empty text when it may be
+// one. A FIFO is never opened: opening one waits for a writer.
+std::string notAnImage(const char* path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) return "";  // opening it says why
+  switch (status.type()) {
+    case fs::file_type::directory: return std::make_error_code(std::errc::is_a_directory).message();
+    case fs::file_type::character: return "it is a character device, not an image file";
+    case fs::file_type::block: return "it is a block device, not an image file";
+    case fs::file_type::fifo: return "it is a FIFO, not an image file";
+    case fs::file_type::socket: return "it is a socket, not an image file";
+    default: return "";
+  }
+}
+
+// What the reading of a dump of another format found, and why it stopped.
+void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
+  const d88::DumpFindings& found = opening.found;
+  std::fprintf(out, "  read:   %s, %s; %d deleted, %d with a data error, %d without data, %s\n",
+               plural(found.tracks, "track").c_str(), plural(found.sectors, "sector").c_str(),
+               static_cast<int>(found.deleted), static_cast<int>(found.dataErrors),
+               static_cast<int>(found.unavailable), plural(found.duplicates, "duplicate").c_str());
+  if (!found.comment.empty()) {
+    std::fprintf(out, "  comment: \"%s\"\n", escaped(found.comment).c_str());
+  }
+  for (const std::string& line : found.details) std::fprintf(out, "  %s\n", line.c_str());
+  if (!opening.stopped.empty()) {
+    std::fprintf(out, "  stopped: %s; what came before is read\n", opening.stopped.c_str());
+  }
+}
+
+}  // namespace
+
+std::string printablePath(const char* path) { return escaped(path, true); }
+
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
+                 bool* unreadable) {
+  *error = notAnImage(path);
+  if (!error->empty()) return false;
+  D88Image image;
+  errno = 0;
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  diskset::DumpOpening opening;
+  if (file == nullptr || !diskset::openDump(image, std::move(file), &opening)) {
+    *error = errno != 0 ? std::strerror(errno) : "the file cannot be read";
+    return false;
+  }
+  std::error_code sizeError;
+  std::uintmax_t fileSize = fs::file_size(path, sizeError);
+  if (sizeError) fileSize = 0;
+  const std::int32_t disks = image.diskCount();
+  if (opening.format == nullptr) {
+    std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
+                 static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
+                 disks == 1 ? "" : "s");
+    if (opening.readFault.failed) {
+      std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
+                   static_cast<long long>(opening.readFault.offset),
+                   d88::readErrorText(opening.readFault.error));
+    }
+  } else {
+    std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",
+                 printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
+                 opening.format, static_cast<int>(disks), disks == 1 ? "" : "s",
+                 static_cast<long long>(opening.imageSize));
+    reportReading(opening, out);
+    // The disks below are those of the image built, not of the file.
+    fileSize = static_cast<std::uintmax_t>(opening.imageSize);
+  }
+  const bool capture =
+      opening.format != nullptr && (std::strcmp(opening.format, flux::kScpName) == 0 ||
+                                    std::strcmp(opening.format, flux::kHfeName) == 0);
+  DiskReporter reporter(image, out, options, fileSize, capture);
+  for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
+  if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
+  return true;
+}
+
+}  // namespace report

@@ -1,0 +1,341 @@
+#include "testimages/flux_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace fluxbuild {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::uint16_t crcUpdate(std::uint16_t crc, std::uint8_t byte) {
+  crc = static_cast<std::uint16_t>(crc ^ byte << 8);
+  for (int bit = 0; bit < 8; ++bit) {
+    crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? crc << 1 ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+// Cells of MFM bytes: each data bit after a clock bit that is 1 only between
+// two zero data bits.
+class CellWriter {
+ public:
+  explicit CellWriter(std::vector<std::uint8_t>* cells) : cells_(cells) {}
+  void byte(std::uint8_t value, int count = 1) {
+    for (int k = 0; k < count; ++k) {
+      for (int bit = 7; bit >= 0; --bit) {
+        const bool data = (value >> bit & 1) != 0;
+        cells_->push_back(!previous_ && !data ? 1 : 0);
+        cells_->push_back(data ? 1 : 0);
+        previous_ = data;
+      }
+    }
+  }
+  // A1 with the clock bit between its bits 4 and 5 missing.
+  void syncA1() { raw(0x4489, true); }
+  // C2 with the clock bit between its bits 3 and 4 missing: the index mark's.
+  void syncC2() { raw(0x5224, false); }
+  int position() const { return static_cast<int>(cells_->size()); }
+
+ private:
+  void raw(std::uint16_t cells, bool lastData) {
+    for (int bit = 15; bit >= 0; --bit) cells_->push_back(cells >> bit & 1);
+    previous_ = lastData;
+  }
+  std::vector<std::uint8_t>* cells_;
+  bool previous_ = false;
+};
+
+bool damaged(const std::vector<Damage>& damage, int r, DamageKind kind) {
+  return std::any_of(damage.begin(), damage.end(),
+                     [&](const Damage& d) { return d.r == r && d.kind == kind; });
+}
+
+// The cell where a damage of this kind strikes the sector.
+int damageCell(const SectorPlace& place, DamageKind kind) {
+  switch (kind) {
+    case DamageKind::kId: return place.idCell + (3 + 1 + 4) * 16;
+    case DamageKind::kData: return place.dataCell + (3 + 1 + 7) * 16;
+    case DamageKind::kDropout: return place.dataCell + (3 + 1 + 100) * 16;
+    case DamageKind::kDataMark: return place.dataCell + 3 * 16;
+    case DamageKind::kWeak: return place.dataCell + (3 + 1 + 20) * 16;
+  }
+  return place.dataCell;
+}
+
+const std::vector<d88build::Sector>& sectorsOf(const d88build::Disk& disk, int track) {
+  static const std::vector<d88build::Sector> kNone;
+  const auto it = disk.tracks.find(track);
+  return it == disk.tracks.end() ? kNone : it->second;
+}
+
+// The damage of `diskTrack` that falls in the written copy `copy` of the track,
+// the capture's first index standing at cell `indexCell` of copy 0.
+std::vector<Damage> damageInCopy(const FluxOptions& options, int diskTrack, int physicalTrack,
+                                 const std::vector<SectorPlace>& places, int indexCell, int copy) {
+  std::vector<Damage> found;
+  for (const Damage& d : options.damage) {
+    if (d.track != diskTrack || (d.physicalTrack >= 0 && d.physicalTrack != physicalTrack))
+      continue;
+    for (const SectorPlace& place : places) {
+      if (place.r != d.r) continue;
+      const int revolution = d.revolution == kEveryRevolution ? -1 : d.revolution;
+      const int wanted = revolution + (damageCell(place, d.kind) >= indexCell ? 0 : 1);
+      if (revolution < 0 || wanted == copy) found.push_back(d);
+    }
+  }
+  return found;
+}
+
+void putLe16(Bytes& out, std::size_t at, std::uint32_t value) {
+  out[at] = static_cast<std::uint8_t>(value & 0xFF);
+  out[at + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
+}
+
+void putLe32(Bytes& out, std::size_t at, std::uint32_t value) {
+  putLe16(out, at, value & 0xFFFF);
+  putLe16(out, at + 2, value >> 16);
+}
+
+int lastTrack(const d88build::Disk& disk) {
+  return disk.tracks.empty() ? 0 : disk.tracks.rbegin()->first;
+}
+
+}  // namespace
+
+TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
+                       const std::vector<Damage>& damage, std::uint32_t noise) {
+  TrackCells track;
+  track.cells.reserve(kTrackCells + 1024);
+  CellWriter out(&track.cells);
+  out.byte(0x4E, 80);
+  out.byte(0x00, 12);
+  for (int i = 0; i < 3; ++i) out.syncC2();
+  out.byte(0xFC);
+  out.byte(0x4E, 50);
+  std::size_t fields = 0;
+  for (const d88build::Sector& s : sectors) fields += 62 + s.data.size();
+  const int room = kTrackCells / 16 - 146 - static_cast<int>(fields);
+  const int gap3 =
+      sectors.empty() ? 0 : std::max(1, std::min(54, room / static_cast<int>(sectors.size())));
+
+  for (const d88build::Sector& s : sectors) {
+    SectorPlace place;
+    place.r = s.r;
+    out.byte(0x00, 12);
+    place.idCell = out.position();
+    std::uint16_t crc = 0xFFFF;
+    for (int i = 0; i < 3; ++i) {
+      out.syncA1();
+      crc = crcUpdate(crc, 0xA1);
+    }
+    const std::uint8_t id[] = {0xFE, s.c, s.h, s.r, s.n};
+    for (std::uint8_t b : id) {
+      out.byte(b);
+      crc = crcUpdate(crc, b);
+    }
+    const bool idBad = damaged(damage, s.r, DamageKind::kId);
+    out.byte(static_cast<std::uint8_t>((crc >> 8) ^ (idBad ? 0x24 : 0)));
+    out.byte(static_cast<std::uint8_t>(crc & 0xFF));
+    out.byte(0x4E, 22);
+    out.byte(0x00, 12);
+    place.dataCell = out.position();
+    crc = 0xFFFF;
+    for (int i = 0; i < 3; ++i) {
+      out.syncA1();
+      crc = crcUpdate(crc, 0xA1);
+    }
+    const std::uint8_t mark = s.deleted != 0 ? 0xF8 : 0xFB;
+    out.byte(damaged(damage, s.r, DamageKind::kDataMark) ? 0x4E : mark);
+    crc = crcUpdate(crc, mark);
+    const bool dataBad = damaged(damage, s.r, DamageKind::kData);
+    for (std::size_t i = 0; i < s.data.size(); ++i) {
+      out.byte(static_cast<std::uint8_t>(s.data[i] ^ (dataBad && i == 7 ? 0x5A : 0)));
+      crc = crcUpdate(crc, s.data[i]);
+    }
+    out.byte(static_cast<std::uint8_t>(crc >> 8));
+    out.byte(static_cast<std::uint8_t>(crc & 0xFF));
+    out.byte(0x4E, gap3);
+    if (damaged(damage, s.r, DamageKind::kDropout)) {
+      const int from = damageCell(place, DamageKind::kDropout);
+      std::fill_n(track.cells.begin() + from, 48, 0);
+    }
+    if (damaged(damage, s.r, DamageKind::kWeak)) {
+      // 40 bytes of transitions 2 to 4 cells apart, as the noise falls.
+      std::uint32_t state = noise * 2654435761u + static_cast<std::uint32_t>(s.r) * 40503u + 1;
+      const int from = damageCell(place, DamageKind::kWeak);
+      std::fill_n(track.cells.begin() + from, 40 * 16, 0);
+      for (int at = from + 2; at < from + 40 * 16; at += 2 + static_cast<int>(state >> 16) % 3) {
+        state = state * 1103515245u + 12345u;
+        track.cells[static_cast<std::size_t>(at)] = 1;
+      }
+    }
+    track.places.push_back(place);
+  }
+  while (out.position() < kTrackCells) out.byte(0x4E);
+  track.cells.resize(kTrackCells);
+  return track;
+}
+
+TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physicalTrack,
+                          const FluxOptions& options, double tickNs, std::uint32_t seed) {
+  const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
+  const int indexCell = static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
+  const std::vector<SectorPlace> places = encodeTrack(sectors).places;
+  std::vector<std::uint8_t> cells;
+  for (int copy = 0; copy <= options.revolutions; ++copy) {
+    const TrackCells written = encodeTrack(
+        sectors, damageInCopy(options, diskTrack, physicalTrack, places, indexCell, copy),
+        seed * 31u + static_cast<std::uint32_t>(copy));
+    cells.insert(cells.end(), written.cells.begin(), written.cells.end());
+  }
+
+  // The disk passes the head at the drive's speed, which wanders slowly about
+  // it: time of cell j is the integral of the cell's length up to it, taken
+  // exactly every kStep cells and in a straight line between.
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  const auto unit = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  const double cellNs = kCellNs * 300.0 / options.driveRpm;
+  const double period = 2.3 * kTrackCells;
+  const double phase = 2 * kPi * unit();
+  const double swing = options.driftShare * period / (2 * kPi);
+  const auto exactTime = [&](double j) {
+    return cellNs * (j + swing * (std::cos(phase) - std::cos(2 * kPi * j / period + phase)));
+  };
+  constexpr int kStep = 64;
+  std::vector<double> knots(cells.size() / kStep + 2);
+  for (std::size_t k = 0; k < knots.size(); ++k)
+    knots[k] = exactTime(static_cast<double>(k * kStep));
+  const auto timeOf = [&](int j) {
+    const std::size_t k = static_cast<std::size_t>(j / kStep);
+    return knots[k] + (knots[k + 1] - knots[k]) * (j % kStep) / kStep;
+  };
+  const auto ticks = [&](double ns) {
+    return static_cast<std::int64_t>(std::llround(ns / tickNs));
+  };
+
+  TrackCapture capture;
+  const double start = timeOf(indexCell);
+  for (int r = 0; r <= options.revolutions; ++r) {
+    capture.indexTicks.push_back(
+        static_cast<std::uint64_t>(ticks(timeOf(indexCell + r * kTrackCells) - start)));
+  }
+  std::int64_t last = 0;
+  const int end = indexCell + options.revolutions * kTrackCells;
+  for (int j = indexCell; j < end; ++j) {
+    if (cells[static_cast<std::size_t>(j)] == 0) continue;
+    const double jitter = (2 * unit() - 1) * options.jitterNs;
+    const std::int64_t at = std::max<std::int64_t>(last + 1, ticks(timeOf(j) - start + jitter));
+    capture.intervals.push_back(static_cast<std::uint32_t>(at - last));
+    last = at;
+  }
+  return capture;
+}
+
+Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
+  const int diskTracks = lastTrack(disk) + 1;
+  const int entries = options.cylinders80 ? 2 * diskTracks : diskTracks;
+  Bytes out(0x10 + 4 * 168, 0);
+  std::memcpy(out.data(), "SCP", 3);
+  out[3] = 0x22;
+  out[4] = 0x80;
+  out[5] = static_cast<std::uint8_t>(options.revolutions);
+  out[6] = 0;
+  out[7] = static_cast<std::uint8_t>(entries - 1);
+  out[8] = static_cast<std::uint8_t>(0x01 | (options.cylinders80 ? 0x02 : 0) |
+                                     (options.driveRpm > 330 ? 0x04 : 0));
+  out[9] = static_cast<std::uint8_t>(options.scpValueBits == 16 ? 0 : options.scpValueBits);
+  out[10] = 0;
+  out[11] = static_cast<std::uint8_t>(options.scpResolution);
+  const double tickNs = 25.0 * (options.scpResolution + 1);
+  const std::uint64_t range = options.scpValueBits == 16 ? 0x10000 : 0x100;
+  for (int entry = 0; entry < entries; ++entry) {
+    const int cylinder = entry / 2, head = entry % 2;
+    const int diskTrack = options.cylinders80 ? 2 * (cylinder / 2) + head : entry;
+    const TrackCapture capture =
+        captureTrack(disk, diskTrack, entry, options, tickNs,
+                     options.seed * 1000u + static_cast<std::uint32_t>(entry));
+    const std::size_t header = out.size();
+    putLe32(out, 0x10 + 4 * static_cast<std::size_t>(entry), static_cast<std::uint32_t>(header));
+    out.resize(header + 4 + 12 * static_cast<std::size_t>(options.revolutions), 0);
+    std::memcpy(out.data() + header, "TRK", 3);
+    out[header + 3] = static_cast<std::uint8_t>(entry);
+    std::uint64_t at = 0;
+    std::size_t next = 0;
+    for (int r = 0; r < options.revolutions; ++r) {
+      const std::size_t entryAt = header + 4 + 12 * static_cast<std::size_t>(r);
+      const std::size_t dataAt = out.size();
+      std::uint32_t count = 0;
+      std::uint64_t previous = capture.indexTicks[static_cast<std::size_t>(r)];
+      while (next < capture.intervals.size() &&
+             at + capture.intervals[next] <= capture.indexTicks[static_cast<std::size_t>(r) + 1]) {
+        at += capture.intervals[next++];
+        std::uint64_t value = at - previous;
+        previous = at;
+        // A value of 0 adds the range to the next, which cannot be 0: a
+        // multiple of the range is one tick longer.
+        if (value % range == 0) ++value;
+        for (; value >= range; value -= range, ++count) {
+          out.insert(out.end(), static_cast<std::size_t>(options.scpValueBits / 8), 0);
+        }
+        if (options.scpValueBits == 16) out.push_back(static_cast<std::uint8_t>(value >> 8));
+        out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        ++count;
+      }
+      putLe32(out, entryAt,
+              static_cast<std::uint32_t>(capture.indexTicks[static_cast<std::size_t>(r) + 1] -
+                                         capture.indexTicks[static_cast<std::size_t>(r)]));
+      putLe32(out, entryAt + 4, count);
+      putLe32(out, entryAt + 8, static_cast<std::uint32_t>(dataAt - header));
+    }
+  }
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0x10; i < out.size(); ++i) sum += out[i];
+  putLe32(out, 0x0C, sum);
+  return out;
+}
+
+Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options) {
+  const int cylinders = lastTrack(disk) / 2 + 1;
+  constexpr int kSideBytes = kTrackCells / 8;
+  constexpr int kBlocks = (kSideBytes + 255) / 256;
+  Bytes out(1024 + static_cast<std::size_t>(cylinders) * kBlocks * 512, 0);
+  std::fill_n(out.begin(), 1024, 0xFF);
+  std::memcpy(out.data(), "HXCPICFE", 8);
+  out[0x08] = 0;
+  out[0x09] = static_cast<std::uint8_t>(cylinders);
+  out[0x0A] = 2;
+  out[0x0B] = 0;  // ISO MFM
+  putLe16(out, 0x0C, 250);
+  putLe16(out, 0x0E, 300);
+  out[0x10] = 0;
+  out[0x11] = 0;
+  putLe16(out, 0x12, 1);
+  const int indexCell = static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
+  for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+    const std::size_t base = 1024 + static_cast<std::size_t>(cylinder) * kBlocks * 512;
+    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder),
+            static_cast<std::uint32_t>(base / 512));
+    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder) + 2, 2 * kSideBytes);
+    for (int side = 0; side < 2; ++side) {
+      const int diskTrack = 2 * cylinder + side;
+      const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
+      const TrackCells written = encodeTrack(
+          sectors, damageInCopy(options, diskTrack, diskTrack, encodeTrack(sectors).places, 0, 0));
+      for (int i = 0; i < kTrackCells; ++i) {
+        if (written.cells[static_cast<std::size_t>((i + indexCell) % kTrackCells)] == 0) continue;
+        const int byte = i / 8;
+        out[base + static_cast<std::size_t>(byte / 256 * 512 + side * 256 + byte % 256)] |=
+            static_cast<std::uint8_t>(1 << (i % 8));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace fluxbuild

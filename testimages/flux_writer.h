@@ -1,0 +1,94 @@
+// Writes flux captures of D88 disks for the tests: each track encoded as a
+// drive writes double-density MFM, then the flux a drive reading it would
+// capture, with each transition's own jitter, a slowly drifting speed, the index
+// anywhere on the track and damage where asked.
+#ifndef TOOLS_FLUX_WRITER_H_
+#define TOOLS_FLUX_WRITER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "testimages/d88_builder.h"
+
+namespace fluxbuild {
+
+using d88build::Bytes;
+
+// Cells of a double-density track at 300 rpm: 2 µs each, 200 ms a revolution.
+constexpr int kTrackCells = 100000;
+constexpr double kCellNs = 2000.0;
+
+enum class DamageKind {
+  kData,      // a data byte read wrong: the data CRC fails
+  kId,        // an ID byte read wrong: the ID CRC fails
+  kDropout,   // no flux for a stretch of the data field
+  kDataMark,  // the data field's mark read wrong: no data field follows the ID
+  kWeak,      // weak bits: flux at random through a stretch of the data field,
+              // other in each revolution
+};
+
+// Revolution of a Damage that stands for every revolution.
+constexpr int kEveryRevolution = -1;
+
+struct Damage {
+  int track = 0;  // the disk's track index, 2C + H
+  int r = 1;
+  int revolution = 0;  // of the capture, from 0, or kEveryRevolution
+  DamageKind kind = DamageKind::kData;
+  int physicalTrack = -1;  // of the capture's tracks showing the disk's track, only this one
+};
+
+struct FluxOptions {
+  int revolutions = 3;
+  double driveRpm = 300;     // a 360 rpm drive turns the 300 rpm disk faster
+  double driftShare = 0.01;  // the speed wanders by up to this share, slowly
+  double jitterNs = 150;     // each transition early or late by up to this
+  double indexAt = 0.37;     // where on the written track the index pulse falls
+  bool cylinders80 = false;  // an 80-cylinder drive: each disk cylinder twice
+  std::vector<Damage> damage;
+  std::uint32_t seed = 1;
+  // SCP only: bits a flux value (16 or 8), and the resolution byte: ticks of
+  // 25 ns x (resolution + 1).
+  int scpValueBits = 16;
+  int scpResolution = 0;
+};
+
+// Where a sector's fields begin in the cells of its track.
+struct SectorPlace {
+  int r = 0;
+  int idCell = 0;    // the first cell of the ID field's sync
+  int dataCell = 0;  // the first cell of the data field's sync
+};
+
+struct TrackCells {
+  std::vector<std::uint8_t> cells;  // kTrackCells cells, 1 for a transition
+  std::vector<SectorPlace> places;
+};
+
+// The track as written from its index: gaps, syncs, ID fields and data fields
+// with their CRCs; a sector whose `deleted` is set gets the deleted data mark.
+// The sectors named in `damage` (their revolution is not looked at) are
+// damaged as it says; weak bits come out as `noise` (any number) picks them.
+TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
+                       const std::vector<Damage>& damage = {}, std::uint32_t noise = 0);
+
+// One physical track's capture: flux intervals in `tickNs` ticks, the first
+// counted from the first index pulse, and the ticks of every index pulse.
+struct TrackCapture {
+  std::vector<std::uint32_t> intervals;
+  std::vector<std::uint64_t> indexTicks;  // revolutions + 1 entries, from 0
+};
+TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physicalTrack,
+                          const FluxOptions& options, double tickNs, std::uint32_t seed);
+
+// A SuperCard Pro capture of the disk's tracks 0 .. last, 25 ns ticks.
+Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options = {});
+
+// An HxC version 1 image of the disk: one revolution of cells a track, written
+// from where options.indexAt puts the index; damage of revolution 0 or every
+// revolution applies.
+Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options = {});
+
+}  // namespace fluxbuild
+
+#endif  // TOOLS_FLUX_WRITER_H_

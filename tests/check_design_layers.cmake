@@ -1,0 +1,40 @@
+cmake_minimum_required(VERSION 3.20)
+# docs/design.md's table of layers is the declarations in CMakeLists.txt, row
+# for row: fails when they differ, printing the table as it should stand.
+# With -DUPDATE=ON, writes that table into the document instead.
+# Run as: cmake -DLAYERS_FILE=... -DDESIGN=docs/design.md [-DUPDATE=ON] -P check_design_layers.cmake
+include(${LAYERS_FILE})
+
+set(begin "<!-- the layers, as CMakeLists.txt declares them -->")
+set(end "<!-- end of the layers -->")
+set(table "${begin}\n| folder | kind | may include | holds |\n|---|---|---|---|\n")
+foreach(layer IN LISTS layers)
+  if(allowed_${layer})
+    list(JOIN allowed_${layer} "/`, `" depends)
+    set(depends "`${depends}/`")
+  else()
+    set(depends "nothing")
+  endif()
+  string(APPEND table "| `${layer}/` | ${kind_${layer}} | ${depends} | ${summary_${layer}} |\n")
+endforeach()
+string(APPEND table "${end}")
+
+file(READ ${DESIGN} document)
+string(FIND "${document}" "${begin}" from)
+string(FIND "${document}" "${end}" to)
+if(from EQUAL -1 OR to EQUAL -1)
+  message(FATAL_ERROR "${DESIGN} holds no table of layers between\n${begin}\nand\n${end}")
+endif()
+string(LENGTH "${end}" end_length)
+math(EXPR length "${to} + ${end_length} - ${from}")
+string(SUBSTRING "${document}" ${from} ${length} current)
+if(current STREQUAL table)
+  message(STATUS "${DESIGN}'s table of layers is the declarations'")
+elseif(UPDATE)
+  string(REPLACE "${current}" "${table}" document "${document}")
+  file(WRITE ${DESIGN} "${document}")
+  message(STATUS "wrote the table of layers into ${DESIGN}")
+else()
+  message(FATAL_ERROR "${DESIGN}'s table of layers differs from the declarations; it should read:\n"
+    "${table}\n(cmake -DLAYERS_FILE=${LAYERS_FILE} -DDESIGN=${DESIGN} -DUPDATE=ON -P ${CMAKE_CURRENT_LIST_FILE})")
+endif()
