@@ -183,13 +183,12 @@ TEST(OutputFileTest, AnImageSwappedUnderTheNameAtTheLastMomentIsSwappedBack) {
     testing_support::writeBytes(dir.file("MUS100"), older);
     const ProtectedFile keep = ProtectedFile::at(dir.file("image.d88").c_str());
     swapDir = dir.path().string();
-    output::platform::unnamedFilesForTest = unnamed;
-    output::platform::beforeReplaceForTest = swapImageAndOutput;
+    output::WriteOptions options;
+    options.unnamedFiles = unnamed;
+    options.beforeReplace = swapImageAndOutput;
     std::string reason;
     const StoreResult result =
-        writeFileReplacing(dir.file("MUS100").c_str(), "x", 1, keep, &reason);
-    output::platform::beforeReplaceForTest = nullptr;
-    output::platform::unnamedFilesForTest = true;
+        writeFileReplacing(dir.file("MUS100").c_str(), "x", 1, keep, &reason, options);
     EXPECT_EQ(result, StoreResult::kProtected);
     // The image stands where the other process put it, whole.
     EXPECT_EQ(readFile(dir.file("MUS100")), image);
@@ -222,10 +221,11 @@ TEST(OutputFileDeathTest, AnInterruptionLeavesNoTemporaryFile) {
     if (c.existing) testing_support::writeBytes(dir.file("OUT"), older);
     EXPECT_EXIT(
         {
-          output::platform::unnamedFilesForTest = c.unnamed;
-          output::platform::beforeReplaceForTest = raiseTerm;
+          output::WriteOptions options;
+          options.unnamedFiles = c.unnamed;
+          options.beforeReplace = raiseTerm;
           std::string reason;
-          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason);
+          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason, options);
           std::exit(0);
         },
         testing::KilledBySignal(SIGTERM), "");
