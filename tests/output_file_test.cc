@@ -120,6 +120,46 @@ TEST(OutputFileTest, AFailureNamesItsCauseAndLeavesNoTemporaryFile) {
 #endif
 }
 
+// A file that comes under the name while the new one is written.
+std::string lateDir;
+
+void plantLateFile(const char*) {
+  testing_support::writeBytes((fs::path(lateDir) / "LATE").string(), Bytes{'l', 'a', 't', 'e'});
+}
+
+TEST(OutputFileTest, WhatStandsUnderTheNameIsKeptWhenNotToBeReplaced) {
+  ScopedTempDir dir;
+  const Bytes older = {'o', 'l', 'd'};
+  testing_support::writeBytes(dir.file("OUT"), older);
+  fs::create_directory(dir.path() / "FOLDER");
+  output::WriteOptions options;
+  options.replaceExisting = false;
+  std::string reason;
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kExists);
+  EXPECT_EQ(readFile(dir.file("OUT")), older);
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("NEW").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kStored);
+  EXPECT_EQ(readFile(dir.file("NEW")), (Bytes{'n', 'e', 'w'}));
+  // A folder is never replaced: the failure it always was.
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("FOLDER").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kFailed);
+  EXPECT_FALSE(reason.empty());
+  // Looked at again as the new file takes the name.
+  lateDir = dir.path().string();
+  options.unnamedFiles = false;
+  options.beforeReplace = plantLateFile;
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("LATE").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kExists);
+  EXPECT_EQ(readFile(dir.file("LATE")), (Bytes{'l', 'a', 't', 'e'}));
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"FOLDER", "LATE", "NEW", "OUT"}));
+  EXPECT_TRUE(listDir(dir.path() / "FOLDER").empty());
+}
+
 // A folder that gives each spelling of a name an index number of its own holds
 // one entry for both; a case-sensitive one stands in for it here with two files.
 TEST(OutputFileTest, TheImageIsKnownByItsNameInAnyCaseInItsFolderAndByItsStamp) {
