@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/standard_output.h"
 #include "diskset/disk_plan.h"
+#include "diskset/file_kind.h"
 #include "diskset/open_dump.h"
 #include "output/output_file.h"
 
@@ -94,6 +95,15 @@ int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink
 }
 
 int cutImage(d88::D88Image& image, const char* path) {
+  // A device is never read: it may have no end, and opening some acts on the
+  // drive. Refused in d88info's words.
+  const diskset::FileKind kind = diskset::fileKindAt(path);
+  if (kind == diskset::FileKind::kCharacterDevice || kind == diskset::FileKind::kBlockDevice) {
+    cli::flushStandardOutput();
+    std::fprintf(stderr, "d88cut: cannot open %s: %s\n", path,
+                 diskset::notAnImageReason(kind).c_str());
+    return 1;
+  }
   // The image's identity comes from the very file the reader reads, so that no
   // name leading to it is ever replaced.
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);

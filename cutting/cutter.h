@@ -63,10 +63,10 @@ class Cutter {
 int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink);
 
 // The whole job: opens the image at `path` (a D88 image, or a dump that
-// diskset::openDump converts) and cuts its disks into the working folder.
-// Returns the exit status: 1 when the image cannot be opened or read or a file
-// could not be written, 0 otherwise. The image itself is never written, under
-// whatever name it is reached.
+// diskset::openDump converts) and cuts its disks into the working folder. A
+// device is refused unopened. Returns the exit status: 1 when the image is a
+// device, cannot be opened or read, or a file could not be written, 0 otherwise. The image itself
+// is never written, under whatever name it is reached.
 int cutImage(d88::D88Image& image, const char* path);
 
 }  // namespace cutting

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "output/output_file_platform.h"
 #include "tests/test_support.h"
 
 namespace {
