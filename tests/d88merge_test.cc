@@ -357,9 +357,9 @@ TEST_F(D88MergeTest, AnExistingOutputIsReplacedOnlyWithForce) {
       const RunResult replaced = merge({"dump1.d88", force, "-o", output});
       EXPECT_EQ(replaced.status, 0) << replaced.err;
       EXPECT_EQ(replaced.err, "");
-      const std::string wrote = "wrote " + shown[i] + ": 1 disk (A), 348848 bytes\n";
+      const std::string wrote = console("wrote " + shown[i] + ": 1 disk (A), 348848 bytes\n");
       ASSERT_GE(replaced.out.size(), wrote.size());
-      EXPECT_EQ(replaced.out.substr(replaced.out.size() - wrote.size()), console(wrote));
+      EXPECT_EQ(replaced.out.substr(replaced.out.size() - wrote.size()), wrote);
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / output)));
       EXPECT_TRUE(readFile(file(output)) == readFile(file("dump1.d88")));
       EXPECT_EQ(listDir(work), folder);
