@@ -208,7 +208,8 @@ TEST(DescribeProblem, SaysWhatIsWrongAsGnuProgramsDo) {
   };
   for (const Problem& p : problems) {
     SCOPED_TRACE(p.args.front());
-    const cli::GivenOption* problem = parse(p.args).firstProblem();
+    const cli::CommandLine line = parse(p.args);
+    const cli::GivenOption* problem = line.firstProblem();
     ASSERT_NE(problem, nullptr);
     EXPECT_EQ(cli::describeProblem(*problem), p.message);
     EXPECT_EQ(problem->argument, p.argument);
