@@ -238,6 +238,45 @@ TEST(OutputFileTest, AnImageSwappedUnderTheNameAtTheLastMomentIsSwappedBack) {
 #endif
 
 #if !defined(_WIN32)
+// By a new file with a name and by one without: a replaced file's mode is
+// kept, and a file without any write permission bit stays, whoever runs this.
+TEST(OutputFileTest, AReplacedFileKeepsItsModeAndOneWithoutAWriteBitStays) {
+  struct Case {
+    fs::perms mode;
+    StoreResult result;
+  };
+  const Case cases[] = {
+      {fs::perms(0640), StoreResult::kStored}, {fs::perms(0600), StoreResult::kStored},
+      {fs::perms(0755), StoreResult::kStored}, {fs::perms(0444), StoreResult::kFailed},
+      {fs::perms::none, StoreResult::kFailed},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed" : "named") << " 0" << std::oct
+                                      << static_cast<unsigned>(c.mode));
+      ScopedTempDir dir;
+      const Bytes older = {'o', 'l', 'd'};
+      testing_support::writeBytes(dir.file("OUT"), older);
+      fs::permissions(dir.path() / "OUT", c.mode);
+      output::WriteOptions options;
+      options.unnamedFiles = unnamed;
+      std::string reason;
+      EXPECT_EQ(
+          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason, options),
+          c.result);
+      EXPECT_EQ(fs::status(dir.path() / "OUT").permissions(), c.mode);
+      if (c.result == StoreResult::kFailed) {
+        EXPECT_EQ(reason, "Permission denied");
+        fs::permissions(dir.path() / "OUT", fs::perms::owner_all);
+        EXPECT_EQ(readFile(dir.file("OUT")), older);
+      } else {
+        EXPECT_EQ(readFile(dir.file("OUT")), (Bytes{'n', 'e', 'w'}));
+      }
+      EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"OUT"});
+    }
+  }
+}
+
 void raiseTerm(const char*) { std::raise(SIGTERM); }
 
 // SIGTERM between the new file's completion and its naming ends the process as
