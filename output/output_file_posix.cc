@@ -152,8 +152,9 @@ enum class Created { kDone, kNameTaken, kFailed };
 Created writeNamedFile(const std::string& path, const void* data, std::size_t size, int mode,
                        int* error) {
   setPending(path);
-  // 0666: the umask alone decides, as for any new file. O_EXCL refuses whatever
-  // stands under the name, a link included, even one that leads nowhere.
+  // 0666: the umask decides, as for any new file, unless `mode` is given.
+  // O_EXCL refuses whatever stands under the name, a link included, even one
+  // that leads nowhere.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     clearPending();
