@@ -1,7 +1,6 @@
 #include "cli/standard_options.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace cli {
 
@@ -18,14 +17,12 @@ const char kCopyrightAndLicence[] =
 
 }  // namespace
 
-bool answerStandardOption(int argc, char** argv, const char* name, const char* help) {
-  if (argc != 2) return false;
-  const char* arg = argv[1];
-  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+bool answerStandardOption(const CommandLine& line, const char* name, const char* help) {
+  if (line.has(kHelpOption)) {
     std::fputs(help, stdout);
     return true;
   }
-  if (std::strcmp(arg, "--version") == 0) {
+  if (line.has(kVersionOption)) {
     printVersion(name);
     return true;
   }

@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/standard_output.h"
 #include "diskset/disk_plan.h"
+#include "diskset/file_kind.h"
 #include "diskset/open_dump.h"
 #include "output/output_file.h"
 
@@ -18,21 +19,18 @@ const char kOpenFailedMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
     "\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
 
-std::uint8_t transferBuffer[diskset::kTransferBufferSize];
-
-bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-                     std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
+void Cutter::cutFile(const diskset::FileCut& cut) {
+  const char* name = cut.name;
   const diskset::FilePlan plan =
-      diskset::planFile(image_, diskset::FileCut{name, track, c, h, r, n, skip, length},
-                        transferBuffer, diskset::kTransferBufferSize);
+      diskset::planFile(image_, cut, transfer_.data(), diskset::kTransferBufferSize);
   if (plan.outcome == diskset::FileOutcome::kReadError) {
     const std::string track = "track " + std::to_string(plan.run.stoppedAt.track);
     reportReadFault(track.c_str(), plan.run.lookup.fault, std::string(name) + " is not written");
-    return true;
+    return;
   }
   if (plan.outcome == diskset::FileOutcome::kUnfit ||
       plan.outcome == diskset::FileOutcome::kSkipped) {
-    return false;
+    return;
   }
   std::printf("cutting ... %s\n", name);
   if (plan.outcome == diskset::FileOutcome::kZeroFilled) {
@@ -46,7 +44,7 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::
   }
   std::string reason;
   const output::StoreResult result =
-      sink_.store(name, transferBuffer + skip, static_cast<std::size_t>(length), &reason);
+      sink_.store(name, transfer_.data() + cut.skip, static_cast<std::size_t>(cut.length), &reason);
   if (result != output::StoreResult::kStored) {
     cli::flushStandardOutput();
     if (result == output::StoreResult::kProtected) {
@@ -56,7 +54,6 @@ bool Cutter::cutFile(const char* name, std::int32_t track, std::int32_t c, std::
     }
     failed_ = true;
   }
-  return true;
 }
 
 void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
@@ -75,7 +72,7 @@ void Cutter::cutDisk(std::int32_t index) {
       reportReadFault(("the header of " + disk).c_str(), fault, disk + " is passed over");
     return;
   }
-  const diskset::LabelReading reading = diskset::readLabel(image_, transferBuffer);
+  const diskset::LabelReading reading = diskset::readLabel(image_, transfer_.data());
   if (reading.finding == diskset::LabelFinding::kUnreadable) {
     const std::string track = "track " + std::to_string(diskset::kLabelSector.track);
     reportReadFault(track.c_str(), reading.lookup.fault, disk + " is passed over");
@@ -87,9 +84,7 @@ void Cutter::cutDisk(std::int32_t index) {
 }
 
 void Cutter::runCutList(const diskset::CutList& list) {
-  diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
-    cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip, cut.length);
-  });
+  diskset::forEachCut(list, [this](const diskset::FileCut& cut) { cutFile(cut); });
 }
 
 int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink) {
@@ -100,6 +95,15 @@ int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink
 }
 
 int cutImage(d88::D88Image& image, const char* path) {
+  // A device is never read: it may have no end, and opening some acts on the
+  // drive. Refused in d88info's words.
+  const diskset::FileKind kind = diskset::fileKindAt(path);
+  if (kind == diskset::FileKind::kCharacterDevice || kind == diskset::FileKind::kBlockDevice) {
+    cli::flushStandardOutput();
+    std::fprintf(stderr, "d88cut: cannot open %s: %s\n", path,
+                 diskset::notAnImageReason(kind).c_str());
+    return 1;
+  }
   // The image's identity comes from the very file the reader reads, so that no
   // name leading to it is ever replaced.
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);

@@ -5,16 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "output/output_file.h"
 
 namespace cutting {
-
-// Holds the label sector while a disk is recognised and each file's data while
-// it is cut. All zero at start.
-extern std::uint8_t transferBuffer[diskset::kTransferBufferSize];
 
 // d88cut's message for an image that cannot be opened, in Shift_JIS.
 extern const char kOpenFailedMessage[];
@@ -25,17 +22,16 @@ class Cutter {
   Cutter(d88::D88Image& image, const char* imageName, output::FileSink& sink)
       : image_(image), imageName_(imageName), sink_(sink) {}
 
-  // Reads skip + length bytes of sectors from (track, c, h, r, n) and writes the
-  // `length` bytes after the first `skip` as the file `name` in the working
-  // directory, announced by "cutting ... NAME" on stdout. A run that stops early
-  // after a whole sector still gives a file of `length` bytes, zero-filled past
-  // what was read, with a warning on stderr. False, with nothing printed or
-  // written, when the run's first sector is missing. A failure to read the image
-  // within the run writes no file: it is reported on stderr and recorded for
-  // failed(). The file goes to the sink; one it cannot keep, or whose name leads
-  // to the image, is reported on stderr and recorded for failed().
-  bool cutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-               std::int32_t n, std::int32_t skip, std::int32_t length);
+  // Reads cut.skip + cut.length bytes of sectors from the run of `cut` and
+  // writes the `length` bytes after the first `skip` as the file cut.name,
+  // announced by "cutting ... NAME" on stdout. A run that stops early after a
+  // whole sector still gives a file of `length` bytes, zero-filled past what was
+  // read, with a warning on stderr. Nothing is printed or written when the run's
+  // first sector is missing. A failure to read the image within the run writes
+  // no file: it is reported on stderr and recorded for failed(). The file goes
+  // to the sink; one it cannot keep, or whose name leads to the image, is
+  // reported on stderr and recorded for failed().
+  void cutFile(const diskset::FileCut& cut);
 
   // Cuts the list's fixed files in order, then its music rows in table order.
   void runCutList(const diskset::CutList& list);
@@ -55,6 +51,9 @@ class Cutter {
   const char* imageName_;
   output::FileSink& sink_;
   bool failed_ = false;
+  // Holds the label sector while a disk is recognised and each file's data
+  // while it is cut; on the heap, for its size.
+  std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(diskset::kTransferBufferSize);
 };
 
 // Recognises each disk of the open image in turn and cuts the files of each
@@ -64,10 +63,10 @@ class Cutter {
 int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink);
 
 // The whole job: opens the image at `path` (a D88 image, or a dump that
-// diskset::openDump converts) and cuts its disks into the working folder.
-// Returns the exit status: 1 when the image cannot be opened or read or a file
-// could not be written, 0 otherwise. The image itself is never written, under
-// whatever name it is reached.
+// diskset::openDump converts) and cuts its disks into the working folder. A
+// device is refused unopened. Returns the exit status: 1 when the image is a
+// device, cannot be opened or read, or a file could not be written, 0 otherwise. The image itself
+// is never written, under whatever name it is reached.
 int cutImage(d88::D88Image& image, const char* path);
 
 }  // namespace cutting

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cli/command_line.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
 #include "cutting/cutter.h"
@@ -8,20 +9,24 @@
 
 namespace {
 
-// Lives for the whole run; its destructor closes the image at exit.
-d88::D88Image image;
+// Only the whole command line can be an option: any single argument else is
+// the image, whatever it looks like.
+const cli::Option kOptions[] = {cli::kHelpRow, cli::kVersionRow};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (cli::answerStandardOption(argc, argv, "d88cut", d88cut::kCutterHelp)) {
+  const cli::CommandLine line =
+      cli::parseCommandLine(argc, argv, kOptions, cli::ParseMode::kStrict);
+  if (cli::answerStandardOption(line, "d88cut", d88cut::kCutterHelp)) {
     return cli::finishStandardOutput("d88cut") ? 0 : 1;
   }
-  if (argc != 2) {
+  if (line.operands.size() != 1) {
     std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
     return 1;
   }
   cli::treatFileSizeLimitAsWriteError();
-  const int status = cutting::cutImage(image, argv[1]);
+  d88::D88Image image;
+  const int status = cutting::cutImage(image, line.operands.front().c_str());
   return cli::finishStandardOutput("d88cut") ? status : 1;
 }

@@ -13,6 +13,15 @@ namespace {
 
 constexpr char kTryHelp[] = "Try 'd88info --help'.\n";
 
+constexpr int kSectorsOption = 0;
+// clang-format off
+const cli::Option kOptions[] = {
+  {kSectorsOption, "sectors", '\0', false},
+  cli::kHelpRow,
+  cli::kVersionRow,
+};
+// clang-format on
+
 // Several images: each reported as one alone is, then what a merge of them would
 // make of each disk found more than once. Returns the exit status.
 int reportSeveralImages(const std::vector<std::string>& images,
@@ -39,23 +48,20 @@ int reportSeveralImages(const std::vector<std::string>& images,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const cli::CommandLine line = cli::parseCommandLine(argc, argv, {"--sectors"});
+  const cli::CommandLine line = cli::parseCommandLine(argc, argv, kOptions);
   // --help, then --version, answer whatever else the command line holds.
-  if (line.help || line.version) {
-    if (line.help) {
-      std::fputs(d88info::kInfoHelp, stdout);
-    } else {
-      cli::printVersion("d88info");
-    }
+  if (cli::answerStandardOption(line, "d88info", d88info::kInfoHelp)) {
     return cli::finishStandardOutput("d88info") ? 0 : 1;
   }
-  if (!line.unknownOption.empty()) {
+  // Every fault is named as an unknown option, by the whole argument: d88info
+  // takes no value, so "--sectors=1" is no option of its.
+  if (const cli::GivenOption* wrong = line.firstProblem()) {
     std::fprintf(stderr, "d88info: unknown option '%s'\n%s",
-                 report::printablePath(line.unknownOption.c_str()).c_str(), kTryHelp);
+                 report::printablePath(wrong->argument.c_str()).c_str(), kTryHelp);
     return cli::kUsageErrorStatus;
   }
   report::ReportOptions options;
-  options.sectors = line.has("--sectors");
+  options.sectors = line.has(kSectorsOption);
   if (line.operands.size() > 1) return reportSeveralImages(line.operands, options);
   if (line.operands.empty()) {
     const char* invoked = argc > 0 ? argv[0] : "d88info";

@@ -4,6 +4,7 @@ namespace d88merge {
 
 const char kMergeHelp[] =
     "Usage: d88merge -o OUTPUT IMAGE...\n"
+    "       d88merge -f -o OUTPUT IMAGE...\n"
     "       d88merge --help | -h | --version\n"
     "\n"
     "Builds the most complete copy of each disk of the five-disk set from several\n"
@@ -12,18 +13,22 @@ const char kMergeHelp[] =
     "agree on, else the earliest. OUTPUT becomes one D88 image holding one disk for\n"
     "each disk of the set found, in set order. The report says, for each disk, the\n"
     "dumps it came from, whether each of its files is complete now and from which\n"
-    "dumps, and what could not be made whole. No IMAGE is ever written.\n"
+    "dumps, and what could not be made whole. No IMAGE is ever written, and an\n"
+    "existing OUTPUT is replaced only when -f is given.\n"
     "\n"
     "  -o, --output=OUTPUT  write the merged image to OUTPUT\n"
+    "  -f, --force          replace OUTPUT if it exists (never an IMAGE, nor a\n"
+    "                       file without any write permission)\n"
     "  -h, --help           print this help and exit\n"
     "  --version            print the version and exit\n"
     "  --                   end the options: every argument after it is an IMAGE\n"
     "\n"
-    "Options may stand anywhere among the images. --help and --version answer\n"
+    "Options may stand anywhere among the images, and a long option may be\n"
+    "shortened to any prefix that names no other. --help and --version answer\n"
     "whatever else the command line holds, --help first.\n"
     "\n"
     "Exit status: 0 when the image was written; 1 when an IMAGE cannot be read, no\n"
-    "disk of the set was found, or OUTPUT could not be written; 2 for a wrong\n"
-    "command line.\n";
+    "disk of the set was found, OUTPUT exists and no -f was given, or OUTPUT could\n"
+    "not be written; 2 for a wrong command line.\n";
 
 }  // namespace d88merge

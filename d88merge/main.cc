@@ -3,26 +3,26 @@
 #include "cli/command_line.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
-#include "d88merge/command_line.h"
 #include "d88merge/help_text.h"
+#include "d88merge/merge_options.h"
 #include "d88merge/merge_tool.h"
 
 int main(int argc, char** argv) {
-  const d88merge::CommandLine line = d88merge::parseCommandLine(argc, argv);
-  using Action = d88merge::CommandLine::Action;
-  if (line.action == Action::kHelp || line.action == Action::kVersion) {
-    if (line.action == Action::kHelp) {
+  const d88merge::MergeRequest request = d88merge::readMergeRequest(argc, argv);
+  using Action = d88merge::MergeRequest::Action;
+  if (request.action == Action::kHelp || request.action == Action::kVersion) {
+    if (request.action == Action::kHelp) {
       std::fputs(d88merge::kMergeHelp, stdout);
     } else {
       cli::printVersion("d88merge");
     }
     return cli::finishStandardOutput("d88merge") ? 0 : 1;
   }
-  if (line.action == Action::kUsageError) {
-    std::fprintf(stderr, "d88merge: %s\nTry 'd88merge --help'.\n", line.error.c_str());
+  if (request.action == Action::kUsageError) {
+    std::fprintf(stderr, "d88merge: %s\nTry 'd88merge --help'.\n", request.error.c_str());
     return cli::kUsageErrorStatus;
   }
   cli::treatFileSizeLimitAsWriteError();
-  const int status = d88merge::mergeFiles(line.output, line.inputs);
+  const int status = d88merge::mergeFiles(request.output, request.inputs, request.force);
   return cli::finishStandardOutput("d88merge") ? status : 1;
 }

@@ -46,7 +46,7 @@ std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
 
 }  // namespace
 
-int mergeFiles(const std::string& output, const std::vector<std::string>& inputs) {
+int mergeFiles(const std::string& output, const std::vector<std::string>& inputs, bool replace) {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> sources;
   // Every input, under every name that leads to it: none is ever replaced. Its
@@ -86,6 +86,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     fail(shownOutput + ": is an input; not replaced");
     return 1;
   }
+  const std::string exists = shownOutput + " exists; give -f to replace it";
+  if (!replace && output::nameIsTaken(output.c_str())) {
+    fail(exists);
+    return 1;
+  }
 
   const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources);
   if (disks.empty()) {
@@ -101,11 +106,15 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     return 1;
   }
   std::string reason;
-  switch (output::writeFileReplacing(output.c_str(), image.data(), image.size(), keep, &reason)) {
+  output::WriteOptions options;
+  options.replaceExisting = replace;
+  switch (output::writeFileReplacing(output.c_str(), image.data(), image.size(), keep, &reason,
+                                     options)) {
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
       fail(shownOutput + ": is an input; not replaced");
       return 1;
+    case output::StoreResult::kExists: fail(exists); return 1;
     case output::StoreResult::kFailed:
       fail("cannot write " + shownOutput + ": " + reason);
       return 1;

@@ -115,12 +115,21 @@ bool ProtectedFile::isNamedBy(const char* name) const {
          sameFolder(folderOf(output), folderOf(path_));
 }
 
+bool nameIsTaken(const char* name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
-                               const ProtectedFile& keep, std::string* reason) {
-  // Looked at first, so that nothing is written for the image's name, and again
-  // by the platform just before the name is replaced.
+                               const ProtectedFile& keep, std::string* reason,
+                               const WriteOptions& options) {
+  // Looked at first, so that nothing is written for the image's name or a name
+  // that is not to be replaced, and again by the platform just before the name
+  // is taken.
   if (keep.isNamedBy(name)) return StoreResult::kProtected;
-  return platform::storeFile(name, data, size, keep, reason);
+  if (!options.replaceExisting && nameIsTaken(name)) return StoreResult::kExists;
+  return platform::storeFile(name, data, size, keep, options, reason);
 }
 
 }  // namespace output

@@ -17,7 +17,22 @@ namespace output {
 enum class StoreResult {
   kStored,
   kProtected,  // the name leads to the image being read; nothing was written
+  kExists,     // a file stands under the name, and it was not to be replaced
   kFailed,     // the reason is in *reason
+};
+
+// How writeFileReplacing goes about it; the defaults are the programs' way.
+struct WriteOptions {
+  // False: a file (or a link) standing under the name is left as it is, even
+  // one that comes in while the new file is written (kExists).
+  bool replaceExisting = true;
+  // For the tests. False: the new file is created under its temporary name even
+  // where the system can create it without a name.
+  bool unnamedFiles = true;
+  // For the tests. Called with the temporary name once the new file is complete
+  // under it and the output's name was found not to lead to the image, just
+  // before the new file replaces the output.
+  void (*beforeReplace)(const char* temporary) = nullptr;
 };
 
 // Where cut files go: the working folder, or anything else that keeps named
@@ -63,17 +78,24 @@ class ProtectedFile {
   std::vector<ProtectedFile> others_;
 };
 
+// True when something that a write would replace stands under `name`: a file,
+// or a link of any kind, even one that leads nowhere. A folder is never replaced.
+bool nameIsTaken(const char* name);
+
 // Writes `size` bytes as the file `name`, raw. The bytes go to a new file beside
-// `name` with the permissions of any new file (on Linux without a name until it
-// is complete, elsewhere under a temporary name no one else uses), and that file
-// replaces `name` once it is complete. Whatever stood under `name` or any other
-// name is never opened, written or followed, and on failure or an interruption
-// by SIGINT, SIGTERM or SIGHUP an existing file of that name stays as it was and
-// no partial file is left. A `name` that leads to `keep` is left alone
-// (kProtected); so is an existing file the user may not write (kFailed, with the
-// system's reason).
+// `name` (on Linux without a name until it is complete, elsewhere under a
+// temporary name no one else uses), and that file replaces `name` once it is
+// complete. The new file has the permissions of any new file, or in place of a
+// file on POSIX systems that file's permission bits. Whatever stood under
+// `name` or any other name is never opened, written or followed, and on failure
+// or an interruption by SIGINT, SIGTERM or SIGHUP an existing file of that name
+// stays as it was and no partial file is left. A `name` that leads to `keep` is
+// left alone (kProtected); so is an existing file that the user may not write,
+// or that has no write permission bit at all (read-only on Windows), whoever
+// the user is (kFailed, with the system's reason).
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,
-                               const ProtectedFile& keep, std::string* reason);
+                               const ProtectedFile& keep, std::string* reason,
+                               const WriteOptions& options = WriteOptions());
 
 // Keeps each file in the working folder, by writeFileReplacing, never replacing
 // `keep`.

@@ -20,18 +20,10 @@ namespace platform {
 // before any name leads to it, and an interruption by a signal (or a console
 // control event) removes it.
 StoreResult storeFile(const char* name, const void* data, std::size_t size,
-                      const ProtectedFile& keep, std::string* reason);
+                      const ProtectedFile& keep, const WriteOptions& options, std::string* reason);
 
 // A number told apart from that of any other process running at the same time.
 std::uint64_t processNumber();
-
-// Seams for the tests, unused in the programs. Called with the temporary name
-// once the new file is complete under it and the output's name was found not to
-// lead to the image, just before the new file replaces the output.
-extern void (*beforeReplaceForTest)(const char* temporary);
-// False: the new file is created under its temporary name even where the
-// system can create it without a name.
-extern bool unnamedFilesForTest;
 
 }  // namespace platform
 }  // namespace output

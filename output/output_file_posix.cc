@@ -26,9 +26,6 @@
 namespace output {
 namespace platform {
 
-void (*beforeReplaceForTest)(const char* temporary) = nullptr;
-bool unnamedFilesForTest = true;
-
 namespace {
 
 // Clashes come from another run picking the same name at once, or from a file
@@ -120,24 +117,44 @@ int writeAndClose(int fd, const void* data, std::size_t size) {
   return error;
 }
 
+// The permission bits a new file is given in place of an existing one; none
+// (kNewFileMode) where nothing stands under the name.
+constexpr int kNewFileMode = -1;
+
 // An existing file under `name` that the user may not write is not replaced,
-// as the system would refuse to open it for writing. The system's error, or 0.
-int refusalToWrite(const char* name) {
+// as the system would refuse to open it for writing; nor is one without any
+// write permission bit, which the system lets the privileged write. The
+// system's error, or 0, with the file's permission bits in *mode.
+int refusalToWrite(const char* name, int* mode) {
+  *mode = kNewFileMode;
   struct stat info;
   if (lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0) return 0;
-  return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return errno;
+  }
+  *mode = static_cast<int>(info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+  return 0;
+}
+
+// Gives the new file open as fd the mode of the file it replaces. A file
+// system that keeps no modes refuses, and the file keeps what it has.
+void giveMode(int fd, int mode) {
+  if (mode != kNewFileMode) (void)fchmod(fd, static_cast<mode_t>(mode));
 }
 
 enum class Created { kDone, kNameTaken, kFailed };
 
-// Creates `path` exclusively as a new file with the permissions of any new file
-// and writes the bytes. Nothing standing under `path` is ever opened. kFailed,
-// with the system's error in *error, leaves no file under `path`.
-Created writeNamedFile(const std::string& path, const void* data, std::size_t size, int* error) {
+// Creates `path` exclusively as a new file with the permissions of any new file,
+// or `mode`, and writes the bytes. Nothing standing under `path` is ever opened.
+// kFailed, with the system's error in *error, leaves no file under `path`.
+Created writeNamedFile(const std::string& path, const void* data, std::size_t size, int mode,
+                       int* error) {
   setPending(path);
-  // 0666: the umask alone decides, as for any new file. O_EXCL refuses whatever
-  // stands under the name, a link included, even one that leads nowhere.
+  // 0666: the umask decides, as for any new file, unless `mode` is given.
+  // O_EXCL refuses whatever stands under the name, a link included, even one
+  // that leads nowhere.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     clearPending();
@@ -145,6 +162,7 @@ Created writeNamedFile(const std::string& path, const void* data, std::size_t si
     *error = errno;
     return Created::kFailed;
   }
+  giveMode(fd, mode);
   *error = writeAndClose(fd, data, size);
   if (*error != 0) {
     unlink(path.c_str());
@@ -175,11 +193,12 @@ bool linkUnnamed(int fd, const char* path) {
 
 enum class Unnamed { kNamedAsOutput, kNamedTemporary, kUnsupported, kFailed };
 
-// Writes the bytes to a new file without a name in the folder of `name`, then
-// names it: `name` itself when nothing stands there, else a temporary name, in
+// Writes the bytes to a new file without a name in the folder of `name`, gives
+// it `mode` (kNewFileMode: the permissions of any new file), then names it:
+// `name` itself when nothing stands there, else a temporary name, in
 // *temporary. kUnsupported when the system or the file system offers no such
 // file, or cannot name one.
-Unnamed writeUnnamedFile(const char* name, const void* data, std::size_t size,
+Unnamed writeUnnamedFile(const char* name, const void* data, std::size_t size, int mode,
                          std::string* temporary, int* error) {
   const int fd = open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -192,6 +211,7 @@ Unnamed writeUnnamedFile(const char* name, const void* data, std::size_t size,
     close(fd);
     return Unnamed::kFailed;
   }
+  giveMode(fd, mode);
   Unnamed named = Unnamed::kUnsupported;
   struct stat info;
   if (lstat(name, &info) != 0 && errno == ENOENT && linkUnnamed(fd, name)) {
@@ -277,10 +297,45 @@ Exchange exchangeNames(const char* from, const char* to, const ProtectedFile& ke
 }
 #endif
 
+// Gives `from` the name `to` unless something stands there. The system's
+// error, or 0: EEXIST when something does.
+int renameWithoutReplacing(const char* from, const char* to) {
+#if defined(D88CUT_EXCHANGE)
+  if (renameWith(from, to, kRenameNoReplace) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+  // A second name, which the system never gives over an existing entry.
+  if (link(from, to) == 0) {
+    unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // A file system without links: looked at just before the rename.
+  struct stat info;
+  if (lstat(to, &info) == 0) return EEXIST;
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+// Gives the complete file `temporary` the name `name` where nothing stands
+// there. kExists, removing `temporary`, where something does.
+StoreResult takeFreeName(const std::string& temporary, const char* name, std::string* reason) {
+  const InterruptsHeld held;
+  int error = renameWithoutReplacing(temporary.c_str(), name);
+  struct stat info;
+  // A folder is never replaced, asked or not.
+  if (error == EEXIST && lstat(name, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (error != 0) unlink(temporary.c_str());
+  clearPending();
+  if (error == 0) return StoreResult::kStored;
+  if (error == EEXIST) return StoreResult::kExists;
+  *reason = systemReason(error);
+  return StoreResult::kFailed;
+}
+
 // Gives the complete file `temporary` the name `name`, in place of what stands
-// there unless that is `keep`.
+// there unless that is `keep` (or, by `options`, anything).
 StoreResult replaceName(const std::string& temporary, const char* name, const ProtectedFile& keep,
-                        std::string* reason) {
+                        const WriteOptions& options, std::string* reason) {
   // Checked as late as possible: the name is looked at just before it is
   // replaced, and on Linux what the exchange swapped out is looked at again.
   if (keep.isNamedBy(name)) {
@@ -288,7 +343,8 @@ StoreResult replaceName(const std::string& temporary, const char* name, const Pr
     clearPending();
     return StoreResult::kProtected;
   }
-  if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
+  if (options.beforeReplace != nullptr) options.beforeReplace(temporary.c_str());
+  if (!options.replaceExisting) return takeFreeName(temporary, name, reason);
   const InterruptsHeld held;
   int error = 0;
   StoreResult result = StoreResult::kFailed;
@@ -321,19 +377,20 @@ StoreResult replaceName(const std::string& temporary, const char* name, const Pr
 }  // namespace
 
 StoreResult storeFile(const char* name, const void* data, std::size_t size,
-                      const ProtectedFile& keep, std::string* reason) {
+                      const ProtectedFile& keep, const WriteOptions& options, std::string* reason) {
   catchInterrupts();
-  int error = refusalToWrite(name);
+  int mode = kNewFileMode;
+  int error = refusalToWrite(name, &mode);
   if (error != 0) {
     *reason = systemReason(error);
     return StoreResult::kFailed;
   }
   std::string temporary;
 #if defined(D88CUT_UNNAMED_FILES)
-  if (unnamedFilesForTest) {
-    switch (writeUnnamedFile(name, data, size, &temporary, &error)) {
+  if (options.unnamedFiles) {
+    switch (writeUnnamedFile(name, data, size, mode, &temporary, &error)) {
       case Unnamed::kNamedAsOutput: clearPending(); return StoreResult::kStored;
-      case Unnamed::kNamedTemporary: return replaceName(temporary, name, keep, reason);
+      case Unnamed::kNamedTemporary: return replaceName(temporary, name, keep, options, reason);
       case Unnamed::kFailed: *reason = systemReason(error); return StoreResult::kFailed;
       case Unnamed::kUnsupported: break;
     }
@@ -343,7 +400,7 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
   for (int attempt = 0; attempt < kTemporaryNameAttempts && created == Created::kNameTaken;
        ++attempt) {
     temporary = temporaryName(name);
-    created = writeNamedFile(temporary, data, size, &error);
+    created = writeNamedFile(temporary, data, size, mode, &error);
   }
   if (created == Created::kNameTaken) {
     *reason = "every temporary name tried beside it was taken";
@@ -353,7 +410,7 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
     *reason = systemReason(error);
     return StoreResult::kFailed;
   }
-  return replaceName(temporary, name, keep, reason);
+  return replaceName(temporary, name, keep, options, reason);
 }
 
 std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }

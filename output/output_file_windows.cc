@@ -8,9 +8,6 @@
 namespace output {
 namespace platform {
 
-void (*beforeReplaceForTest)(const char* temporary) = nullptr;
-bool unnamedFilesForTest = true;
-
 namespace {
 
 // Clashes come from another run picking the same name at once, or from a file
@@ -101,17 +98,29 @@ NewFileResult writeNewFile(const std::string& path, const void* data, std::size_
   return NewFileResult::kWritten;
 }
 
-// Renames `from` to `to`, replacing any file standing under `to`. False, with
-// the system's reason in *reason, when `to` cannot be replaced: a read-only file
-// stays as it is.
-bool replaceFile(const std::string& from, const char* to, std::string* reason) {
+// Renames `from` to `to`, replacing any file standing under `to` when
+// `replaceExisting`. kFailed, with the system's reason in *reason, when `to`
+// cannot be replaced: a read-only file stays as it is.
+StoreResult replaceFile(const std::string& from, const char* to, bool replaceExisting,
+                        std::string* reason) {
   // Another process replacing the same name at the same moment holds it for that
   // moment, and the system says "access denied" then: such a refusal passes.
   constexpr int kAttempts = 200;
   DWORD error = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (MoveFileExA(from.c_str(), to, MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    if (MoveFileExA(from.c_str(), to, replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != 0) {
+      return StoreResult::kStored;
+    }
     error = GetLastError();
+    if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+      // A folder is never replaced, asked or not.
+      const DWORD attributes = GetFileAttributesA(to);
+      if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return StoreResult::kExists;
+      }
+      error = ERROR_ACCESS_DENIED;
+      break;
+    }
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     // A folder or a read-only file under the name refuses for good.
     const DWORD attributes = GetFileAttributesA(to);
@@ -122,13 +131,13 @@ bool replaceFile(const std::string& from, const char* to, std::string* reason) {
     Sleep(1 + attempt % 4);
   }
   *reason = systemReason(error);
-  return false;
+  return StoreResult::kFailed;
 }
 
 }  // namespace
 
 StoreResult storeFile(const char* name, const void* data, std::size_t size,
-                      const ProtectedFile& keep, std::string* reason) {
+                      const ProtectedFile& keep, const WriteOptions& options, std::string* reason) {
   catchControlEvents();
   // A read-only file is not replaced: refused before anything is written.
   const DWORD attributes = GetFileAttributesA(name);
@@ -156,8 +165,8 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
   if (keep.isNamedBy(name)) {
     result = StoreResult::kProtected;
   } else {
-    if (beforeReplaceForTest != nullptr) beforeReplaceForTest(temporary.c_str());
-    if (replaceFile(temporary, name, reason)) result = StoreResult::kStored;
+    if (options.beforeReplace != nullptr) options.beforeReplace(temporary.c_str());
+    result = replaceFile(temporary, name, options.replaceExisting, reason);
   }
   if (result != StoreResult::kStored) DeleteFileA(temporary.c_str());
   clearPending();

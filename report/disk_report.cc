@@ -14,6 +14,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "diskset/file_kind.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
 #include "text/format.h"
@@ -503,17 +504,7 @@ class DiskReporter {
 // Why the file at `path` is no image to open, or an empty text when it may be
 // one. A FIFO is never opened: opening one waits for a writer.
 std::string notAnImage(const char* path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error) return "";  // opening it says why
-  switch (status.type()) {
-    case fs::file_type::directory: return std::make_error_code(std::errc::is_a_directory).message();
-    case fs::file_type::character: return "it is a character device, not an image file";
-    case fs::file_type::block: return "it is a block device, not an image file";
-    case fs::file_type::fifo: return "it is a FIFO, not an image file";
-    case fs::file_type::socket: return "it is a socket, not an image file";
-    default: return "";
-  }
+  return diskset::notAnImageReason(diskset::fileKindAt(path));
 }
 
 // What the reading of a dump of another format found, and why it stopped.

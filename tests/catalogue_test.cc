@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cutting/cutter.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -66,7 +65,7 @@ TEST(Catalogue, EveryCutFitsTheTransferBuffer) {
     });
   }
   EXPECT_EQ(files, 39);
-  EXPECT_EQ(sizeof cutting::transferBuffer, 327680u);
+  EXPECT_EQ(diskset::kTransferBufferSize, 327680);
 }
 
 }  // namespace

@@ -262,6 +262,20 @@ TEST_F(D88CutTest, AFifoGivenAsTheImageFailsAtOnceWithTheOpenMessage) {
 }
 #endif
 
+#if !defined(_WIN32)
+TEST_F(D88CutTest, ADeviceGivenAsTheImageIsRefusedUnread) {
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    const RunResult run = testing_support::runProgram(kTool, {device}, work, "timeout 10 ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "d88cut: cannot open " + std::string(device) +
+                           ": it is a character device, not an image file\n");
+    EXPECT_TRUE(written().empty());
+  }
+}
+#endif
+
 TEST_F(D88CutTest, ImagesWithNothingToRecogniseExitQuietly) {
   Disk blank = d88build::standardDisk(7);
   Disk noLabelSector = setDisk(2, 8);

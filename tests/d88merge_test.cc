@@ -112,9 +112,9 @@ class D88MergeTest : public ::testing::Test {
 
 TEST_F(D88MergeTest, ThreeDamagedDumpsGiveTheUndamagedDisk) {
   writeThreeDumps();
-  // An earlier file of the output's name is replaced.
+  // An earlier file of the output's name is replaced, as -f asks.
   testing_support::writeBytes(file("merged.d88"), Bytes{'o', 'l', 'd'});
-  const RunResult run = merge({"-o", "merged.d88", "dump1.d88", "dump2.d88", "dump3.d88"});
+  const RunResult run = merge({"-f", "-o", "merged.d88", "dump1.d88", "dump2.d88", "dump3.d88"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, console(kThreeDumpReport));
   EXPECT_EQ(run.err, "");
@@ -303,13 +303,67 @@ TEST_F(D88MergeTest, TheOutputIsNeverAnInput) {
 #endif
   const std::vector<std::string> folder = listDir(work);
   for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const RunResult run = merge({"dump1.d88", "dump2.d88", "dump3.d88", "-o", name});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, console("d88merge: " + name + ": is an input; not replaced\n"));
-    EXPECT_TRUE(readFile(file("dump2.d88")) == before);
+    for (const char* force : {"", "-f", "--force"}) {
+      SCOPED_TRACE(name + " " + force);
+      std::vector<std::string> args = {"dump1.d88", "dump2.d88", "dump3.d88", "-o", name};
+      if (*force != '\0') args.insert(args.begin(), force);
+      const RunResult run = merge(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, console("d88merge: " + name + ": is an input; not replaced\n"));
+      EXPECT_TRUE(readFile(file("dump2.d88")) == before);
+      EXPECT_EQ(listDir(work), folder);
+    }
+  }
+  // From the folder beside it, as a user who forgot to name a new output.
+  fs::create_directory(scratch.path() / "beside");
+  const RunResult run = testing_support::runProgram(
+      kMerge, {"-f", "-o", "../work/dump1.d88", "../work/dump2.d88", "../work/dump1.d88"},
+      scratch.path() / "beside");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, console("d88merge: ../work/dump1.d88: is an input; not replaced\n"));
+  EXPECT_EQ(listDir(work), folder);
+}
+
+TEST_F(D88MergeTest, AnExistingOutputIsReplacedOnlyWithForce) {
+  writeDumps({{setDisk(0, 1)}});
+  const Bytes older = {'o', 'l', 'd'};
+  std::vector<std::string> outputs = {"out.d88"};
+#if !defined(_WIN32)
+  // Named as d88merge names files: escaped. A link that leads nowhere is
+  // replaced as a file is, so it is refused as one.
+  outputs.push_back("out\x1B[2J.d88");
+  fs::create_symlink("nowhere", work / "dangling.d88");
+  outputs.push_back("dangling.d88");
+#endif
+  const std::string shown[] = {"out.d88", "out\\x1B[2J.d88", "dangling.d88"};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& output = outputs[i];
+    SCOPED_TRACE(shown[i]);
+    if (output != "dangling.d88") testing_support::writeBytes(file(output), older);
+    const std::vector<std::string> folder = listDir(work);
+    const RunResult refused = merge({"-o", output, "dump1.d88"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, console("d88merge: " + shown[i] + " exists; give -f to replace it\n"));
     EXPECT_EQ(listDir(work), folder);
+    if (output == "dangling.d88") {
+      EXPECT_EQ(fs::read_symlink(work / output), "nowhere");
+    } else {
+      EXPECT_EQ(readFile(file(output)), older);
+    }
+    for (const char* force : {"-f", "--force", "--fo"}) {
+      SCOPED_TRACE(force);
+      const RunResult replaced = merge({"dump1.d88", force, "-o", output});
+      EXPECT_EQ(replaced.status, 0) << replaced.err;
+      EXPECT_EQ(replaced.err, "");
+      const std::string wrote = console("wrote " + shown[i] + ": 1 disk (A), 348848 bytes\n");
+      ASSERT_GE(replaced.out.size(), wrote.size());
+      EXPECT_EQ(replaced.out.substr(replaced.out.size() - wrote.size()), wrote);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / output)));
+      EXPECT_TRUE(readFile(file(output)) == readFile(file("dump1.d88")));
+      EXPECT_EQ(listDir(work), folder);
+    }
   }
 }
 

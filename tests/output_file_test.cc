@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "output/output_file_platform.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -120,6 +119,46 @@ TEST(OutputFileTest, AFailureNamesItsCauseAndLeavesNoTemporaryFile) {
 #endif
 }
 
+// A file that comes under the name while the new one is written.
+std::string lateDir;
+
+void plantLateFile(const char*) {
+  testing_support::writeBytes((fs::path(lateDir) / "LATE").string(), Bytes{'l', 'a', 't', 'e'});
+}
+
+TEST(OutputFileTest, WhatStandsUnderTheNameIsKeptWhenNotToBeReplaced) {
+  ScopedTempDir dir;
+  const Bytes older = {'o', 'l', 'd'};
+  testing_support::writeBytes(dir.file("OUT"), older);
+  fs::create_directory(dir.path() / "FOLDER");
+  output::WriteOptions options;
+  options.replaceExisting = false;
+  std::string reason;
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kExists);
+  EXPECT_EQ(readFile(dir.file("OUT")), older);
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("NEW").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kStored);
+  EXPECT_EQ(readFile(dir.file("NEW")), (Bytes{'n', 'e', 'w'}));
+  // A folder is never replaced: the failure it always was.
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("FOLDER").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kFailed);
+  EXPECT_FALSE(reason.empty());
+  // Looked at again as the new file takes the name.
+  lateDir = dir.path().string();
+  options.unnamedFiles = false;
+  options.beforeReplace = plantLateFile;
+  EXPECT_EQ(
+      writeFileReplacing(dir.file("LATE").c_str(), "new", 3, ProtectedFile(), &reason, options),
+      StoreResult::kExists);
+  EXPECT_EQ(readFile(dir.file("LATE")), (Bytes{'l', 'a', 't', 'e'}));
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"FOLDER", "LATE", "NEW", "OUT"}));
+  EXPECT_TRUE(listDir(dir.path() / "FOLDER").empty());
+}
+
 // A folder that gives each spelling of a name an index number of its own holds
 // one entry for both; a case-sensitive one stands in for it here with two files.
 TEST(OutputFileTest, TheImageIsKnownByItsNameInAnyCaseInItsFolderAndByItsStamp) {
@@ -183,13 +222,12 @@ TEST(OutputFileTest, AnImageSwappedUnderTheNameAtTheLastMomentIsSwappedBack) {
     testing_support::writeBytes(dir.file("MUS100"), older);
     const ProtectedFile keep = ProtectedFile::at(dir.file("image.d88").c_str());
     swapDir = dir.path().string();
-    output::platform::unnamedFilesForTest = unnamed;
-    output::platform::beforeReplaceForTest = swapImageAndOutput;
+    output::WriteOptions options;
+    options.unnamedFiles = unnamed;
+    options.beforeReplace = swapImageAndOutput;
     std::string reason;
     const StoreResult result =
-        writeFileReplacing(dir.file("MUS100").c_str(), "x", 1, keep, &reason);
-    output::platform::beforeReplaceForTest = nullptr;
-    output::platform::unnamedFilesForTest = true;
+        writeFileReplacing(dir.file("MUS100").c_str(), "x", 1, keep, &reason, options);
     EXPECT_EQ(result, StoreResult::kProtected);
     // The image stands where the other process put it, whole.
     EXPECT_EQ(readFile(dir.file("MUS100")), image);
@@ -200,6 +238,45 @@ TEST(OutputFileTest, AnImageSwappedUnderTheNameAtTheLastMomentIsSwappedBack) {
 #endif
 
 #if !defined(_WIN32)
+// By a new file with a name and by one without: a replaced file's mode is
+// kept, and a file without any write permission bit stays, whoever runs this.
+TEST(OutputFileTest, AReplacedFileKeepsItsModeAndOneWithoutAWriteBitStays) {
+  struct Case {
+    fs::perms mode;
+    StoreResult result;
+  };
+  const Case cases[] = {
+      {fs::perms(0640), StoreResult::kStored}, {fs::perms(0600), StoreResult::kStored},
+      {fs::perms(0755), StoreResult::kStored}, {fs::perms(0444), StoreResult::kFailed},
+      {fs::perms::none, StoreResult::kFailed},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed" : "named") << " 0" << std::oct
+                                      << static_cast<unsigned>(c.mode));
+      ScopedTempDir dir;
+      const Bytes older = {'o', 'l', 'd'};
+      testing_support::writeBytes(dir.file("OUT"), older);
+      fs::permissions(dir.path() / "OUT", c.mode);
+      output::WriteOptions options;
+      options.unnamedFiles = unnamed;
+      std::string reason;
+      EXPECT_EQ(
+          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason, options),
+          c.result);
+      EXPECT_EQ(fs::status(dir.path() / "OUT").permissions(), c.mode);
+      if (c.result == StoreResult::kFailed) {
+        EXPECT_EQ(reason, "Permission denied");
+        fs::permissions(dir.path() / "OUT", fs::perms::owner_all);
+        EXPECT_EQ(readFile(dir.file("OUT")), older);
+      } else {
+        EXPECT_EQ(readFile(dir.file("OUT")), (Bytes{'n', 'e', 'w'}));
+      }
+      EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"OUT"});
+    }
+  }
+}
+
 void raiseTerm(const char*) { std::raise(SIGTERM); }
 
 // SIGTERM between the new file's completion and its naming ends the process as
@@ -222,10 +299,11 @@ TEST(OutputFileDeathTest, AnInterruptionLeavesNoTemporaryFile) {
     if (c.existing) testing_support::writeBytes(dir.file("OUT"), older);
     EXPECT_EXIT(
         {
-          output::platform::unnamedFilesForTest = c.unnamed;
-          output::platform::beforeReplaceForTest = raiseTerm;
+          output::WriteOptions options;
+          options.unnamedFiles = c.unnamed;
+          options.beforeReplace = raiseTerm;
           std::string reason;
-          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason);
+          writeFileReplacing(dir.file("OUT").c_str(), "new", 3, ProtectedFile(), &reason, options);
           std::exit(0);
         },
         testing::KilledBySignal(SIGTERM), "");

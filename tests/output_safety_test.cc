@@ -46,6 +46,7 @@ using testing_support::setDisk;
 
 const std::string kCutter = D88CUT_PATH;
 const std::string kInfo = D88INFO_PATH;
+const std::string kMerge = D88MERGE_PATH;
 
 // The name each output's temporary file had when it was fixed.
 std::string oldTemporaryName(const std::string& name) { return name + ".d88cut-tmp"; }
@@ -258,15 +259,15 @@ INSTANTIATE_TEST_SUITE_P(Planted, HostileFolderTest, ::testing::ValuesIn(kHostil
                          });
 
 #if !defined(_WIN32)
-TEST_F(OutputSafetyTest, AnOutputGetsTheModeOfANewFileWhateverStoodUnderItsName) {
+TEST_F(OutputSafetyTest, ANewOutputGetsTheModeOfANewFileAndAReplacedOneKeepsItsOwn) {
   for (const mode_t mask : {022, 077, 002}) {
     SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
     fs::remove_all(work);
     fs::create_directory(work);
-    const std::pair<const char*, fs::perms> standing[] = {
-        {"DRIVER", fs::perms(0600)},
-        {"ADPCM", fs::perms::none},
-        {"MUS100", fs::perms(0755)},
+    // A leftover of an old temporary name, never an output, stays as it is.
+    const std::map<std::string, fs::perms> standing = {
+        {"DRIVER", fs::perms(0600)},           {"ADPCM", fs::perms(0640)},
+        {"MUS100", fs::perms(0755)},           {"MUS101", fs::perms(0606)},
         {"ADPCM.d88cut-tmp", fs::perms::none},
     };
     for (const auto& [name, mode] : standing) {
@@ -279,8 +280,12 @@ TEST_F(OutputSafetyTest, AnOutputGetsTheModeOfANewFileWhateverStoodUnderItsName)
     EXPECT_EQ(run.status, 0) << run.err;
     expectPlainFiles(work);
     for (const std::string& name : outputNames()) {
-      EXPECT_EQ(fs::status(work / name).permissions(), fs::perms(0666 & ~mask)) << name;
+      const auto stood = standing.find(name);
+      const fs::perms expected = stood != standing.end() ? stood->second : fs::perms(0666 & ~mask);
+      EXPECT_EQ(fs::status(work / name).permissions(), expected) << name;
     }
+    EXPECT_EQ(fs::status(work / "ADPCM.d88cut-tmp").permissions(), fs::perms::none);
+    EXPECT_EQ(readFile((work / "ADPCM.d88cut-tmp").string()), textBytes("older"));
   }
 }
 #endif
@@ -512,10 +517,74 @@ TEST_F(OutputSafetyTest, AWriteProtectedOutputIsNotReplaced) {
   expectPlainFiles(work, {"MUS100"});
   EXPECT_EQ(strays(work), std::vector<std::string>());
 #if !defined(_WIN32)
-  // Root, whom the system lets write it, replaces it as any other file.
+  // Root, whom the system would let write it, leaves it as the user had to.
   const RunResult asRoot = testing_support::runProgram(kCutter, {imagePath()}, work);
-  EXPECT_EQ(asRoot.status, 0) << asRoot.err;
+  EXPECT_EQ(asRoot.status, 1);
+  EXPECT_EQ(asRoot.out, plainOut);
+  EXPECT_EQ(asRoot.err, run.err);
+  EXPECT_TRUE(readFile((work / "MUS100").string()) == older);
+  EXPECT_EQ(fs::status(work / "MUS100").permissions(), fs::perms(0444));
+  EXPECT_EQ(strays(work), std::vector<std::string>());
+#endif
+}
+
+// Whoever runs them, d88cut and d88merge -f replace no file that has no write
+// permission bit at all; a file with one is replaced and keeps its mode.
+TEST_F(OutputSafetyTest, AnOutputWithoutAnyWriteBitIsNotReplacedByAnyone) {
+#if defined(_WIN32)
+  const char* refusal = ": Access";  // the system's text for the read-only attribute
+  const std::vector<fs::perms> modes = {fs::perms(0444)};
+#else
+  const char* refusal = ": Permission denied\n";
+  const std::vector<fs::perms> modes = {fs::perms(0444), fs::perms::none, fs::perms(0555)};
+#endif
+  const Bytes older = textBytes("older, protected");
+  for (const fs::perms mode : modes) {
+    SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << static_cast<unsigned>(mode));
+    fs::remove_all(work);
+    fs::create_directory(work);
+    for (const char* name : {"MUS100", "merged.d88"}) {
+      testing_support::writeBytes((work / name).string(), older);
+      fs::permissions(work / name, mode);
+    }
+    const RunResult cut = testing_support::runProgram(kCutter, {imagePath()}, work);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.out, plainOut);
+    const std::string cutRefusal = "d88cut: cannot write MUS100";
+    EXPECT_EQ(cut.err.rfind(cutRefusal + refusal, 0), 0u) << cut.err;
+    const RunResult merge =
+        testing_support::runProgram(kMerge, {"-f", "-o", "merged.d88", imagePath()}, work);
+    EXPECT_EQ(merge.status, 1);
+    const std::string mergeRefusal = "d88merge: cannot write merged.d88";
+    EXPECT_EQ(merge.err.rfind(mergeRefusal + refusal, 0), 0u) << merge.err;
+    for (const char* name : {"MUS100", "merged.d88"}) {
+      EXPECT_TRUE(readFile((work / name).string()) == older) << name;
+      EXPECT_EQ(fs::status(work / name).permissions(), mode) << name;
+    }
+    expectPlainFiles(work, {"MUS100"});
+    EXPECT_EQ(strays(work, {"merged.d88"}), std::vector<std::string>());
+    fs::permissions(work / "MUS100", fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(work / "merged.d88", fs::perms::owner_write, fs::perm_options::add);
+  }
+#if !defined(_WIN32)
+  // One write bit, that of the group, is enough for root, and stays the mode.
+  if (geteuid() != 0) return;
+  fs::remove_all(work);
+  fs::create_directory(work);
+  for (const char* name : {"MUS100", "merged.d88"}) {
+    testing_support::writeBytes((work / name).string(), older);
+    fs::permissions(work / name, fs::perms(0464));
+  }
+  const RunResult cut = testing_support::runProgram(kCutter, {imagePath()}, work);
+  EXPECT_EQ(cut.status, 0) << cut.err;
   expectPlainFiles(work);
+  const RunResult merge =
+      testing_support::runProgram(kMerge, {"-f", "-o", "merged.d88", imagePath()}, work);
+  EXPECT_EQ(merge.status, 0) << merge.err;
+  EXPECT_TRUE(readFile((work / "merged.d88").string()) == image);
+  for (const char* name : {"MUS100", "merged.d88"}) {
+    EXPECT_EQ(fs::status(work / name).permissions(), fs::perms(0464)) << name;
+  }
 #endif
 }
 
