@@ -145,7 +145,8 @@ std::string makeSymlink(const fs::path& to, const fs::path& at) {
   std::error_code error;
   fs::create_symlink(to, at, error);
   return error ? "symbolic links cannot be made here (" + error.message() +
-                     "; Windows allows them only with a privilege)"
+                     "): Windows makes them only in Developer Mode or for an administrator, "
+                     "wine not at all"
                : "";
 }
 
@@ -183,7 +184,8 @@ const Hostile kHostiles[] = {
      [](const fs::path& at, const fs::path&) {
 #if defined(_WIN32)
        (void)at;
-       return std::string("Windows has no FIFOs");
+       return std::string(
+           "Windows has no FIFOs: the test of a FIFO under a temporary name runs on Linux");
 #else
        return mkfifo(at.string().c_str(), 0666) == 0 ? std::string() : "mkfifo failed";
 #endif
@@ -312,8 +314,8 @@ class ImageLinkTest : public OutputSafetyTest, public ::testing::WithParamInterf
 TEST_P(ImageLinkTest, ALinkToTheImageUnderAnOutputNameIsNotReplaced) {
   std::error_code error;
   if (GetParam().symbolic) {
-    fs::create_symlink(imagePath(), work / "MUS100", error);
-    if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+    const std::string why = makeSymlink(imagePath(), work / "MUS100");
+    if (!why.empty()) GTEST_SKIP() << why;
   } else {
     fs::create_hard_link(imagePath(), work / "MUS100", error);
     if (error) GTEST_SKIP() << "hard links cannot be made here: " << error.message();
