@@ -379,8 +379,7 @@ TEST_F(OutputSafetyTest, AFullStandardOutputIsReportedByBothPrograms) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no /dev/full: the test of a full standard output runs on Linux";
 #else
-  if (!fs::exists("/dev/full"))
-    GTEST_SKIP() << "this system has no /dev/full: the test of a full standard output is left out";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here: the test is left out";
   struct Case {
     std::string program;
     std::vector<std::string> args;
@@ -494,20 +493,16 @@ TEST_F(OutputSafetyTest, AWriteProtectedOutputIsNotReplaced) {
   // The system's text: "Access is denied" (wine says "Access denied").
   EXPECT_EQ(run.err.rfind("d88cut: cannot write MUS100: Access", 0), 0u) << run.err;
 #else
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "the test of a file d88cut may not write runs d88cut as the user nobody, "
-                    "which needs root: run ctest as root";
-  }
+  const char* const asNobody = "the test of a file d88cut may not write runs it as the user nobody";
+  if (geteuid() != 0) GTEST_SKIP() << asNobody << ", which needs root: run ctest as root";
   if (!testing_support::onPath("setpriv")) {
-    GTEST_SKIP() << "the test of a file d88cut may not write needs setpriv: install the Debian "
-                    "package util-linux";
+    GTEST_SKIP() << asNobody << " through setpriv: install the Debian package util-linux";
   }
   const passwd* nobody = getpwnam("nobody");
   const group* nogroup = getgrnam("nogroup");
-  if (nobody == nullptr || nogroup == nullptr)
-    GTEST_SKIP()
-        << "the test of a file d88cut may not write runs d88cut as the user nobody of the group "
-           "nogroup, which this system lacks";
+  if (nobody == nullptr || nogroup == nullptr) {
+    GTEST_SKIP() << asNobody << " of the group nogroup, which this system lacks";
+  }
   // A folder that nobody may write, holding a file of nobody's that is read-only.
   fs::permissions(scratch.path(), fs::perms(0755));
   ASSERT_EQ(chown(work.c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
