@@ -241,8 +241,8 @@ std::string noFixtures() {
   return "the tests on real disk images need the folder of real D88 images beside the "
          "checkout, " +
          fixturesPlace().string() +
-         ", which is absent; no package installs it and the source does not hold it: "
-         "without it these tests are left out, and nothing else is missing";
+         ", which is absent; no package installs it and the source does not hold it, so there "
+         "is nothing to install: these tests run where that folder stands";
 }
 
 }  // namespace testing_support
