@@ -6,11 +6,17 @@ include(GNUInstallDirs)
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(dist_files "")
 
-# The README as installed: README.md without its parts about the source tree.
+# The README as installed: README.md without its parts about the source tree,
+# and with the advice for this platform's console alone.
 set(USER_README ${DIST_DIR}/README.md)
+if(WIN32)
+  set(USER_README_PLATFORM windows)
+else()
+  set(USER_README_PLATFORM unix)
+endif()
 add_custom_command(OUTPUT ${USER_README}
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${USER_README}
-          -P ${PROJECT_SOURCE_DIR}/cmake/user_readme.cmake
+          -DPLATFORM=${USER_README_PLATFORM} -P ${PROJECT_SOURCE_DIR}/cmake/user_readme.cmake
   DEPENDS README.md cmake/user_readme.cmake
   VERBATIM)
 list(APPEND dist_files ${USER_README})

@@ -17,8 +17,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "d88cut: no .deb made: declaring its dependencies needs ${missing}. "
       "Install what is missing with tools/install-deps --package, or as root: apt-get install dpkg-dev file")
   endif()
+  # A notice, not a warning: the package is made and sound, and the address is
+  # the packager's to give.
   if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER MATCHES "<.+@.+>")
-    message(WARNING
+    message(NOTICE
       "d88cut: the .deb's maintainer \"${CPACK_DEBIAN_PACKAGE_MAINTAINER}\" has no address; "
       "configure with -DD88CUT_PACKAGE_MAINTAINER=\"Name <address>\" to give one")
   endif()

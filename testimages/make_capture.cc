@@ -5,32 +5,41 @@
 // revolution (an SCP capture keeps no good copy of it) and track 60's R 3 ID
 // field in every revolution (the sector is lost).
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
+#include "testimages/tool_command_line.h"
+
+namespace {
+
+const toolcli::Tool kTool = {
+    "make_capture", "[--hfe] [--damaged] OUTPUT DISK",
+    "Writes a flux capture of disk DISK (A to E) of make_demo_image's made-up set:\n"
+    "a SuperCard Pro capture of three revolutions, which d88cut decodes and cuts\n"
+    "as it cuts the disk's D88 image.\n"
+    "\n"
+    "  --hfe       an HxC image (one revolution) instead\n"
+    "  --damaged   some reads gone wrong: track 5's R 2 in the first revolution,\n"
+    "              the label's ID field in the first two, track 31's R 7 in every\n"
+    "              revolution and track 60's R 3 ID field in every revolution\n"
+    "  -h, --help  print this help\n"
+    "  --          end of the options: an OUTPUT may then begin with -\n"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bool hfe = false, damaged = false;
-  int arg = 1;
-  for (; arg < argc && argv[arg][0] == '-'; ++arg) {
-    if (std::strcmp(argv[arg], "--hfe") == 0) {
-      hfe = true;
-    } else if (std::strcmp(argv[arg], "--damaged") == 0) {
-      damaged = true;
-    } else {
-      break;
-    }
-  }
-  const int disk = arg + 1 < argc && std::strlen(argv[arg + 1]) == 1 ? argv[arg + 1][0] - 'A' : -1;
-  if (arg + 2 != argc || disk < 0 || disk >= diskset::kDiskLabelCount) {
-    std::fprintf(stderr,
-                 "Usage: %s [--hfe] [--damaged] OUTPUT DISK\n"
-                 "Writes a flux capture of the demo set's disk DISK (A to E).\n",
-                 argc > 0 ? argv[0] : "make_capture");
-    return 1;
+  std::vector<std::string> operands;
+  const int parsed =
+      toolcli::parse(kTool, argc, argv, {{"--hfe", &hfe}, {"--damaged", &damaged}}, &operands);
+  if (parsed >= 0) return parsed;
+  if (operands.size() != 2) return toolcli::refuse(kTool, "give the OUTPUT file and the DISK");
+  const int disk = operands[1].size() == 1 ? operands[1][0] - 'A' : -1;
+  if (disk < 0 || disk >= diskset::kDiskLabelCount) {
+    return toolcli::refuse(kTool, "DISK is one of A to E, not " + operands[1]);
   }
   d88build::Disk image = d88build::standardDisk(disk + 1);
   d88build::putLabel(image, diskset::kDiskLabels[disk].label);
@@ -46,9 +55,9 @@ int main(int argc, char** argv) {
   }
   const d88build::Bytes bytes =
       hfe ? fluxbuild::writeHfe(image, options) : fluxbuild::writeScp(image, options);
-  if (!d88build::writeFile(argv[arg], bytes)) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[arg]);
-    return 1;
+  if (!d88build::writeFile(operands[0], bytes)) {
+    std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, operands[0].c_str());
+    return toolcli::kWriteFailed;
   }
-  return 0;
+  return toolcli::kDone;
 }

@@ -3,24 +3,40 @@
 // --damaged, the copy a bad dump would give: sector R 3 of track 45 on disk A
 // renumbered R 78 and marked with a read error, and one byte of disk D's label off.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
+#include "testimages/tool_command_line.h"
+
+namespace {
+
+const toolcli::Tool kTool = {
+    "make_demo_image", "[--damaged] OUTPUT.d88 [DISKS]",
+    "Writes a made-up D88 image of the set's five disks, labelled and laid out as\n"
+    "the real ones are, with a pattern in every sector: d88cut cuts its files.\n"
+    "With DISKS (1 to 64), that many disks, repeating the five in turn.\n"
+    "\n"
+    "  --damaged   the copy a bad dump would give: disk A's sector R 3 of track 45\n"
+    "              renumbered R 78 and marked with a read error, one byte of disk\n"
+    "              D's label off\n"
+    "  -h, --help  print this help\n"
+    "  --          end of the options: an OUTPUT may then begin with -\n"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const bool damaged = argc >= 2 && std::strcmp(argv[1], "--damaged") == 0;
-  const int first = damaged ? 2 : 1;  // the output's argument
-  const int disks = argc == first + 2 ? std::atoi(argv[first + 1]) : diskset::kDiskLabelCount;
-  if ((argc != first + 1 && argc != first + 2) || disks < 1 || disks > 64) {
-    std::fprintf(stderr,
-                 "Usage: %s [--damaged] OUTPUT.d88 [DISKS]\n"
-                 "Writes the five disks, or DISKS disks repeating them in turn.\n",
-                 argc > 0 ? argv[0] : "make_demo_image");
-    return 1;
+  bool damaged = false;
+  std::vector<std::string> operands;
+  const int parsed = toolcli::parse(kTool, argc, argv, {{"--damaged", &damaged}}, &operands);
+  if (parsed >= 0) return parsed;
+  int disks = diskset::kDiskLabelCount;
+  if (operands.empty() || operands.size() > 2) {
+    return toolcli::refuse(kTool, "give the OUTPUT file, and the number of DISKS if wanted");
+  }
+  if (operands.size() == 2 && !toolcli::parseCount(operands[1], 1, 64, &disks)) {
+    return toolcli::refuse(kTool, "DISKS is a number from 1 to 64, not " + operands[1]);
   }
   std::vector<d88build::Disk> set;
   for (int i = 0; i < diskset::kDiskLabelCount; ++i) {
@@ -37,9 +53,9 @@ int main(int argc, char** argv) {
   }
   std::vector<d88build::Disk> image;
   for (int k = 0; k < disks; ++k) image.push_back(set[static_cast<std::size_t>(k) % set.size()]);
-  if (!d88build::writeFile(argv[first], d88build::serialiseImage(image))) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[first]);
-    return 1;
+  if (!d88build::writeFile(operands[0], d88build::serialiseImage(image))) {
+    std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, operands[0].c_str());
+    return toolcli::kWriteFailed;
   }
-  return 0;
+  return toolcli::kDone;
 }

@@ -2,41 +2,65 @@
 // in another format: a raw sector image, ImageDisk, or TeleDisk with or without
 // advanced compression.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
 #include "testimages/dump_writers.h"
+#include "testimages/tool_command_line.h"
+
+namespace {
+
+const toolcli::Tool kTool = {
+    "make_dump", "2d|imd|td0|td0-advanced OUTPUT [A-E]",
+    "Writes disk A, or the disk named, of make_demo_image's made-up set as a dump\n"
+    "in another format, which d88cut reads as it reads the disk's D88 image:\n"
+    "\n"
+    "  2d            a raw sector image (327,680 bytes)\n"
+    "  imd           ImageDisk\n"
+    "  td0           TeleDisk\n"
+    "  td0-advanced  TeleDisk with advanced compression\n"
+    "\n"
+    "  -h, --help    print this help\n"
+    "  --            end of the options: an OUTPUT may then begin with -\n"};
+
+bool isFormat(const std::string& format) {
+  return format == "2d" || format == "imd" || format == "td0" || format == "td0-advanced";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const char* format = argc >= 3 ? argv[1] : "";
-  const int row = argc == 4 && std::strlen(argv[3]) == 1 ? argv[3][0] - 'A' : argc == 3 ? 0 : -1;
-  const bool known = std::strcmp(format, "2d") == 0 || std::strcmp(format, "imd") == 0 ||
-                     std::strcmp(format, "td0") == 0 || std::strcmp(format, "td0-advanced") == 0;
-  if (!known || row < 0 || row >= diskset::kDiskLabelCount) {
-    std::fprintf(stderr,
-                 "Usage: %s 2d|imd|td0|td0-advanced OUTPUT [A-E]\n"
-                 "Writes disk A, or the disk named, of the demo set in that format.\n",
-                 argc > 0 ? argv[0] : "make_dump");
-    return 1;
+  std::vector<std::string> operands;
+  const int parsed = toolcli::parse(kTool, argc, argv, {}, &operands);
+  if (parsed >= 0) return parsed;
+  if (operands.size() < 2 || operands.size() > 3) {
+    return toolcli::refuse(kTool, "give the FORMAT, the OUTPUT file, and the disk if wanted");
   }
-  d88build::Disk disk = d88build::standardDisk(row + 1);
-  d88build::putLabel(disk, diskset::kDiskLabels[row].label);
+  const std::string& format = operands[0];
+  if (!isFormat(format)) return toolcli::refuse(kTool, "unknown format " + format);
+  const std::string disk = operands.size() == 3 ? operands[2] : "A";
+  const int row = disk.size() == 1 ? disk[0] - 'A' : -1;
+  if (row < 0 || row >= diskset::kDiskLabelCount) {
+    return toolcli::refuse(kTool, "the disk is one of A to E, not " + disk);
+  }
+  d88build::Disk image = d88build::standardDisk(row + 1);
+  d88build::putLabel(image, diskset::kDiskLabels[row].label);
   d88build::Bytes bytes;
-  if (std::strcmp(format, "2d") == 0) {
-    bytes = d88build::rawImage(disk);
-  } else if (std::strcmp(format, "imd") == 0) {
-    bytes = d88build::imageDisk(d88build::imdTracksOf(disk), "demo disk");
+  if (format == "2d") {
+    bytes = d88build::rawImage(image);
+  } else if (format == "imd") {
+    bytes = d88build::imageDisk(d88build::imdTracksOf(image), "demo disk");
   } else {
     d88build::Td0Options options;
-    options.advanced = std::strcmp(format, "td0-advanced") == 0;
+    options.advanced = format == "td0-advanced";
     options.comment = "demo disk";
-    bytes = d88build::teleDisk(d88build::td0TracksOf(disk), options);
+    bytes = d88build::teleDisk(d88build::td0TracksOf(image), options);
   }
-  if (!d88build::writeFile(argv[2], bytes)) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
-    return 1;
+  if (!d88build::writeFile(operands[1], bytes)) {
+    std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, operands[1].c_str());
+    return toolcli::kWriteFailed;
   }
-  return 0;
+  return toolcli::kDone;
 }

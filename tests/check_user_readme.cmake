@@ -1,7 +1,9 @@
-# Checks the README as installed (README.md less its parts on the source tree):
-# it names no folder of the source tree and no build command, since no such
-# thing stands beside the installed programs.
-# cmake -DREADME=FILE -DSOURCE_DIR=FOLDER -P check_user_readme.cmake
+# Checks the README as installed (README.md less its parts on the source tree
+# and on the other platform): it names no folder of the source tree and no build
+# command, since no such thing stands beside the installed programs, and its
+# advice on running the programs and reading their Japanese lines is for
+# PLATFORM's console (unix or windows) alone.
+# cmake -DREADME=FILE -DSOURCE_DIR=FOLDER -DPLATFORM=unix|windows -P check_user_readme.cmake
 file(READ "${README}" text)
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*" "${SOURCE_DIR}/.ci")
 set(found "")
@@ -22,5 +24,37 @@ endforeach()
 if(found)
   message(FATAL_ERROR "${README} names the source tree: ${found}")
 endif()
+
+# What each platform's README tells, and what it never does: the other's advice.
+set(unix_advice "`locale`" "LANG=C.UTF-8" "iconv -f SHIFT_JIS")
+set(windows_advice "chcp 932" "chcp 65001" "cd /d " "d88cut.exe D:" "PowerShell" "GetEncoding(932)")
+if(PLATFORM STREQUAL "unix")
+  set(wanted ${unix_advice})
+  set(unwanted "chcp" "```bat" "cd /d " "GetEncoding")
+elseif(PLATFORM STREQUAL "windows")
+  set(wanted ${windows_advice})
+  set(unwanted ${unix_advice} "LC_CTYPE" "cd folder-for-the-files")
+else()
+  message(FATAL_ERROR "PLATFORM is unix or windows, not \"${PLATFORM}\"")
+endif()
+set(missing "")
+foreach(word IN LISTS wanted)
+  string(FIND "${text}" "${word}" at)
+  if(at EQUAL -1)
+    list(APPEND missing "${word}")
+  endif()
+endforeach()
+set(foreign "")
+foreach(word IN LISTS unwanted)
+  string(FIND "${text}" "${word}" at)
+  if(NOT at EQUAL -1)
+    list(APPEND foreign "${word}")
+  endif()
+endforeach()
+if(missing OR foreign)
+  message(FATAL_ERROR "${README}, the ${PLATFORM} README, lacks its own advice (${missing}) "
+                      "or gives the other platform's (${foreign})")
+endif()
 file(SIZE "${README}" size)
-message(STATUS "${README}: ${size} bytes, naming nothing of the source tree")
+message(STATUS "${README}: ${size} bytes, naming nothing of the source tree, "
+               "its advice for ${PLATFORM} alone")

@@ -259,8 +259,9 @@ class JapaneseLocaleTest : public ConsoleTerminalTest {
 
 TEST_F(JapaneseLocaleTest, TheLocaleThatRulesLcCtypeDecides) {
   if (!buildLocales()) {
-    GTEST_SKIP() << "no ja_JP locale could be built (localedef and the package locales are "
-                    "needed): Japanese locales not tested";
+    GTEST_SKIP() << "the console test in Japanese locales could not build them with localedef "
+                    "from the sources in /usr/share/i18n/locales: install the Debian package "
+                    "locales";
   }
   struct Case {
     const char* what;

@@ -471,7 +471,7 @@ TEST_F(D88ImageTest, ListSectorRecordsReportsWholeHeaders) {
 
 TEST_F(D88ImageTest, RealImagesOpenAsOneDisk) {
   const std::filesystem::path fixtures = testing_support::fixturesDir();
-  if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
+  if (fixtures.empty()) GTEST_SKIP() << testing_support::noFixtures();
   for (const testing_support::RealImage& c : testing_support::kRealImages) {
     SCOPED_TRACE(c.file);
     D88Image real;

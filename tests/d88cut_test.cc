@@ -307,7 +307,7 @@ TEST_F(D88CutTest, ImagesWithNothingToRecogniseExitQuietly) {
 
 TEST_F(D88CutTest, RealImagesArePassedOverSilently) {
   const fs::path fixtures = testing_support::fixturesDir();
-  if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
+  if (fixtures.empty()) GTEST_SKIP() << testing_support::noFixtures();
   for (const char* file : {"real-x1-2d.d88", "real-hubasic-2d.d88"}) {
     SCOPED_TRACE(file);
     const RunResult run = testing_support::runProgram(kTool, {(fixtures / file).string()}, work);
@@ -320,7 +320,7 @@ TEST_F(D88CutTest, RealImagesArePassedOverSilently) {
 
 TEST_F(D88CutTest, RealImageWithALabelPatchedInIsCut) {
   const fs::path fixtures = testing_support::fixturesDir();
-  if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
+  if (fixtures.empty()) GTEST_SKIP() << testing_support::noFixtures();
   Bytes image = testing_support::readFile((fixtures / "real-x1-2d.d88").string());
   // Track 0 starts at 0x2B0 with R 1..16 in order: R 16's data is the last of 16
   // records of 16 + 256 bytes.

@@ -416,7 +416,7 @@ TEST_F(D88InfoTest, SectorsListsRecordsWithTheirMarks) {
 
 TEST_F(D88InfoTest, RealImagesAreReportedAsTheirMakersLaidThemOut) {
   const fs::path fixtures = testing_support::fixturesDir();
-  if (fixtures.empty()) GTEST_SKIP() << "../shared/fixtures is absent: real images not tested";
+  if (fixtures.empty()) GTEST_SKIP() << testing_support::noFixtures();
   for (const testing_support::RealImage& c : testing_support::kRealImages) {
     SCOPED_TRACE(c.file);
     const std::string path = (fixtures / c.file).string();

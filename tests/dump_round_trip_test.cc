@@ -41,6 +41,18 @@ const char kLibdskrc[] =
     "datarate = DD\n"
     "fm = N\n";
 
+// Why the checks against libdsk skip.
+#if defined(_WIN32)
+const char kNoDsktrans[] =
+    "the checks against libdsk, an independent writer and reader of ImageDisk and TeleDisk "
+    "dumps, run only in a Linux build, with its program dsktrans (Debian package libdsk-utils)";
+#else
+const char kNoDsktrans[] =
+    "the checks against libdsk, an independent writer and reader of ImageDisk and TeleDisk "
+    "dumps, need its program dsktrans on the PATH: install the Debian package libdsk-utils "
+    "(apt-get install libdsk-utils)";
+#endif
+
 bool haveDsktrans() {
 #if defined(_WIN32)
   return false;
@@ -171,8 +183,7 @@ TEST_F(DumpRoundTripTest, EveryFormatCutsTheFilesOfTheEquivalentD88) {
 
 TEST_F(DumpRoundTripTest, DumpsLibdskWritesCutTheFilesOfTheEquivalentD88) {
   if (!haveDsktrans()) {
-    GTEST_SKIP() << "dsktrans (Debian package libdsk-utils) is absent: the dumps libdsk writes "
-                    "were not tested";
+    GTEST_SKIP() << kNoDsktrans;
   }
   const std::vector<Variant> variants = {{"libdsk.imd", "ImageDisk"}, {"libdsk.td0", "TeleDisk"}};
   const int files = expectCutsAsD88(*this, variants, [this](const Disk& disk) {
@@ -185,8 +196,7 @@ TEST_F(DumpRoundTripTest, DumpsLibdskWritesCutTheFilesOfTheEquivalentD88) {
 
 TEST_F(DumpRoundTripTest, LibdskReadsTheTestsOwnDumpsBackToTheRawImage) {
   if (!haveDsktrans()) {
-    GTEST_SKIP() << "dsktrans (Debian package libdsk-utils) is absent: the tests' own dumps "
-                    "were not checked against libdsk";
+    GTEST_SKIP() << kNoDsktrans;
   }
   const Disk disk = setDisk(1, 21);
   const Bytes raw = d88build::rawImage(disk);

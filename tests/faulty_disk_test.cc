@@ -20,11 +20,21 @@
 namespace {
 
 #if !defined(FAULTY_FS_PATH)
+#if defined(_WIN32) || !defined(__linux__)
+const char kNotBuilt[] =
+    "the tests on a disk that fails reads need faulty_fs, a FUSE file system, which is built "
+    "only on Linux: they run in a Linux build";
+#else
+const char kNotBuilt[] =
+    "the tests on a disk that fails reads need faulty_fs, which was not built for want of "
+    "libfuse3: install the Debian packages pkg-config, libfuse3-dev and fuse3, then configure "
+    "and build again";
+#endif
 TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus1) {
-  GTEST_SKIP() << "faulty_fs was not built: it needs Linux and libfuse3 (libfuse3-dev)";
+  GTEST_SKIP() << kNotBuilt;
 }
 TEST(FaultyDiskTest, ADumpThatCannotBeReadWholeIsSaidToBeReadAsD88Only) {
-  GTEST_SKIP() << "faulty_fs was not built: it needs Linux and libfuse3 (libfuse3-dev)";
+  GTEST_SKIP() << kNotBuilt;
 }
 #else
 namespace fs = std::filesystem;
@@ -49,7 +59,7 @@ std::vector<std::string> filesOf(int row) {
 
 TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus1) {
   const std::string unusable = testing_support::fuseUnusable();
-  if (!unusable.empty()) GTEST_SKIP() << "FUSE cannot be used here: " << unusable;
+  if (!unusable.empty()) GTEST_SKIP() << unusable;
   ScopedTempDir scratch;
   const fs::path backing = scratch.path() / "backing";
   fs::create_directory(backing);
@@ -105,7 +115,7 @@ TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus
         {FAULTY_FS_PATH, backing.string(), mount.string(), "image.d88", std::to_string(bad),
          std::to_string(bad + 1)},
         mount);
-    if (!mounted.mounted()) GTEST_SKIP() << "faulty_fs cannot mount here: " << mounted.why();
+    if (!mounted.mounted()) GTEST_SKIP() << testing_support::cannotMount(mounted.why());
     const std::string image = (mount / "image.d88").string();
 
     const RunResult cut = runProgram(kCutter, {image}, work);
@@ -145,7 +155,7 @@ TEST(FaultyDiskTest, AReadErrorCostsTheFilesItMeetsAndEndsBothProgramsWithStatus
 
 TEST(FaultyDiskTest, ADumpThatCannotBeReadWholeIsSaidToBeReadAsD88Only) {
   const std::string unusable = testing_support::fuseUnusable();
-  if (!unusable.empty()) GTEST_SKIP() << "FUSE cannot be used here: " << unusable;
+  if (!unusable.empty()) GTEST_SKIP() << unusable;
   ScopedTempDir scratch;
   const fs::path backing = scratch.path() / "backing";
   const fs::path mount = scratch.path() / "mount";
@@ -157,7 +167,7 @@ TEST(FaultyDiskTest, ADumpThatCannotBeReadWholeIsSaidToBeReadAsD88Only) {
       d88build::teleDisk(d88build::td0TracksOf(testing_support::setDisk(0, 1)), {}));
   const testing_support::ScopedMount mounted(
       {FAULTY_FS_PATH, backing.string(), mount.string(), "disk.td0", "200000", "200001"}, mount);
-  if (!mounted.mounted()) GTEST_SKIP() << "faulty_fs cannot mount here: " << mounted.why();
+  if (!mounted.mounted()) GTEST_SKIP() << testing_support::cannotMount(mounted.why());
   const std::string image = (mount / "disk.td0").string();
 
   const RunResult cut = runProgram(kCutter, {image}, work);

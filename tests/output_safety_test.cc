@@ -146,7 +146,8 @@ std::string makeSymlink(const fs::path& to, const fs::path& at) {
   std::error_code error;
   fs::create_symlink(to, at, error);
   return error ? "symbolic links cannot be made here (" + error.message() +
-                     "; Windows allows them only with a privilege)"
+                     "): Windows makes them only in Developer Mode or for an administrator, "
+                     "wine not at all"
                : "";
 }
 
@@ -184,7 +185,8 @@ const Hostile kHostiles[] = {
      [](const fs::path& at, const fs::path&) {
 #if defined(_WIN32)
        (void)at;
-       return std::string("Windows has no FIFOs");
+       return std::string(
+           "Windows has no FIFOs: the test of a FIFO under a temporary name runs on Linux");
 #else
        return mkfifo(at.string().c_str(), 0666) == 0 ? std::string() : "mkfifo failed";
 #endif
@@ -317,8 +319,8 @@ class ImageLinkTest : public OutputSafetyTest, public ::testing::WithParamInterf
 TEST_P(ImageLinkTest, ALinkToTheImageUnderAnOutputNameIsNotReplaced) {
   std::error_code error;
   if (GetParam().symbolic) {
-    fs::create_symlink(imagePath(), work / "MUS100", error);
-    if (error) GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+    const std::string why = makeSymlink(imagePath(), work / "MUS100");
+    if (!why.empty()) GTEST_SKIP() << why;
   } else {
     fs::create_hard_link(imagePath(), work / "MUS100", error);
     if (error) GTEST_SKIP() << "hard links cannot be made here: " << error.message();
@@ -380,9 +382,9 @@ std::string stdoutTo(const std::string& target) {
 
 TEST_F(OutputSafetyTest, AFullStandardOutputIsReportedByBothPrograms) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no /dev/full";
+  GTEST_SKIP() << "Windows has no /dev/full: the test of a full standard output runs on Linux";
 #else
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here: the test is left out";
   struct Case {
     std::string program;
     std::vector<std::string> args;
@@ -410,7 +412,7 @@ TEST_F(OutputSafetyTest, AFullStandardOutputIsReportedByBothPrograms) {
 
 TEST_F(OutputSafetyTest, AFileOverTheSizeLimitIsAnOrdinaryWriteError) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no ulimit";
+  GTEST_SKIP() << "Windows has no ulimit: the test of a file over the size limit runs on Linux";
 #else
   // 32 blocks of 512 bytes (1024 in some shells): ADPCM's 56 KiB cannot be
   // written, the rest can.
@@ -496,11 +498,16 @@ TEST_F(OutputSafetyTest, AWriteProtectedOutputIsNotReplaced) {
   // The system's text: "Access is denied" (wine says "Access denied").
   EXPECT_EQ(run.err.rfind("d88cut: cannot write MUS100: Access", 0), 0u) << run.err;
 #else
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run d88cut as the user nobody";
-  if (!testing_support::onPath("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is missing";
+  const char* const asNobody = "the test of a file d88cut may not write runs it as the user nobody";
+  if (geteuid() != 0) GTEST_SKIP() << asNobody << ", which needs root: run ctest as root";
+  if (!testing_support::onPath("setpriv")) {
+    GTEST_SKIP() << asNobody << " through setpriv: install the Debian package util-linux";
+  }
   const passwd* nobody = getpwnam("nobody");
   const group* nogroup = getgrnam("nogroup");
-  if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << "no user nobody, group nogroup";
+  if (nobody == nullptr || nogroup == nullptr) {
+    GTEST_SKIP() << asNobody << " of the group nogroup, which this system lacks";
+  }
   // A folder that nobody may write, holding a file of nobody's that is read-only.
   fs::permissions(scratch.path(), fs::perms(0755));
   ASSERT_EQ(chown(work.c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
@@ -677,9 +684,10 @@ TEST_F(OutputSafetyTest, ASignalAtAnyMomentLeavesEveryFileOldOrNewAndNoTemporary
 // name an index number of its own: the name alone tells the image.
 TEST_F(OutputSafetyTest, OnAFatFolderTheImageIsKnownUnderAnotherSpellingOfItsName) {
   const std::string unusable = testing_support::fuseUnusable();
-  if (!unusable.empty()) GTEST_SKIP() << "FUSE cannot be used here: " << unusable;
+  if (!unusable.empty()) GTEST_SKIP() << unusable;
   if (!testing_support::onPath("fusefat") || !testing_support::onPath("mkfs.vfat")) {
-    GTEST_SKIP() << "fusefat or mkfs.vfat (dosfstools) is missing";
+    GTEST_SKIP() << "the test on a FAT folder needs fusefat and mkfs.vfat: install the Debian "
+                    "packages fusefat and dosfstools";
   }
   const std::string fat = scratch.file("fat.img");
   {
@@ -692,7 +700,7 @@ TEST_F(OutputSafetyTest, OnAFatFolderTheImageIsKnownUnderAnotherSpellingOfItsNam
   fs::create_directory(mount);
   const testing_support::ScopedMount mounted({"fusefat", "-f", "-o", "rw+", fat, mount.string()},
                                              mount);
-  if (!mounted.mounted()) GTEST_SKIP() << "fusefat cannot mount here: " << mounted.why();
+  if (!mounted.mounted()) GTEST_SKIP() << testing_support::cannotMount(mounted.why());
   testing_support::writeBytes((mount / "mus100").string(), image);
   const RunResult run = testing_support::runProgram(kCutter, {"mus100"}, mount);
   EXPECT_EQ(run.status, 1);

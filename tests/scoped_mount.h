@@ -25,13 +25,27 @@ inline bool onPath(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Why FUSE file systems cannot be mounted here, or "" when they can.
+// Why FUSE file systems cannot be mounted here, and what would let them, or ""
+// when they can.
 inline std::string fuseUnusable() {
   const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  if (fd < 0) {
+    return std::string("the tests on FUSE file systems need /dev/fuse, which cannot be opened (") +
+           std::strerror(errno) +
+           "): install the Debian package fuse3 and run ctest as root, or in a container "
+           "started with the device /dev/fuse";
+  }
   close(fd);
-  if (!onPath("fusermount3") && !onPath("fusermount")) return "no fusermount3 or fusermount";
+  if (!onPath("fusermount3") && !onPath("fusermount")) {
+    return "the tests on FUSE file systems need fusermount3: install the Debian package fuse3";
+  }
   return "";
+}
+
+// Why a test skips when its FUSE file system did not mount.
+inline std::string cannotMount(const std::string& why) {
+  return "the tests on FUSE file systems could not mount one (" + why +
+         "): run ctest as root, or in a container allowed to mount (the capability SYS_ADMIN)";
 }
 
 class ScopedMount {

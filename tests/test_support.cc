@@ -225,10 +225,24 @@ std::vector<ListedRecord> listTrack(const Bytes& image, int track) {
   return out;
 }
 
+namespace {
+fs::path fixturesPlace() {
+  return (fs::path(D88CUT_SOURCE_DIR) / ".." / "shared" / "fixtures").lexically_normal();
+}
+}  // namespace
+
 fs::path fixturesDir() {
-  const fs::path dir = fs::path(D88CUT_SOURCE_DIR) / ".." / "shared" / "fixtures";
+  const fs::path dir = fixturesPlace();
   std::error_code error;
   return fs::is_directory(dir, error) ? dir : fs::path();
+}
+
+std::string noFixtures() {
+  return "the tests on real disk images need the folder of real D88 images beside the "
+         "checkout, " +
+         fixturesPlace().string() +
+         ", which is absent; no package installs it and the source does not hold it, so there "
+         "is nothing to install: these tests run where that folder stands";
 }
 
 }  // namespace testing_support

@@ -120,6 +120,10 @@ std::vector<ListedRecord> listTrack(const Bytes& image, int track);
 // The folder of the shared real images, or an empty path when it is absent.
 std::filesystem::path fixturesDir();
 
+// Why the tests on the real images skip when that folder is absent, and where
+// it was looked for.
+std::string noFixtures();
+
 }  // namespace testing_support
 
 #endif  // TESTS_TEST_SUPPORT_H_

@@ -1,0 +1,119 @@
+// The programs that write test images, run as a newcomer runs them: --help
+// prints what the program does and writes nothing; an unknown option, or
+// operands that do not fit, are refused with the usage and write nothing.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::listDir;
+using testing_support::RunResult;
+using testing_support::ScopedTempDir;
+
+struct Case {
+  const char* what;
+  const char* tool;  // the program's name
+  std::string path;  // the built program
+  std::vector<std::string> args;
+  int status;
+  const char* out;  // found in stdout; stdout is empty when null
+  const char* err;  // found in stderr; stderr is empty when null
+  std::vector<std::string> written;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+const std::string kDemo = MAKE_DEMO_IMAGE_PATH;
+const std::string kDump = MAKE_DUMP_PATH;
+const std::string kCapture = MAKE_CAPTURE_PATH;
+
+std::vector<Case> cases() {
+  // clang-format off
+  std::vector<Case> c = {
+      {"demo help", "make_demo_image", kDemo, {"--help"}, 0, "--damaged", nullptr, {}},
+      {"demo short help", "make_demo_image", kDemo, {"-h"}, 0, "OUTPUT.d88 [DISKS]", nullptr, {}},
+      {"demo help after the output", "make_demo_image", kDemo, {"out.d88", "--help"}, 0, "Writes",
+       nullptr, {}},
+      {"demo mistyped flag", "make_demo_image", kDemo, {"--damged", "out.d88"}, 2, nullptr,
+       "unknown option --damged", {}},
+      {"demo unknown short option", "make_demo_image", kDemo, {"-x"}, 2, nullptr,
+       "unknown option -x", {}},
+      {"demo disks not a number", "make_demo_image", kDemo, {"out.d88", "5x"}, 2, nullptr,
+       "DISKS is a number from 1 to 64, not 5x", {}},
+      {"demo no output", "make_demo_image", kDemo, {"--damaged"}, 2, nullptr, "give the OUTPUT", {}},
+      {"demo written", "make_demo_image", kDemo, {"--damaged", "out.d88", "64"}, 0, nullptr, nullptr,
+       {"out.d88"}},
+      {"demo output after --", "make_demo_image", kDemo, {"--", "--help"}, 0, nullptr, nullptr,
+       {"--help"}},
+      {"dump help", "make_dump", kDump, {"--help"}, 0, "td0-advanced", nullptr, {}},
+      {"dump unknown option", "make_dump", kDump, {"imd", "out.imd", "--disk=B"}, 2, nullptr,
+       "unknown option --disk=B", {}},
+      {"dump unknown format", "make_dump", kDump, {"dsk", "out.dsk"}, 2, nullptr,
+       "unknown format dsk", {}},
+      {"dump written", "make_dump", kDump, {"imd", "out.imd", "B"}, 0, nullptr, nullptr,
+       {"out.imd"}},
+      {"capture help", "make_capture", kCapture, {"--help"}, 0, "--hfe", nullptr, {}},
+      {"capture unknown option", "make_capture", kCapture, {"--scp", "out.scp", "A"}, 2, nullptr,
+       "unknown option --scp", {}},
+      {"capture no such disk", "make_capture", kCapture, {"out.scp", "F"}, 2, nullptr,
+       "DISK is one of A to E, not F", {}},
+      {"capture written", "make_capture", kCapture, {"out.hfe", "--hfe", "A"}, 0, nullptr, nullptr,
+       {"out.hfe"}},
+  };
+#if defined(MAKE_HOSTILE_IMAGE_PATH)
+  const std::string hostile = MAKE_HOSTILE_IMAGE_PATH;
+  c.push_back({"hostile help", "make_hostile_image", hostile, {"--help"}, 0, "--count-one", nullptr,
+               {}});
+  c.push_back({"hostile unknown option", "make_hostile_image", hostile, {"--count", "1", "out.d88"},
+               2, nullptr, "unknown option --count", {}});
+  c.push_back({"hostile too many disks", "make_hostile_image", hostile, {"65", "out.d88"}, 2,
+               nullptr, "DISKS is a number from 1 to 64, not 65", {}});
+  c.push_back({"hostile written", "make_hostile_image", hostile, {"--count-one", "1", "out.d88"}, 0,
+               nullptr, nullptr, {"out.d88"}});
+#endif
+  // clang-format on
+  return c;
+}
+
+class ToolCommandLineTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ToolCommandLineTest, HelpIsPrintedAndAWrongCommandLineWritesNothing) {
+  const Case& c = GetParam();
+  ScopedTempDir work;
+  const RunResult run = testing_support::runProgram(c.path, c.args, work.path());
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const std::string usage = std::string("Usage: ") + c.tool + " ";
+  if (c.out == nullptr) {
+    EXPECT_EQ(run.out, "");
+  } else {
+    EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+  }
+  if (c.err == nullptr) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.err.rfind(std::string(c.tool) + ": " + c.err, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(usage), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(listDir(work.path()), c.written);
+  for (const std::string& name : c.written) {
+    EXPECT_GT(testing_support::readFile(work.file(name)).size(), 10000u) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLineTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p != '\0'; ++p) {
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
+
+}  // namespace
