@@ -51,6 +51,16 @@ const std::string kMerge = D88MERGE_PATH;
 // The name each output's temporary file had when it was fixed.
 std::string oldTemporaryName(const std::string& name) { return name + ".d88cut-tmp"; }
 
+// The bytes of a file the test planted without a read bit: read as its owner
+// may after granting it one, which root needs not; its mode is then restored.
+Bytes readPlanted(const fs::path& path) {
+  const fs::perms mode = fs::status(path).permissions();
+  fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+  Bytes bytes = readFile(path.string());
+  fs::permissions(path, mode);
+  return bytes;
+}
+
 std::vector<std::string> outputNames() {
   std::vector<std::string> names;
   for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
@@ -212,7 +222,7 @@ const Hostile kHostiles[] = {
 #if !defined(_WIN32)
        EXPECT_EQ(fs::status(at).permissions(), fs::perms::none);
 #endif
-       EXPECT_TRUE(readFile(at.string()) == textBytes("left over"));
+       EXPECT_TRUE(readPlanted(at) == textBytes("left over"));
      }},
 };
 
@@ -287,7 +297,7 @@ TEST_F(OutputSafetyTest, ANewOutputGetsTheModeOfANewFileAndAReplacedOneKeepsItsO
       EXPECT_EQ(fs::status(work / name).permissions(), expected) << name;
     }
     EXPECT_EQ(fs::status(work / "ADPCM.d88cut-tmp").permissions(), fs::perms::none);
-    EXPECT_EQ(readFile((work / "ADPCM.d88cut-tmp").string()), textBytes("older"));
+    EXPECT_EQ(readPlanted(work / "ADPCM.d88cut-tmp"), textBytes("older"));
   }
 }
 #endif
@@ -565,8 +575,8 @@ TEST_F(OutputSafetyTest, AnOutputWithoutAnyWriteBitIsNotReplacedByAnyone) {
     const std::string mergeRefusal = "d88merge: cannot write merged.d88";
     EXPECT_EQ(merge.err.rfind(mergeRefusal + refusal, 0), 0u) << merge.err;
     for (const char* name : {"MUS100", "merged.d88"}) {
-      EXPECT_TRUE(readFile((work / name).string()) == older) << name;
       EXPECT_EQ(fs::status(work / name).permissions(), mode) << name;
+      EXPECT_TRUE(readPlanted(work / name) == older) << name;
     }
     expectPlainFiles(work, {"MUS100"});
     EXPECT_EQ(strays(work, {"merged.d88"}), std::vector<std::string>());
