@@ -470,7 +470,7 @@ async function checkRefused(page, label) {
   const cases = [
     [textFile, /“notes\.txt” is no disk image this page reads/],
     [emptyFile, /“empty\.d88” is empty/],
-    [otherImage, /“other\.d88” holds 1 disk, none of them a disk of the set/],
+    [otherImage, /^“other\.d88” holds 1 disk, which is not a disk of the set, so nothing was cut\./],
   ];
   for (const [file, message] of cases) {
     await upload(page, file);
