@@ -26,6 +26,8 @@ const pageDir = option('page');
 const nativeDir = option('native');
 const outDir = option('out');
 const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+// --shipped: the page as unpacked from its zip, opened from file:// alone.
+const shippedOnly = process.argv.includes('--shipped');
 
 const RECOGNITION_LINES = [
   'Disk A (オープニングディスク)を認識しました.',
@@ -173,19 +175,28 @@ for (const dump of [dumpA1Image, dumpA2Image]) {
     'the native merge gives what ' + path.basename(dump) + ' alone does not');
 }
 
+// Disk A three times in one image, for a set beside disk B and a text file.
+const tripleA = path.join(work, 'triple-a.d88');
+fs.writeFileSync(tripleA, Buffer.concat([diskA, diskA, diskA]));
+
 const demoFiles = nativeCut(demoImage);
 const damagedFiles = nativeCut(damagedImage);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
 // ---- a static server for the page ---------------------------------------------
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+};
+// What the server was asked for and does not hold.
+const notFound = [];
 
 function startServer() {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(pageDir, path.normalize(name));
     if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      notFound.push(request.url);
       response.writeHead(404).end();
       return;
     }
@@ -222,12 +233,12 @@ async function openPage(browser, base, languages) {
 
 // Uploads `file` and waits for the page to finish with it; returns the time
 // from the upload to the page's answer, in milliseconds.
-async function upload(page, file) {
+async function upload(page, file, timeout) {
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   const input = await page.$('#image-input');
   const started = Date.now();
   await input.uploadFile(file);
-  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  await page.waitForSelector('body[data-state="done"]', { timeout: timeout || 30000 });
   return Date.now() - started;
 }
 
@@ -250,6 +261,19 @@ async function linkedFiles(page, selector) {
     return out;
   });
   return entries.map(([name, base64]) => [name, Buffer.from(base64, 'base64')]);
+}
+
+// The time of each entry of a zip, from its local headers (MS-DOS date and
+// time, local time, to two seconds).
+function zipEntryDates(bytes) {
+  const dates = [];
+  for (let at = 0; bytes.readUInt32LE(at) === 0x04034B50;) {
+    const time = bytes.readUInt16LE(at + 10);
+    const date = bytes.readUInt16LE(at + 12);
+    dates.push(new Date((date >> 9) + 1980, (date >> 5 & 15) - 1, date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2));
+    at += 30 + bytes.readUInt16LE(at + 26) + bytes.readUInt16LE(at + 28) + bytes.readUInt32LE(at + 18);
+  }
+  return dates;
 }
 
 function sameFiles(actual, expected, what) {
@@ -276,12 +300,19 @@ async function checkDemo(page, label) {
   assert.deepEqual(relinked, [true, true], label + ': a link given its URL on focus');
   const [zip] = await linkedFiles(page, '#zip-link');
   assert.match(zip[0], /^demo-files\.zip$/, label + ': zip name');
+  const dated = zipEntryDates(zip[1]);
+  assert.equal(dated.length, DEMO_FILE_COUNT, label + ': zip entries dated');
+  for (const date of dated) {
+    assert.ok(Math.abs(date - Date.now()) < 10 * 60 * 1000, label + ': a zip entry dated ' + date + ', not at the cut');
+  }
   const entries = Object.entries(fflate.unzipSync(new Uint8Array(zip[1])))
     .map(([name, bytes]) => [name, Buffer.from(bytes)]);
   sameFiles(entries, demoFiles, label + ' zip entries');
   const states = await page.$$eval('#maps .cell', (cells) => cells.map((c) => c.dataset.state));
   assert.equal(states.length, 5 * DEMO_TRACKS * SECTORS, label + ': map cells');
   assert.ok(states.every((s) => s === 'present'), label + ': every demo sector present');
+  const labels = await page.$$eval('#maps .cell.label', (cells) => cells.map((c) => [c.dataset.track, c.dataset.r]));
+  assert.deepEqual(labels, Array(5).fill(['0', '16']), label + ': the label sector marked on each map');
   assert.match(await page.$eval('#message', (n) => n.textContent), /^39 files cut from/);
   return ms;
 }
@@ -326,6 +357,9 @@ async function checkDamaged(page, label) {
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /track 12, C 6 H 0 R 2 N 1: present/);
   await page.hover('#maps .map:first-child .cell[data-track="30"][data-r="5"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /marked by the dumper: read status 0xE0/);
+  await page.hover('#maps .map:first-child .cell[data-track="0"][data-r="16"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent),
+    /^Disk 0, track 0, C 0 H 0 R 16 N 1: present; the label sector; in no file$/, label + ': the label sector named');
 }
 
 // The page after cutting the damaged copy, its missing sector pointed at: the
@@ -427,6 +461,22 @@ async function checkMerged(page, label, screenshot) {
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101$/,
     label + ': a sector no dump holds');
+}
+
+// A dump holding disk A three times, disk B and a text file as one set: each
+// dump named once, with its disks counted, and the text file named as left out.
+async function checkSetNaming(page, label) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(tripleA, diskImages[1], textFile);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], /^Not all of the set: disks C, D and E were not found\. .* Disk A merged from 3 disks of “triple-a\.d88”; B from “disk-B\.d88”\. “notes\.txt” holds no disk of the set and was left out\.$/,
+    label + ': the set named');
+  assert.deepEqual(await textsOf(page, '#file-list .dumps'), ['merged from 3 disks of “triple-a.d88”', 'from “disk-B.d88”'],
+    label + ': each disk\'s dumps, each once');
+  assert.deepEqual(await textsOf(page, '#maps .map:first-child .dump-key > span'), ['from dump “triple-a.d88”'],
+    label + ': the map\'s key names the dump once');
+  const cells = await page.$$eval('#maps .map:first-child .cell', (n) => n.map((c) => c.dataset.dump));
+  assert.ok(cells.every((dump) => dump === 'triple-a.d88'), label + ': every sector of disk A from its dump');
 }
 
 // Clicks `selector` and waits for the work it starts to end.
@@ -579,6 +629,10 @@ async function checkLanguages(browser, base) {
   await upload(page, damagedImage);
   assert.equal((await messageOf(page))[0], 'セットはそろっていません: MUS101 は 1,024 バイト中 512 バイトより後がゼロで埋まっています。' +
     '「damaged.d88」から切り出せた 39 個のファイルを下に示します。');
+  await upload(page, otherImage);
+  assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
+    'ja: one disk, not of the set');
+  await upload(page, damagedImage);
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
@@ -660,14 +714,65 @@ async function checkWithoutWorker(browser, base) {
   await page.close();
 }
 
+// The 64-disk hostile image, from the upload to the page's last answer (the
+// cut, the maps and the zip), beside the native d88info's report on it: a
+// figure to read, not a timed assertion.
+async function benchmarkHostile(browser, base) {
+  const started = Date.now();
+  run(path.join(nativeDir, 'd88info'), [path.basename(hostileImage)], work);
+  const nativeMs = Date.now() - started;
+  const { page, log } = await openPage(browser, base);
+  const pageMs = await upload(page, hostileImage, 180000);
+  assert.match((await messageOf(page))[0], /cut from “hostile\.d88”/, 'hostile: cut');
+  assert.equal(await page.$$eval('#maps .map', (n) => n.length), 64, 'hostile: a map a disk');
+  assert.deepEqual(log.errors, [], 'hostile: errors in the page');
+  console.log('the 64-disk hostile image: ' + pageMs + ' ms in the page (cut, maps and zip), ' +
+              nativeMs + ' ms for the native d88info (' + (pageMs / nativeMs).toFixed(2) + ' times)');
+  await page.close();
+}
+
+// The page's icon stands in its folder: no request of the page is left unanswered.
+async function checkFavicon(browser, base) {
+  const { page } = await openPage(browser, base);
+  const href = await page.$eval('link[rel="icon"]', (n) => n.href);
+  const status = await new Promise((resolve, reject) => http.get(href, (response) => {
+    response.resume();
+    resolve(response.statusCode);
+  }).on('error', reject));
+  assert.equal(status, 200, 'favicon: served from the page\'s folder');
+  assert.deepEqual(notFound, [], 'no request answered 404');
+  await page.close();
+}
+
+// The page as shipped: from file://, the demo cut and reported as natively.
+async function checkShipped(browser) {
+  const { page, log } = await openPage(browser, pathToFileURL(pageDir).href + '/');
+  const ms = await checkDemo(page, 'shipped');
+  await checkReport(page, 'shipped');
+  assert.deepEqual(log.foreign, [], 'shipped: requests to other addresses');
+  assert.deepEqual(log.errors, [], 'shipped: errors in the page');
+  console.log('the page in ' + pageDir + ', from file://: the demo cut in ' + ms + ' ms, its files, zip and ' +
+              'report as the native programs give them');
+  await page.close();
+}
+
 async function main() {
-  const server = await startServer();
   const browser = await puppeteer.launch({
     executablePath: browserPath,
     headless: true,
     args: ['--no-sandbox', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--disable-default-apps'],
   });
+  if (shippedOnly) {
+    try {
+      await checkShipped(browser);
+    } finally {
+      await browser.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+    return;
+  }
+  const server = await startServer();
   const origins = [
     ['file://', pathToFileURL(pageDir).href + '/'],
     ['http://127.0.0.1', 'http://127.0.0.1:' + server.address().port + '/'],
@@ -691,6 +796,7 @@ async function main() {
       await checkDump(page, label);
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
+      await checkSetNaming(page, label);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');
@@ -705,6 +811,8 @@ async function main() {
     await checkLanguages(browser, base);
     await checkKeyboard(browser, origins[0][1]);
     await checkWithoutWorker(browser, origins[0][1]);
+    await checkFavicon(browser, base);
+    await benchmarkHostile(browser, base);
     console.log('the long report, languages, keyboard, no worker: all checks passed');
   } finally {
     await browser.close();
