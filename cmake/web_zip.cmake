@@ -3,12 +3,16 @@
 #   cmake -DWEB_DIR=FOLDER -DVERSION=X.Y.Z -DOUT_DIR=FOLDER -P web_zip.cmake
 # Run by the page's build, and by cpack after each package it makes (as a
 # post-build script, where CPACK_D88CUT_WEB_DIR and CPACK_PACKAGE_VERSION say
-# the same), so that the zip stands beside the package just made.
+# the same), so that the zip stands beside the packages.
 if(NOT WEB_DIR AND CPACK_D88CUT_WEB_DIR)
   set(WEB_DIR "${CPACK_D88CUT_WEB_DIR}")
   set(VERSION "${CPACK_PACKAGE_VERSION}")
-  list(GET CPACK_PACKAGE_FILES 0 package)
-  get_filename_component(OUT_DIR "${package}" DIRECTORY)
+  # Where cpack puts the packages it makes.
+  if(CPACK_OUTPUT_FILE_PREFIX)
+    set(OUT_DIR "${CPACK_OUTPUT_FILE_PREFIX}")
+  else()
+    set(OUT_DIR "${CPACK_PACKAGE_DIRECTORY}")
+  endif()
 endif()
 if(NOT EXISTS "${WEB_DIR}/index.html")
   message(FATAL_ERROR "d88cut: no page in ${WEB_DIR}: build it first (emcmake cmake -S . -B build-web && cmake --build build-web)")
