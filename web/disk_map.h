@@ -23,7 +23,8 @@ namespace web {
 using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t diskCount,
                                             std::int32_t track, std::int32_t trackCount)>;
 
-// Describes the image open in `image`, `fileSize` bytes long, as one JSON object:
+// Describes the image open in `image`, `fileSize` bytes long, as one JSON object
+// (keys in any order):
 //   verdict     "empty", "not-d88", "unrecognised" (no disk of the set) or "recognised"
 //   fileSize, diskCount
 //   setDisks    the letters of the set's disks, in order
@@ -42,8 +43,8 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //               status and the deleted-data mark of the record found, 0 for none),
 //               owners (index into files, -1 for none)
 // A cell stands for the sector the cutter reads there: ID C track / 2,
-// H track % 2, R, N 1, as one lookup finds it.
-// The image's source holds `fileSize` bytes.
+// H track % 2, R, N 1, as one lookup finds it (walkTrackCells, below: the
+// source of the image holds the `fileSize` bytes).
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
                           const DescribeProgress& progress = {});
 
