@@ -620,6 +620,25 @@ async function checkLanguages(browser, base) {
     return [shape(D88CUT_STRINGS.en), shape(D88CUT_STRINGS.ja)];
   });
   sameShape(tables[0], tables[1], 'en and ja');
+  // Counts in their grammar, in both languages.
+  const counted = await page.evaluate(() => {
+    const { en, ja } = D88CUT_STRINGS;
+    const sixtyFour = [{ name: 'h.d88', disks: 64 }, { name: 'b.d88', disks: 1 }];
+    return [
+      [1, 2, 3].map((n) => en.unrecognised('x', n).split(', so')[0]),
+      [1, 2, 3].map((n) => ja.unrecognised('x', n).split('ため')[0]),
+      [en.downloadAll(1, 'z.zip'), en.downloadAll(2, 'z.zip'), en.reportCut(1, '9 bytes').split(',')[0]],
+      [en.fromDumps(sixtyFour), ja.fromDumps(sixtyFour), en.fromDumps([{ name: 'a.d88', disks: 1 }])],
+    ];
+  });
+  assert.deepEqual(counted, [
+    ['\u201cx\u201d holds 1 disk, which is not a disk of the set', '\u201cx\u201d holds 2 disks, neither of them a disk of the set',
+     '\u201cx\u201d holds 3 disks, none of them a disk of the set'],
+    ['「x」には 1 枚のディスクがありますが、このセットのディスクではない', '「x」には 2 枚のディスクがありますが、どちらもこのセットのディスクではない',
+     '「x」には 3 枚のディスクがありますが、どれもこのセットのディスクではない'],
+    ['Download the 1 file as z.zip', 'Download all 2 files as z.zip', '\u2026 and 1 more line'],
+    ['merged from 64 disks of \u201ch.d88\u201d and \u201cb.d88\u201d', '「h.d88」の 64 枚と「b.d88」を統合', 'from \u201ca.d88\u201d'],
+  ], 'strings: counts in their grammar');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja', 'ja: lang from navigator.languages');
   assert.equal(await page.$eval('#message', (n) => n.textContent), '準備ができました。イメージを選んでください。');
   await upload(page, demoImage);
