@@ -3,18 +3,22 @@
 // 127.0.0.1, cuts the demo image and damaged copies of it, and checks what the
 // page shows and offers against what the native d88cut and d88info give on the
 // same images; cancels the work on a slow image, and uses the page in both of
-// its languages and from the keyboard alone. Run through web/test/run.
+// its languages and from the keyboard alone. Run through web/test/run. The
+// images are made by test_images.js; page_driver.js holds the steps on the page.
 'use strict';
 
 const assert = require('assert/strict');
-const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
-const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const fflate = require('fflate');
 const puppeteer = require('puppeteer-core');
+const makeImages = require('./test_images');
+const {
+  notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
+  clickAndWait, messageOf,
+} = require('./page_driver');
 
 function option(name) {
   const at = process.argv.indexOf('--' + name);
@@ -40,248 +44,12 @@ const DEMO_FILE_COUNT = 39;
 const DEMO_TRACKS = 80;
 const SECTORS = 16;
 
-// ---- the images and what the native programs make of them -------------------
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd88cut-page-test-'));
-
-function run(program, args, cwd) {
-  const result = childProcess.spawnSync(program, args, { cwd, encoding: 'buffer', maxBuffer: 1 << 28 });
-  if (result.status !== 0) {
-    throw new Error(program + ' ' + args.join(' ') + ' failed: ' + result.stderr.toString());
-  }
-  return result.stdout;
-}
-
-// The files d88cut writes from `image`, name -> bytes.
-function nativeCut(image) {
-  const folder = fs.mkdtempSync(path.join(work, 'native-'));
-  run(path.join(nativeDir, 'd88cut'), [image], folder);
-  const files = new Map();
-  for (const name of fs.readdirSync(folder)) files.set(name, fs.readFileSync(path.join(folder, name)));
-  return files;
-}
-
-// d88info's report, with the image named by its file name as the page names it.
-function nativeReport(image, sectors) {
-  const args = sectors ? ['--sectors', path.basename(image)] : [path.basename(image)];
-  return run(path.join(nativeDir, 'd88info'), args, path.dirname(image)).toString('latin1');
-}
-
-const le32 = (b, at) => b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (b[at + 3] << 24 >>> 0);
-// Where record R of `track` of the disk at offset 0 starts: the demo lays out
-// each track as 16 records of a 16-byte header and 256 data bytes, in R order.
-function recordAt(image, track, r) {
-  return le32(image, 0x20 + 4 * track) + (r - 1) * (16 + 256);
-}
-
-const demoImage = path.join(work, 'demo.d88');
-run(path.join(nativeDir, 'make_demo_image'), [demoImage], work);
-const demoBytes = fs.readFileSync(demoImage);
-
-// Disk A with one sector missing (renumbered), one short and two marked.
-const DAMAGE = [
-  { track: 45, r: 3, state: 'missing', file: 'MUS101' },
-  { track: 20, r: 16, state: 'short' },
-  { track: 30, r: 5, state: 'marked' },
-  { track: 31, r: 6, state: 'marked' },
-];
-const damaged = Buffer.from(demoBytes);
-damaged[recordAt(damaged, 45, 3) + 2] = 78;           // R 3 recorded as R 78
-const shortRecord = recordAt(damaged, 20, 16);          // last of its track
-damaged[shortRecord + 14] = 128;                        // data size 128, le16
-damaged[shortRecord + 15] = 0;
-damaged[recordAt(damaged, 30, 5) + 8] = 0xE0;          // read status
-damaged[recordAt(damaged, 31, 6) + 7] = 0x10;          // deleted-data mark
-const damagedImage = path.join(work, 'damaged.d88');
-fs.writeFileSync(damagedImage, damaged);
-
-const textFile = path.join(work, 'notes.txt');
-fs.writeFileSync(textFile, 'These are notes about a disk, not a disk image.\n'.repeat(60));
-const emptyFile = path.join(work, 'empty.d88');
-fs.writeFileSync(emptyFile, Buffer.alloc(0));
-// Disk A alone, one byte of its label changed: a D88 image with no disk of the set.
-const otherBytes = Buffer.from(demoBytes.subarray(0, le32(demoBytes, 0x1C)));
-otherBytes[recordAt(otherBytes, 0, 16) + 16 + 3] ^= 0x01;
-const otherImage = path.join(work, 'other.d88');
-fs.writeFileSync(otherImage, otherBytes);
-
-// Disk A as a TeleDisk image with advanced compression.
-const dumpImage = path.join(work, 'disk-a.td0');
-run(path.join(nativeDir, 'make_dump'), ['td0-advanced', dumpImage, 'A'], work);
-const dumpFiles = nativeCut(dumpImage);
-assert.equal(dumpFiles.size, 16, 'the native d88cut cuts disk A from its TeleDisk image');
-
-// make_demo_image's damaged copy: disk D's label off, MUS101 zero-filled.
-const demoDamagedImage = path.join(work, 'damaged-demo.d88');
-run(path.join(nativeDir, 'make_demo_image'), ['--damaged', demoDamagedImage], work);
-
-// The first record of disk A's track 5 claims 0 records: no lookup on the
-// track finds anything, though a listing shows all 16 records.
-const countZero = Buffer.from(demoBytes);
-countZero.writeUInt16LE(0, recordAt(countZero, 5, 1) + 4);
-const countZeroImage = path.join(work, 'count-zero.d88');
-fs.writeFileSync(countZeroImage, countZero);
-
-// Slow to cut and to describe: 64 overlapping disks whose walks are long.
-const hostileImage = path.join(work, 'hostile.d88');
-run(path.join(nativeDir, 'bench', 'make_hostile_image'), ['64', hostileImage], work);
-// One such disk: quick, but its --sectors report runs past what the page shows.
-const longReportImage = path.join(work, 'long-report.d88');
-run(path.join(nativeDir, 'bench', 'make_hostile_image'), ['1', longReportImage], work);
-
-// Larger than a browser reads into memory; sparse, so it costs no disk space.
-const hugeImage = path.join(work, 'huge.d88');
-fs.closeSync(fs.openSync(hugeImage, 'w'));
-fs.truncateSync(hugeImage, 3 * 2 ** 30);
-
-// The demo's five disks as five images of one disk each, and as one zip (in a
-// folder, beside an entry whose size in the zip's directory passes what a
-// browser reads).
-const diskImages = [];
-for (let at = 0; at < demoBytes.length; at += le32(demoBytes, at + 0x1C)) {
-  const file = path.join(work, 'disk-' + 'ABCDE'[diskImages.length] + '.d88');
-  fs.writeFileSync(file, demoBytes.subarray(at, at + le32(demoBytes, at + 0x1C)));
-  diskImages.push(file);
-}
-const setZipBytes = Buffer.from(fflate.zipSync(Object.assign(
-  { set: Object.fromEntries(diskImages.map((f) => [path.basename(f), fs.readFileSync(f)])) },
-  { 'huge.d88': new Uint8Array(4), empty: {} }), { level: 1 }));
-// The last "huge.d88" is the name in the central directory, 46 bytes into its entry.
-setZipBytes.writeUInt32LE(0xFFFFFFF0, setZipBytes.lastIndexOf('huge.d88') - 46 + 24);  // uncompressed size
-const setZip = path.join(work, 'set.zip');
-fs.writeFileSync(setZip, setZipBytes);
-
-// Disk A dumped twice, each copy lacking sectors the other holds: one missing
-// (renumbered) and one marked in the first, one short and one marked, its data
-// lost, in the second.
-const diskA = fs.readFileSync(diskImages[0]);
-const dumpA1 = Buffer.from(diskA);
-dumpA1[recordAt(dumpA1, 45, 3) + 2] = 78;
-dumpA1[recordAt(dumpA1, 30, 5) + 8] = 0xE0;
-const dumpA2 = Buffer.from(diskA);
-dumpA2.writeUInt16LE(128, recordAt(dumpA2, 20, 16) + 14);
-dumpA2[recordAt(dumpA2, 5, 7) + 8] = 0xE0;
-dumpA2.fill(0xE5, recordAt(dumpA2, 5, 7) + 16, recordAt(dumpA2, 5, 8));  // its data lost
-const dumpA1Image = path.join(work, 'first-a.d88');
-const dumpA2Image = path.join(work, 'second-a.d88');
-fs.writeFileSync(dumpA1Image, dumpA1);
-fs.writeFileSync(dumpA2Image, dumpA2);
-const mergedImage = path.join(work, 'merged-a.d88');
-run(path.join(nativeDir, 'd88merge'), ['-o', mergedImage, dumpA1Image, dumpA2Image], work);
-const mergedFiles = nativeCut(mergedImage);
-for (const dump of [dumpA1Image, dumpA2Image]) {
-  const files = nativeCut(dump);
-  assert.ok([...mergedFiles].some(([name, bytes]) => Buffer.compare(bytes, files.get(name)) !== 0),
-    'the native merge gives what ' + path.basename(dump) + ' alone does not');
-}
-
-// Disk A three times in one image, for a set beside disk B and a text file.
-const tripleA = path.join(work, 'triple-a.d88');
-fs.writeFileSync(tripleA, Buffer.concat([diskA, diskA, diskA]));
-
-const demoFiles = nativeCut(demoImage);
-const damagedFiles = nativeCut(damagedImage);
+const {
+  work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
+  dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles,
+} = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
-
-// ---- a static server for the page ---------------------------------------------
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
-};
-// What the server was asked for and does not hold.
-const notFound = [];
-
-function startServer() {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(pageDir, path.normalize(name));
-    if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      notFound.push(request.url);
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// ---- driving the page -------------------------------------------------------------
-
-async function openPage(browser, base, languages) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument((list) => {
-    Object.defineProperty(navigator, 'languages', { get: () => list });
-  }, languages || ['en-US', 'en']);
-  await page.setViewport({ width: 1280, height: 900 });
-  const log = { foreign: [], afterLoad: [], errors: [], loaded: false };
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    const url = request.url();
-    const own = url.startsWith(base) || url.startsWith('data:') || url.startsWith('blob:');
-    if (!own) log.foreign.push(url);
-    // A worker started again after Cancel reads its module from a data: URL.
-    if (log.loaded && !url.startsWith('blob:') && !url.startsWith('data:')) log.afterLoad.push(url);
-    if (own) request.continue(); else request.abort();
-  });
-  page.on('pageerror', (error) => log.errors.push(error.message));
-  await page.goto(base + 'index.html', { waitUntil: 'load' });
-  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
-  log.loaded = true;
-  return { page, log };
-}
-
-// Uploads `file` and waits for the page to finish with it; returns the time
-// from the upload to the page's answer, in milliseconds.
-async function upload(page, file, timeout) {
-  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
-  const input = await page.$('#image-input');
-  const started = Date.now();
-  await input.uploadFile(file);
-  await page.waitForSelector('body[data-state="done"]', { timeout: timeout || 30000 });
-  return Date.now() - started;
-}
-
-async function textsOf(page, selector) {
-  return page.$$eval(selector, (nodes) => nodes.map((n) => n.textContent));
-}
-
-// Every file link's download name and bytes, read back through its Blob URL.
-async function linkedFiles(page, selector) {
-  const entries = await page.$$eval(selector, async (links) => {
-    const out = [];
-    for (const link of links) {
-      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      }
-      out.push([link.getAttribute('download'), btoa(binary)]);
-    }
-    return out;
-  });
-  return entries.map(([name, base64]) => [name, Buffer.from(base64, 'base64')]);
-}
-
-// The time of each entry of a zip, from its local headers (MS-DOS date and
-// time, local time, to two seconds).
-function zipEntryDates(bytes) {
-  const dates = [];
-  for (let at = 0; bytes.readUInt32LE(at) === 0x04034B50;) {
-    const time = bytes.readUInt16LE(at + 10);
-    const date = bytes.readUInt16LE(at + 12);
-    dates.push(new Date((date >> 9) + 1980, (date >> 5 & 15) - 1, date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2));
-    at += 30 + bytes.readUInt16LE(at + 26) + bytes.readUInt16LE(at + 28) + bytes.readUInt32LE(at + 18);
-  }
-  return dates;
-}
-
-function sameFiles(actual, expected, what) {
-  assert.deepEqual(actual.map(([name]) => name).sort(), [...expected.keys()].sort(), what + ': names');
-  for (const [name, bytes] of actual) {
-    assert.ok(Buffer.compare(bytes, expected.get(name)) === 0, what + ': the bytes of ' + name);
-  }
-}
 
 async function checkDemo(page, label) {
   const ms = await upload(page, demoImage);
@@ -362,17 +130,6 @@ async function checkDamaged(page, label) {
     /^Disk 0, track 0, C 0 H 0 R 16 N 1: present; the label sector; in no file$/, label + ': the label sector named');
 }
 
-// The page after cutting the damaged copy, its missing sector pointed at: the
-// file list with the zero-filled file and the maps.
-async function saveScreenshot(page, file) {
-  await page.evaluate(() => document.activeElement.blur());
-  await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
-  const bottom = await page.$eval('#map-section', (n) => n.getBoundingClientRect().bottom + window.scrollY);
-  const width = await page.evaluate(() => document.documentElement.clientWidth);
-  await page.screenshot({ path: file, clip: { x: 0, y: 0, width, height: Math.ceil(bottom) + 16 },
-                          captureBeyondViewport: true });
-  console.log('screenshot: ' + file);
-}
 
 // Drops the demo image on the page, as a file dragged from the desktop.
 async function checkDrop(page, label) {
@@ -479,11 +236,6 @@ async function checkSetNaming(page, label) {
   assert.ok(cells.every((dump) => dump === 'triple-a.d88'), label + ': every sector of disk A from its dump');
 }
 
-// Clicks `selector` and waits for the work it starts to end.
-async function clickAndWait(page, selector) {
-  await page.click(selector);
-  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
-}
 
 async function checkReport(page, label) {
   await clickAndWait(page, '#report-button');
@@ -538,9 +290,6 @@ async function checkDump(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), dumpFiles, label + ' TeleDisk image files');
 }
 
-async function messageOf(page) {
-  return page.$eval('#message', (n) => [n.textContent, n.className]);
-}
 
 // make_demo_image --damaged: the headline says what is missing, in the
 // warning colour, and never that the set was cut whole.
@@ -791,7 +540,7 @@ async function main() {
     }
     return;
   }
-  const server = await startServer();
+  const server = await startServer(pageDir);
   const origins = [
     ['file://', pathToFileURL(pageDir).href + '/'],
     ['http://127.0.0.1', 'http://127.0.0.1:' + server.address().port + '/'],
