@@ -60,6 +60,20 @@ else()
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${USER_README} LICENSE packaging/copyright ${DIST_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The page, from a build of it (emcmake cmake -S . -B build-web): installed in
+  # share/d88cut/web/, and packed by cpack into d88cut-VERSION-web.zip beside the
+  # other packages. Without it, the install and the packages hold the programs alone.
+  set(D88CUT_WEB_DIR "" CACHE PATH
+      "The built page's folder (such as build-web/web), to install and package; empty for none")
+  if(D88CUT_WEB_DIR)
+    if(NOT EXISTS "${D88CUT_WEB_DIR}/index.html" OR NOT EXISTS "${D88CUT_WEB_DIR}/d88cut-worker.js")
+      message(FATAL_ERROR "D88CUT_WEB_DIR=${D88CUT_WEB_DIR} holds no built page: build it first "
+                          "(emcmake cmake -S . -B build-web && cmake --build build-web)")
+    endif()
+    install(DIRECTORY "${D88CUT_WEB_DIR}/" DESTINATION ${CMAKE_INSTALL_DATADIR}/d88cut/web)
+    set(CPACK_D88CUT_WEB_DIR "${D88CUT_WEB_DIR}")
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/web_zip.cmake)
+  endif()
 endif()
 add_custom_target(dist_files ALL DEPENDS ${dist_files})
 

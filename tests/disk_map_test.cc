@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
 #include "testimages/d88_builder.h"
 #include "tests/test_support.h"
 
@@ -233,11 +235,109 @@ TEST(DiskMap, CellsBelongToTheFileWhoseRunCoversThem) {
   EXPECT_NE(json.find("\"disk\":\"A\""), std::string::npos);
 }
 
+// Every track of every disk of `bytes`: its cells from one walk equal their
+// lookups one by one, and each file's run over those cells equals planFile's.
+// Returns how many runs the cells gave.
+int expectWalkAsLookups(const Bytes& bytes) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("image.d88");
+  testing_support::writeBytes(path, bytes);
+  d88::D88Image image;
+  EXPECT_TRUE(image.open(path.c_str()));
+  std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
+  std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
+  int runs = 0;
+  for (int disk = 0; disk < image.diskCount(); ++disk) {
+    if (!diskset::selectSetDisk(image, disk)) continue;
+    std::vector<web::TrackCells> rows;
+    for (int track = 0; track < d88::kTrackCount; ++track) {
+      const web::TrackCells walked =
+          web::walkTrackCells(image, track, static_cast<std::int64_t>(bytes.size()), &records);
+      const web::TrackCells looked = web::lookUpTrackCells(image, track, &records);
+      for (int k = 0; k < web::kCellsPerTrack; ++k) {
+        const web::CellLookup& w = walked.cells[static_cast<std::size_t>(k)];
+        const web::CellLookup& l = looked.cells[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(w == l) << "disk " << disk << " track " << track << " R " << k + 1
+                            << ": walked end " << static_cast<int>(w.end) << " at " << w.position
+                            << ", " << w.bytes << " bytes; looked up end "
+                            << static_cast<int>(l.end) << " at " << l.position << ", " << l.bytes
+                            << " bytes";
+      }
+      rows.push_back(walked);
+    }
+    const diskset::DiskLabel* row = diskset::readLabel(image, buffer.data()).row;
+    if (row == nullptr || row->cutList == nullptr) continue;
+    diskset::forEachCut(*row->cutList, [&](const diskset::FileCut& cut) {
+      const std::optional<web::FileRun> run = web::runOverCells(rows, cut);
+      if (!run) return;
+      ++runs;
+      const diskset::FilePlan plan =
+          diskset::planFile(image, cut, buffer.data(), diskset::kTransferBufferSize);
+      EXPECT_TRUE(*run == (web::FileRun{plan.outcome, plan.run.bytes, plan.wanted}))
+          << "disk " << disk << " " << cut.name << ": over the cells " << run->read << " of "
+          << run->wanted << ", planFile " << plan.run.bytes << " of " << plan.wanted;
+    });
+  }
+  return runs;
+}
+
+TEST(DiskMap, OneWalkATrackAnswersAsTheLookups) {
+  const char* label = diskset::kDiskLabels[0].label;
+  const Bytes demo =
+      d88build::serialiseImage({testing_support::setDisk(0, 1), testing_support::setDisk(1, 2),
+                                testing_support::setDisk(3, 4)});
+  // One record of each kind of damage the cells tell, and the image cut short
+  // inside a record's data and inside a header.
+  d88build::Disk damaged = testing_support::setDisk(0, 7);
+  d88build::findSector(damaged, 45, 3)->r = 78;
+  d88build::findSector(damaged, 20, 16)->data.resize(128);
+  d88build::findSector(damaged, 30, 5)->status = 0xE0;
+  d88build::findSector(damaged, 31, 6)->deleted = 0x10;
+  d88build::findSector(damaged, 5, 1)->recordCount = 0;
+  d88build::findSector(damaged, 6, 1)->recordCount = 1;
+  d88build::findSector(damaged, 7, 9)->recordCount = 0;
+  d88build::Sector copy = *d88build::findSector(damaged, 8, 2);
+  copy.status = 0x10;
+  damaged.tracks[8].insert(damaged.tracks[8].begin(), copy);
+  damaged.tracks[9].push_back(copy);
+  copy.n = 2;
+  damaged.tracks[10].insert(damaged.tracks[10].begin(), copy);
+  damaged.tracks[11].clear();
+  const Bytes damagedBytes = d88build::serialiseImage({damaged});
+  // Disk A's track 40 starts 688 + 40 * 16 * 272 bytes in.
+  const std::size_t track40 = 0x2B0 + 40 * 16 * (16 + 256);
+  const Bytes inData(damagedBytes.begin(), damagedBytes.begin() + track40 + 4 * 272 + 16 + 100);
+  const Bytes inHeader(damagedBytes.begin(), damagedBytes.begin() + track40 + 4 * 272 + 7);
+  using d88build::SlowShape;
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"three disks of the set", demo},
+      {"damaged", damagedBytes},
+      {"cut short inside a record's data", inData},
+      {"cut short inside a header", inHeader},
+      {"hostile, every record claiming 65,535", d88build::slowImage(2, label)},
+      {"hostile, a count of 1 after the first",
+       d88build::slowImage(2, label, SlowShape::kCountOneAfterFirst)},
+      {"64 small hostile disks", d88build::slowImage(64, label, SlowShape::kCountEverywhere, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_GT(expectWalkAsLookups(c.bytes), 0) << "no file's run was taken over the cells";
+  }
+}
+
+TEST(DiskMap, TheLabelSectorIsNamed) {
+  const std::string json = describe(d88build::serialiseImage({testing_support::setDisk(0, 1)}));
+  EXPECT_NE(json.find("\"label\":15,"), std::string::npos) << "track 0, R 16: cell 15";
+}
+
 TEST(DiskMap, NamesAreEscapedForJson) {
   d88build::Disk disk = testing_support::setDisk(-1, 1);
-  disk.name = "A\"B\\C\xE9";
+  disk.name = "A\"B\\C\xE9\x01";
   const std::string json = describe(d88build::serialiseImage({disk}));
-  EXPECT_NE(json.find(R"("name":"A\"B\\C\\xE9")"), std::string::npos) << json.substr(0, 200);
+  EXPECT_NE(json.find(R"("name":"A\"B\\C\\xE9\\x01")"), std::string::npos) << json.substr(0, 200);
   EXPECT_NE(json.find("\"disk\":null"), std::string::npos);
 }
 

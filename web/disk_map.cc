@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "web/json_writer.h"
 
 namespace web {
 
@@ -18,7 +20,7 @@ using d88::WalkEnd;
 using diskset::kFirstSector;
 using diskset::kLastSector;
 
-constexpr std::int32_t kSectorsPerRow = kLastSector - kFirstSector + 1;
+constexpr std::int32_t kSectorsPerRow = kCellsPerTrack;
 // The cells stand for the set's sectors, all of N 1.
 constexpr std::int32_t kCellN = 1;
 constexpr std::int32_t kCellBytes = 128 << kCellN;
@@ -57,46 +59,26 @@ int endIndex(WalkEnd end) {
   return -1;
 }
 
-// Text for a JSON string: printable ASCII as it stands, the quote and the
-// backslash escaped, and every other byte written as the four characters \xNN
-// (the backslash itself escaped), as d88info shows such bytes.
-std::string jsonString(const std::string& bytes) {
-  std::string out = "\"";
+// A disk name as d88info shows it: printable ASCII as it stands, every other
+// byte as the four characters \xNN.
+std::string shownName(const std::string& bytes) {
+  std::string out;
   for (unsigned char ch : bytes) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch >= 0x20 && ch < 0x7F) {
+    if (ch >= 0x20 && ch < 0x7F) {
       out += static_cast<char>(ch);
     } else {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "\\\\x%02X", ch);
+      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
       out += hex;
     }
   }
-  return out + "\"";
-}
-
-std::string jsonStrings(const std::vector<std::string>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonString(values[i]);
-  return out + "]";
-}
-
-template <typename T>
-std::string jsonArray(const std::vector<T>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i != 0) out += ',';
-    out += std::to_string(values[i]);
-  }
-  return out + "]";
+  return out;
 }
 
 struct FileInfo {
   std::string name;
   std::int32_t length;
-  diskset::FilePlan plan;  // what d88cut makes of the file
+  FileRun run;  // what d88cut makes of the file
 };
 
 const char* stateName(diskset::FileOutcome outcome) {
@@ -107,18 +89,19 @@ const char* stateName(diskset::FileOutcome outcome) {
   }
 }
 
-// The arrays of one disk's map, a value per cell, row by row.
-struct MapCells {
-  explicit MapCells(std::size_t count)
-      : states(count),
-        ends(count),
-        positions(count),
-        bytes(count),
-        statuses(count),
-        deleted(count),
-        owners(count, -1) {}
-  std::vector<int> states, ends, positions, bytes, statuses, deleted, owners;
-};
+// The state a cell is drawn in.
+SectorState stateOf(const CellLookup& cell) {
+  if (cell.end != WalkEnd::kFound) return SectorState::kMissing;
+  if (cell.bytes < kCellBytes) return SectorState::kShort;
+  if (cell.status != 0 || cell.deleted != 0) return SectorState::kMarked;
+  return SectorState::kPresent;
+}
+
+// The index of the cell of track `track`, R `r`, or -1 outside the rows.
+int cellIndex(std::int32_t track, std::int32_t r, std::int32_t rows) {
+  if (track < 0 || track >= rows || r < kFirstSector || r > kLastSector) return -1;
+  return track * kSectorsPerRow + (r - kFirstSector);
+}
 
 class DiskDescriber {
  public:
@@ -126,122 +109,102 @@ class DiskDescriber {
       : image_(image),
         fileSize_(fileSize),
         progress_(progress),
-        listing_(d88::kMaxWalkRecords),
+        records_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
   bool looksLikeD88() const { return looksLikeD88_; }
   bool recognised() const { return recognised_; }
 
-  // The JSON object of disk `index`; selects it.
-  std::string describe(std::int32_t index) {
-    const std::int32_t offset = image_.diskOffset(index);
-    std::string out =
-        "{\"index\":" + std::to_string(index) + ",\"offset\":" + std::to_string(offset);
+  // Disk `index` as one JSON object; selects it.
+  void describe(std::int32_t index, JsonWriter* json) {
+    json->beginObject().key("index").number(index);
+    json->key("offset").number(image_.diskOffset(index));
     if (!diskset::selectSetDisk(image_, index)) {
-      return out + ",\"tracks\":0,\"disk\":null,\"files\":[]}";
+      json->key("tracks").number(0).key("disk").null().key("files").beginArray().endArray();
+      json->endObject();
+      return;
     }
-    out += ",\"name\":" + jsonString(image_.diskName());
+    json->key("name").string(shownName(image_.diskName()));
 
     std::int32_t rows = 0;
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-      if (image_.listSectorRecords(t, listing_.data(), 1) > 0) rows = t + 1;
+      if (image_.listSectorRecords(t, records_.data(), 1) > 0) rows = t + 1;
     }
     const std::int64_t size = image_.diskSize();
     if (d88::mediaTypeName(image_.mediaType()) != nullptr && size >= d88::kDiskHeaderSize &&
-        offset + size <= fileSize_ && rows > 0) {
+        image_.diskOffset(index) + size <= fileSize_ && rows > 0) {
       looksLikeD88_ = true;
     }
 
-    MapCells cells(static_cast<std::size_t>(rows) * kSectorsPerRow);
+    std::vector<TrackCells> tracks;
     for (std::int32_t t = 0; t < rows; ++t) {
       if (progress_) progress_(index, image_.diskCount(), t, rows);
-      describeTrack(t, &cells);
+      tracks.push_back(walkTrackCells(image_, t, fileSize_, &records_));
     }
 
     const diskset::DiskLabel* row = diskset::readLabel(image_, buffer_.data()).row;
     std::vector<FileInfo> files;
+    std::vector<int> owners(static_cast<std::size_t>(rows) * kSectorsPerRow, -1);
     if (row != nullptr) {
       recognised_ = true;
-      out += std::string(",\"disk\":\"") + row->letter + "\"";
-      if (row->cutList != nullptr) files = describeFiles(*row->cutList, rows, &cells.owners);
+      json->key("disk").string(std::string(1, row->letter));
+      if (row->cutList != nullptr) files = describeFiles(*row->cutList, tracks, &owners);
     } else {
-      out += ",\"disk\":null";
+      json->key("disk").null();
     }
-
-    out += ",\"tracks\":" + std::to_string(rows) + ",\"files\":[";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const FileInfo& f = files[i];
-      out += std::string(i ? "," : "") + "{\"name\":" + jsonString(f.name) +
-             ",\"length\":" + std::to_string(f.length) +
-             ",\"read\":" + std::to_string(f.plan.run.bytes) +
-             ",\"wanted\":" + std::to_string(f.plan.wanted) + ",\"state\":\"" +
-             stateName(f.plan.outcome) + "\"}";
+    json->key("tracks").number(rows);
+    json->key("label").number(
+        cellIndex(diskset::kLabelSector.track, diskset::kLabelSector.r, rows));
+    json->key("files").beginArray();
+    for (const FileInfo& f : files) {
+      json->beginObject().key("name").string(f.name).key("length").number(f.length);
+      json->key("read").number(f.run.read).key("wanted").number(f.run.wanted);
+      json->key("state").string(stateName(f.run.outcome)).endObject();
     }
-    out += "],\"states\":" + jsonArray(cells.states) + ",\"ends\":" + jsonArray(cells.ends) +
-           ",\"positions\":" + jsonArray(cells.positions) + ",\"bytes\":" + jsonArray(cells.bytes) +
-           ",\"statuses\":" + jsonArray(cells.statuses) +
-           ",\"deleted\":" + jsonArray(cells.deleted) + ",\"owners\":" + jsonArray(cells.owners) +
-           "}";
-    return out;
+    json->endArray();
+    writeCells(tracks, json);
+    json->key("owners").numbers(owners).endObject();
   }
 
  private:
-  // One lookup per cell, as the cutter reads the sector; the dumper's marks
-  // from the record the lookup found, as the track's walk lists it.
-  void describeTrack(std::int32_t track, MapCells* cells) {
-    const std::int32_t c = track >> 1;
-    const std::int32_t h = track & 1;
-    SectorLookup lookups[kSectorsPerRow];
-    std::int32_t lastFound = -1;
-    for (std::int32_t k = 0; k < kSectorsPerRow; ++k) {
-      lookups[k] =
-          image_.lookUpSector(track, c, h, kFirstSector + k, kCellN, buffer_.data(), kCellBytes);
-      if (lookups[k].end == WalkEnd::kFound) lastFound = std::max(lastFound, lookups[k].position);
-    }
-    const std::int32_t listed =
-        lastFound < 0 ? 0 : image_.listSectorRecords(track, listing_.data(), lastFound + 1);
-    for (std::int32_t k = 0; k < kSectorsPerRow; ++k) {
-      const std::size_t cell =
-          static_cast<std::size_t>(track) * kSectorsPerRow + static_cast<std::size_t>(k);
-      const SectorLookup& lookup = lookups[k];
-      const bool found = lookup.end == WalkEnd::kFound;
-      const SectorRecord* record = found && lookup.position < listed
-                                       ? &listing_[static_cast<std::size_t>(lookup.position)]
-                                       : nullptr;
-      SectorState state = SectorState::kPresent;
-      if (!found) {
-        state = SectorState::kMissing;
-      } else if (lookup.bytes < kCellBytes) {
-        state = SectorState::kShort;
-      } else if (record != nullptr && (record->status != 0 || record->deleted != 0)) {
-        state = SectorState::kMarked;
+  // The per-cell arrays, row by row.
+  static void writeCells(const std::vector<TrackCells>& tracks, JsonWriter* json) {
+    std::vector<int> states, ends, positions, bytes, statuses, deleted;
+    for (const TrackCells& track : tracks) {
+      for (const CellLookup& cell : track.cells) {
+        states.push_back(static_cast<int>(stateOf(cell)));
+        ends.push_back(endIndex(cell.end));
+        positions.push_back(cell.position);
+        bytes.push_back(cell.bytes);
+        statuses.push_back(cell.status);
+        deleted.push_back(cell.deleted);
       }
-      cells->states[cell] = static_cast<int>(state);
-      cells->ends[cell] = endIndex(lookup.end);
-      cells->positions[cell] = lookup.position;
-      cells->bytes[cell] = found ? lookup.bytes : 0;
-      cells->statuses[cell] = record == nullptr ? 0 : record->status;
-      cells->deleted[cell] = record == nullptr ? 0 : record->deleted;
     }
+    json->key("states").numbers(states).key("ends").numbers(ends);
+    json->key("positions").numbers(positions).key("bytes").numbers(bytes);
+    json->key("statuses").numbers(statuses).key("deleted").numbers(deleted);
   }
 
   // The files of the list, each with the cells its run of sectors covers.
-  std::vector<FileInfo> describeFiles(const diskset::CutList& list, std::int32_t rows,
+  std::vector<FileInfo> describeFiles(const diskset::CutList& list,
+                                      const std::vector<TrackCells>& tracks,
                                       std::vector<int>* owners) {
+    const std::int32_t rows = static_cast<std::int32_t>(tracks.size());
     std::vector<FileInfo> files;
     diskset::forEachCut(list, [&](const diskset::FileCut& cut) {
-      const diskset::FilePlan plan =
-          diskset::planFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize);
-      const std::int32_t wanted = plan.wanted;
+      std::optional<FileRun> run = runOverCells(tracks, cut);
+      if (!run) {
+        const diskset::FilePlan plan =
+            diskset::planFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize);
+        run = FileRun{plan.outcome, plan.run.bytes, plan.wanted};
+      }
       const int owner = static_cast<int>(files.size());
-      files.push_back(FileInfo{cut.name, cut.length, plan});
+      files.push_back(FileInfo{cut.name, cut.length, *run});
       const std::int32_t piece = std::int32_t{128} << cut.n;
       d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
-      for (std::int32_t k = 0; k < (wanted + piece - 1) / piece; ++k) {
-        if (at.track >= 0 && at.track < rows && at.r >= kFirstSector && at.r <= kLastSector) {
-          (*owners)[static_cast<std::size_t>(at.track) * kSectorsPerRow +
-                    static_cast<std::size_t>(at.r - kFirstSector)] = owner;
-        }
+      for (std::int32_t k = 0; k < (run->wanted + piece - 1) / piece; ++k) {
+        const int cell = cellIndex(at.track, at.r, rows);
+        if (cell >= 0) (*owners)[static_cast<std::size_t>(cell)] = owner;
         at = d88::nextInRun(at, kFirstSector, kLastSector);
       }
     });
@@ -251,38 +214,158 @@ class DiskDescriber {
   d88::D88Image& image_;
   std::int64_t fileSize_;
   const DescribeProgress& progress_;
-  std::vector<SectorRecord> listing_;
+  std::vector<SectorRecord> records_;
   std::vector<std::uint8_t> buffer_;
   bool looksLikeD88_ = false;
   bool recognised_ = false;
 };
 
+// The lookup of cell k of `track`, and the record it found in the walk's listing.
+CellLookup lookUpCell(d88::D88Image& image, std::int32_t track, std::int32_t k,
+                      std::vector<SectorRecord>* records, bool* faultFree) {
+  std::uint8_t data[kCellBytes];
+  const SectorLookup lookup =
+      image.lookUpSector(track, track >> 1, track & 1, kFirstSector + k, kCellN, data, kCellBytes);
+  if (lookup.fault.failed) *faultFree = false;
+  CellLookup cell;
+  cell.end = lookup.end;
+  cell.position = lookup.position;
+  if (lookup.end != WalkEnd::kFound) return cell;
+  cell.bytes = lookup.bytes;
+  const std::int32_t listed = image.listSectorRecords(track, records->data(), lookup.position + 1);
+  if (lookup.position < listed) {
+    const SectorRecord& record = (*records)[static_cast<std::size_t>(lookup.position)];
+    cell.status = record.status;
+    cell.deleted = record.deleted;
+  }
+  return cell;
+}
+
 }  // namespace
+
+TrackCells lookUpTrackCells(d88::D88Image& image, std::int32_t track,
+                            std::vector<SectorRecord>* records) {
+  TrackCells out;
+  for (std::int32_t k = 0; k < kSectorsPerRow; ++k) {
+    out.cells[static_cast<std::size_t>(k)] = lookUpCell(image, track, k, records, &out.faultFree);
+  }
+  return out;
+}
+
+TrackCells walkTrackCells(d88::D88Image& image, std::int32_t track, std::int64_t sourceSize,
+                          std::vector<SectorRecord>* records) {
+  const d88::TrackWalk walk =
+      image.walkTrack(track, records->data(), static_cast<std::int32_t>(records->size()));
+  if (walk.fault.failed || walk.records > static_cast<std::int32_t>(records->size())) {
+    return lookUpTrackCells(image, track, records);
+  }
+  const std::int32_t c = track >> 1;
+  const std::int32_t h = track & 1;
+  // The first record of each cell's ID, and where its data starts.
+  std::int32_t firstOf[kSectorsPerRow];
+  std::int64_t dataAt[kSectorsPerRow];
+  std::fill(std::begin(firstOf), std::end(firstOf), -1);
+  std::int32_t countZero = -1;
+  std::int64_t pos = static_cast<std::int64_t>(image.diskOffset(image.currentDisk())) +
+                     image.trackOffset(track) + d88::kSectorHeaderSize;
+  for (std::int32_t i = 0; i < walk.records; ++i) {
+    const SectorRecord& record = (*records)[static_cast<std::size_t>(i)];
+    // A lookup ends at a record that claims 0 records, before it looks at its ID.
+    if (record.recordCount == 0) {
+      countZero = i;
+      break;
+    }
+    const d88::SectorId& id = record.id;
+    const std::int32_t k = id.r - kFirstSector;
+    if (id.c == c && id.h == h && id.n == kCellN && k >= 0 && k < kSectorsPerRow &&
+        firstOf[k] < 0) {
+      firstOf[k] = i;
+      dataAt[k] = pos;
+    }
+    pos += d88::kSectorHeaderSize + record.dataSize;
+  }
+  // Where a lookup that finds nothing ends: the walk's own end.
+  CellLookup none;
+  none.end = countZero >= 0 ? WalkEnd::kCountZero : walk.end;
+  none.position = countZero >= 0                       ? countZero
+                  : walk.end == WalkEnd::kCountReached ? walk.records - 1
+                                                       : walk.records;
+
+  TrackCells out;
+  for (std::int32_t k = 0; k < kSectorsPerRow; ++k) {
+    CellLookup& cell = out.cells[static_cast<std::size_t>(k)];
+    if (firstOf[k] < 0) {
+      cell = none;
+      continue;
+    }
+    const SectorRecord& record = (*records)[static_cast<std::size_t>(firstOf[k])];
+    const std::int32_t wanted = std::min<std::int32_t>(record.dataSize, kCellBytes);
+    if (dataAt[k] + wanted > sourceSize) {
+      cell = lookUpCell(image, track, k, records, &out.faultFree);
+      continue;
+    }
+    cell.end = WalkEnd::kFound;
+    cell.position = firstOf[k];
+    cell.bytes = wanted;
+    cell.status = record.status;
+    cell.deleted = record.deleted;
+  }
+  return out;
+}
+
+std::optional<FileRun> runOverCells(const std::vector<TrackCells>& rows,
+                                    const diskset::FileCut& cut) {
+  const std::int64_t wanted = std::int64_t{cut.skip} + cut.length;
+  if (cut.skip < 0 || cut.length < 0 || wanted <= 0 || wanted > diskset::kTransferBufferSize ||
+      cut.n != kCellN) {
+    return std::nullopt;
+  }
+  FileRun run;
+  run.wanted = static_cast<std::int32_t>(wanted);
+  d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+  while (run.read < run.wanted) {
+    const std::int32_t piece = std::min(kCellBytes, run.wanted - run.read);
+    const int cell = cellIndex(at.track, at.r, static_cast<std::int32_t>(rows.size()));
+    if (cell < 0 || at.c != at.track >> 1 || at.h != (at.track & 1)) return std::nullopt;
+    const TrackCells& track = rows[static_cast<std::size_t>(at.track)];
+    if (!track.faultFree) return std::nullopt;
+    // A lookup asked for `piece` bytes delivers what it would of 256, up to the piece.
+    if (track.cells[static_cast<std::size_t>(at.r - kFirstSector)].bytes < piece) break;
+    run.read += piece;
+    at = d88::nextInRun(at, kFirstSector, kLastSector);
+  }
+  run.outcome = run.read == 0           ? diskset::FileOutcome::kSkipped
+                : run.read < run.wanted ? diskset::FileOutcome::kZeroFilled
+                                        : diskset::FileOutcome::kComplete;
+  return run;
+}
 
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
                           const DescribeProgress& progress) {
-  DiskDescriber describer(image, fileSize, progress);
-  std::string disks;
-  for (std::int32_t i = 0; i < image.diskCount(); ++i) {
-    disks += (i ? "," : "") + describer.describe(i);
-  }
-  const char* verdict = fileSize == 0               ? "empty"
-                        : describer.recognised()    ? "recognised"
-                        : !describer.looksLikeD88() ? "not-d88"
-                                                    : "unrecognised";
   std::vector<std::string> letters, states, ends;
   for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
     letters.push_back(std::string(1, diskset::kDiskLabels[i].letter));
   }
   for (const char* name : kStateNames) states.push_back(name);
   for (const EndName& end : kEndNames) ends.push_back(end.name);
-  return std::string("{\"verdict\":\"") + verdict + "\",\"fileSize\":" + std::to_string(fileSize) +
-         ",\"diskCount\":" + std::to_string(image.diskCount()) +
-         ",\"setDisks\":" + jsonStrings(letters) +
-         ",\"cells\":{\"firstSector\":" + std::to_string(kFirstSector) +
-         ",\"lastSector\":" + std::to_string(kLastSector) + ",\"n\":" + std::to_string(kCellN) +
-         ",\"bytes\":" + std::to_string(kCellBytes) + ",\"states\":" + jsonStrings(states) +
-         ",\"ends\":" + jsonStrings(ends) + "},\"disks\":[" + disks + "]}";
+  JsonWriter json;
+  json.beginObject().key("fileSize").number(fileSize);
+  json.key("diskCount").number(image.diskCount()).key("setDisks").strings(letters);
+  json.key("cells").beginObject().key("firstSector").number(kFirstSector);
+  json.key("lastSector").number(kLastSector).key("n").number(kCellN);
+  json.key("bytes").number(kCellBytes).key("states").strings(states);
+  json.key("ends").strings(ends).endObject();
+  DiskDescriber describer(image, fileSize, progress);
+  json.key("disks").beginArray();
+  for (std::int32_t i = 0; i < image.diskCount(); ++i) describer.describe(i, &json);
+  json.endArray();
+  // Known once every disk is described.
+  const char* verdict = fileSize == 0               ? "empty"
+                        : describer.recognised()    ? "recognised"
+                        : !describer.looksLikeD88() ? "not-d88"
+                                                    : "unrecognised";
+  json.key("verdict").string(verdict).endObject();
+  return json.text();
 }
 
 }  // namespace web

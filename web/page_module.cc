@@ -21,6 +21,7 @@
 #include "merge/disk_merge.h"
 #include "report/disk_report.h"
 #include "web/disk_map.h"
+#include "web/json_writer.h"
 
 // Hands the progress of page_describe to the module's onDescribeProgress, when
 // the script that loaded the module set one.
@@ -50,41 +51,29 @@ std::string entryName(const char* name) {
   return out;
 }
 
-void appendJsonString(std::string* out, const std::string& text) {
-  *out += '"';
-  for (const char ch : text) {
-    if (ch == '"' || ch == '\\') *out += '\\';
-    if (static_cast<unsigned char>(ch) < 0x20)
-      *out += ' ';
-    else
-      *out += ch;
-  }
-  *out += '"';
-}
-
 // For a merged disk: the sources' inputs, and for every map cell (as
 // web/disk_map.h places them) the input its sector was taken from, -1 for none.
-void appendSources(std::string* out, const merge::MergedDisk& disk,
-                   const std::vector<std::size_t>& dumpOf) {
-  *out += "{\"disk\":\"";
-  *out += diskset::kDiskLabels[disk.row].letter;
-  *out += "\",\"inputs\":[";
-  for (std::size_t i = 0; i < disk.sources.size(); ++i) {
-    if (i != 0) *out += ',';
-    *out += std::to_string(dumpOf[disk.sources[i].input]);
+void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>& dumpOf,
+                  web::JsonWriter* json) {
+  json->beginObject().key("disk").string(std::string(1, diskset::kDiskLabels[disk.row].letter));
+  json->key("inputs").beginArray();
+  for (const merge::Source& source : disk.sources) {
+    json->number(static_cast<std::int64_t>(dumpOf[static_cast<std::size_t>(source.input)]));
   }
-  *out += "],\"cells\":[";
+  json->endArray().key("cells").beginArray();
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     for (std::int32_t r = diskset::kFirstSector; r <= diskset::kLastSector; ++r) {
       const d88::SectorId id = {static_cast<std::uint8_t>(track / 2),
                                 static_cast<std::uint8_t>(track % 2), static_cast<std::uint8_t>(r),
                                 1};
       const merge::SectorChoice* choice = merge::findChoice(disk, track, id);
-      if (track != 0 || r != diskset::kFirstSector) *out += ',';
-      *out += choice != nullptr ? std::to_string(dumpOf[disk.sources[choice->source].input]) : "-1";
+      json->number(choice != nullptr
+                       ? static_cast<std::int64_t>(dumpOf[static_cast<std::size_t>(
+                             disk.sources[static_cast<std::size_t>(choice->source)].input)])
+                       : -1);
     }
   }
-  *out += "]}";
+  json->endArray().endObject();
 }
 
 void emptyFolder(const char* path) {
@@ -120,21 +109,21 @@ const char* page_add(const char* name) {
 // Opens every dump added as d88cut opens one, merges the disks of the set they
 // hold as d88merge does and makes the D88 image of the merged disks the image
 // that the page cuts, describes and reports on. Returns, as JSON, the dumps'
-// names, the indices of those that could not be opened, and for each merged
-// disk the inputs it was found in and the input of each map cell's sector.
+// names, the indices of those that could not be opened (unread) and of those
+// read that hold no disk of the set (unused), and for each merged disk the
+// inputs it was found in and the input of each map cell's sector.
 // When no dump holds a disk of the set, the first dump stays the image.
 const char* page_merge() {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> inputs;
   std::vector<std::size_t> dumpOf;  // the dump of each input
-  std::string unread;
+  std::vector<std::int64_t> unread;
   for (std::size_t i = 0; i < dumpNames.size(); ++i) {
     auto image = std::make_unique<d88::D88Image>();
     const std::string path = std::string(kDumpDir) + "/" + std::to_string(i);
     diskset::DumpOpening opening;
     if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) {
-      if (!unread.empty()) unread += ',';
-      unread += std::to_string(i);
+      unread.push_back(static_cast<std::int64_t>(i));
       continue;
     }
     inputs.push_back({dumpNames[i], image.get()});
@@ -145,7 +134,10 @@ const char* page_merge() {
   images.clear();
   std::vector<std::uint8_t> bytes;
   d88::WriteResult built = d88::WriteResult::kWritten;
-  std::string sources;
+  web::JsonWriter json;
+  json.beginObject().key("names").strings(dumpNames).key("unread").numbers(unread);
+  json.key("disks").beginArray();
+  std::vector<bool> used(dumpNames.size(), false);
   if (!disks.empty() && merge::buildImage(disks, &bytes, &built)) {
     imageName = kMergedName;
     imagePath = std::string(kUploadDir) + "/" + imageName;
@@ -155,19 +147,23 @@ const char* page_merge() {
       std::fclose(out);
     }
     for (const merge::MergedDisk& disk : disks) {
-      if (!sources.empty()) sources += ',';
-      appendSources(&sources, disk, dumpOf);
+      writeSources(disk, dumpOf, &json);
+      for (const merge::Source& source : disk.sources) {
+        used[dumpOf[static_cast<std::size_t>(source.input)]] = true;
+      }
     }
   } else if (!dumpNames.empty()) {
     imageName = std::to_string(0);
     imagePath = std::string(kDumpDir) + "/" + imageName;
   }
-  answer = "{\"names\":[";
-  for (std::size_t i = 0; i < dumpNames.size(); ++i) {
-    if (i != 0) answer += ',';
-    appendJsonString(&answer, dumpNames[i]);
+  json.endArray();
+  // The dumps read that gave the merge no disk of the set.
+  std::vector<std::int64_t> unused;
+  for (const std::size_t dump : dumpOf) {
+    if (!used[dump]) unused.push_back(static_cast<std::int64_t>(dump));
   }
-  answer += "],\"unread\":[" + unread + "],\"disks\":[" + sources + "]}";
+  json.key("unused").numbers(unused).endObject();
+  answer = json.text();
   return answer.c_str();
 }
 

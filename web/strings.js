@@ -42,6 +42,7 @@ const D88CUT_STRINGS = (function () {
       legendMissing: 'missing: the cutter finds no such sector',
       legendShort: 'shorter than its size',
       legendMarked: 'marked by the dumper (read status or deleted data)',
+      legendLabel: 'the label sector (track 0, R 16), by which the disk is recognised',
       cellInfo: 'Point at or focus a sector to see it here.',
       reportHeading: 'd88info report',
       reportShow: 'Show the report',
@@ -75,8 +76,9 @@ const D88CUT_STRINGS = (function () {
       'ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no D88 disk header in it has a ' +
       'known media type and a size that fits the file. Nothing was cut. Choose another file.',
     unrecognised: (name, disks) => '\u201c' + name + '\u201d holds ' + enPlural(disks, 'disk', 'disks') +
-      ', none of them a disk of the set, so nothing was cut. The sector maps and d88info\u2019s ' +
-      'report below show why.',
+      (disks === 1 ? ', which is not a disk of the set' : disks === 2 ? ', neither of them a disk of the set'
+        : ', none of them a disk of the set') +
+      ', so nothing was cut. The sector maps and d88info\u2019s report below show why.',
     wholeSet: (name, files, disks) => enPlural(files, 'file', 'files') + ' cut from \u201c' + name +
       '\u201d: all ' + disks + ' disks of the set found, every file complete.',
     partSet: (name, files, problems) => 'Not all of the set: ' + problems.join('; ') + '. ' +
@@ -91,19 +93,24 @@ const D88CUT_STRINGS = (function () {
     andMore: (n) => 'and ' + n + ' more',
     notWritten: 'some files could not be written (see the warnings)',
     cutIn: (ms) => '(cut in ' + ms + ' ms)',
-    downloadAll: (count, zipName) => 'Download all ' + count + ' files as ' + zipName,
+    downloadAll: (count, zipName) => (count === 1 ? 'Download the 1 file as ' : 'Download all ' +
+      count.toLocaleString('en-US') + ' files as ') + zipName,
     zipSize: (size) => ' (' + size + ')',
     diskTitle: (letter) => 'Disk ' + letter,
     diskFiles: (letter) => 'Disk ' + letter + ' files',
     imageDisk: (index) => 'image disk ' + index,
     merging: 'Merging the dumps\u2026',
-    fromDumps: (names) => (names.length > 1 ? 'merged from ' : 'from ') + enList(names.map(enQuote)),
-    setFrom: (disks) => 'Disk ' + disks.map(([letter, names]) => letter + ' ' + en.fromDumps(names)).join('; ') + '.',
+    // dumps: [{name, disks}], each dump once with how many of its disks were merged.
+    fromDumps: (dumps) => (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'merged from ' : 'from ') +
+      enList(dumps.map((d) => (d.disks > 1 ? d.disks + ' disks of ' : '') + enQuote(d.name))),
+    setFrom: (disks) => 'Disk ' + disks.map(([letter, dumps]) => letter + ' ' + en.fromDumps(dumps)).join('; ') + '.',
     fromDump: (name) => 'from dump ' + enQuote(name),
     dumpsUnread: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' was' : ' were') +
       ' not read as a disk image',
     zipRefused: (names) => enList(names.map(enQuote)) + ' in the zip ' + (names.length === 1 ? 'was' : 'were') +
       ' left out as too large',
+    dumpsUnused: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' holds' : ' hold') +
+      ' no disk of the set and ' + (names.length === 1 ? 'was' : 'were') + ' left out.',
     cutLater: 'its files are cut again from a later disk',
     noFiles: 'no files on this disk',
     columnFile: 'file',
@@ -117,8 +124,8 @@ const D88CUT_STRINGS = (function () {
     skippedDetail: 'its first sector is missing or short',
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
     noTracks: 'no tracks present',
-    gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + tracks + ' tracks by ' +
-      sectors + ' sectors',
+    gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + enPlural(tracks, 'track', 'tracks') +
+      ' by ' + enPlural(sectors, 'sector', 'sectors'),
     cell: (disk, track, c, h, r, n) => 'Disk ' + disk + ', track ' + track + ', C ' + c + ' H ' + h +
       ' R ' + r + ' N ' + n,
     states: {
@@ -143,10 +150,11 @@ const D88CUT_STRINGS = (function () {
     readStatus: (value) => 'read status ' + value,
     deletedMark: (value) => 'deleted-data mark ' + value,
     marked: 'marked',
+    labelSector: 'the label sector',
     inFile: (name) => 'file ' + name,
     inNoFile: 'in no file',
     reportUpdate: 'Update the report',
-    reportCut: (lines, size) => '\u2026 and ' + lines.toLocaleString('en-US') + ' more lines, not shown. ' +
+    reportCut: (lines, size) => '\u2026 and ' + enPlural(lines, 'more line', 'more lines') + ', not shown. ' +
       'The whole report (' + size + '):',
     reportDownload: 'download it',
     reportCancelled: 'Cancelled: the report was not finished.',
@@ -181,6 +189,7 @@ const D88CUT_STRINGS = (function () {
       legendMissing: 'なし：切り出しはこのセクターを見つけられない',
       legendShort: 'サイズより短い',
       legendMarked: 'ダンプ時の印あり（読み取りステータスまたは削除データ）',
+      legendLabel: 'ラベルセクター（トラック 0、R 16）：ディスクはこれで認識されます',
       cellInfo: 'セクターにマウスを重ねるかフォーカスすると、ここに詳細が出ます。',
       reportHeading: 'd88info のレポート',
       reportShow: 'レポートを表示',
@@ -213,9 +222,10 @@ const D88CUT_STRINGS = (function () {
     notD88: (name) => '「' + name + '」はこのページで読めるディスクイメージではありません。セットの ' +
       'ImageDisk、TeleDisk、SuperCard Pro、HxC、生セクターイメージのいずれでもなく、既知のメディア種別とファイルに収まる' +
       'サイズを持つ D88 ディスクヘッダーもありません。何も切り出していません。別のファイルを選んでください。',
-    unrecognised: (name, disks) => '「' + name + '」には ' + disks + ' 枚のディスクがありますが、' +
-      'どれもこのセットのディスクではないため、何も切り出していません。理由は下のセクターマップと ' +
-      'd88info のレポートで確かめられます。',
+    unrecognised: (name, disks) => '「' + name + '」には ' + disks.toLocaleString('ja-JP') + ' 枚のディスクがありますが、' +
+      (disks === 1 ? 'このセットのディスクではない' : disks === 2 ? 'どちらもこのセットのディスクではない'
+        : 'どれもこのセットのディスクではない') +
+      'ため、何も切り出していません。理由は下のセクターマップと d88info のレポートで確かめられます。',
     wholeSet: (name, files, disks) => '「' + name + '」から ' + files.toLocaleString('ja-JP') +
       ' 個のファイルを切り出しました。セットの ' + disks + ' 枚すべてが見つかり、すべてのファイルが完全です。',
     partSet: (name, files, problems) => 'セットはそろっていません: ' + problems.join('。') + '。「' + name +
@@ -233,11 +243,13 @@ const D88CUT_STRINGS = (function () {
     diskFiles: (letter) => 'ディスク ' + letter + ' のファイル',
     imageDisk: (index) => 'イメージ内 ' + index + ' 番目',
     merging: 'ダンプを統合しています…',
-    fromDumps: (names) => names.map(jaQuote).join('と') + (names.length > 1 ? 'を統合' : 'から'),
-    setFrom: (disks) => disks.map(([letter, names]) => 'ディスク ' + letter + ' は' + ja.fromDumps(names)).join('、') + '。',
+    fromDumps: (dumps) => dumps.map((d) => jaQuote(d.name) + (d.disks > 1 ? 'の ' + d.disks + ' 枚' : '')).join('と') +
+      (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'を統合' : 'から'),
+    setFrom: (disks) => disks.map(([letter, dumps]) => 'ディスク ' + letter + ' は' + ja.fromDumps(dumps)).join('、') + '。',
     fromDump: (name) => 'ダンプ' + jaQuote(name) + 'から',
     dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
     zipRefused: (names) => 'zip 内の' + names.map(jaQuote).join('') + 'は大きすぎるため読みませんでした',
+    dumpsUnused: (names) => names.map(jaQuote).join('') + 'にはセットのディスクがないため、使っていません。',
     cutLater: 'このディスクのファイルは後のディスクから切り出し直されます',
     noFiles: 'このディスクにファイルはありません',
     columnFile: 'ファイル',
@@ -277,6 +289,7 @@ const D88CUT_STRINGS = (function () {
     readStatus: (value) => '読み取りステータス ' + value,
     deletedMark: (value) => '削除データマーク ' + value,
     marked: '印',
+    labelSector: 'ラベルセクター',
     inFile: (name) => 'ファイル ' + name,
     inNoFile: 'どのファイルにも属さない',
     reportUpdate: 'レポートを更新',

@@ -91,6 +91,8 @@
     takeOutput();
     progress({ stage: 'cut', line: new Uint8Array(0) }, true);
     await breathe();
+    // The zip's entries are dated with the time of the cut.
+    const cutAt = new Date();
     const status = module.ccall('page_cut', 'number', [], []);
     const output = takeOutput();
     progress({ stage: 'map', disk: 0, diskCount: 0, track: 0, trackCount: 0 }, true);
@@ -106,7 +108,7 @@
       [output.stdout.buffer, output.stderr.buffer]);
     await breathe();
     const zip = files.length
-      ? fflate.zipSync(Object.fromEntries(files), { level: 6, mtime: new Date(1980, 0, 1) }) : null;
+      ? fflate.zipSync(Object.fromEntries(files), { level: 6, mtime: cutAt }) : null;
     port.post({ type: 'zip-done', zip }, zip ? [zip.buffer] : []);
   }
 

@@ -3,18 +3,22 @@
 // 127.0.0.1, cuts the demo image and damaged copies of it, and checks what the
 // page shows and offers against what the native d88cut and d88info give on the
 // same images; cancels the work on a slow image, and uses the page in both of
-// its languages and from the keyboard alone. Run through web/test/run.
+// its languages and from the keyboard alone. Run through web/test/run. The
+// images are made by test_images.js; page_driver.js holds the steps on the page.
 'use strict';
 
 const assert = require('assert/strict');
-const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
-const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const fflate = require('fflate');
 const puppeteer = require('puppeteer-core');
+const makeImages = require('./test_images');
+const {
+  notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
+  clickAndWait, messageOf,
+} = require('./page_driver');
 
 function option(name) {
   const at = process.argv.indexOf('--' + name);
@@ -26,6 +30,8 @@ const pageDir = option('page');
 const nativeDir = option('native');
 const outDir = option('out');
 const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+// --shipped: the page as unpacked from its zip, opened from file:// alone.
+const shippedOnly = process.argv.includes('--shipped');
 
 const RECOGNITION_LINES = [
   'Disk A (オープニングディスク)を認識しました.',
@@ -38,226 +44,12 @@ const DEMO_FILE_COUNT = 39;
 const DEMO_TRACKS = 80;
 const SECTORS = 16;
 
-// ---- the images and what the native programs make of them -------------------
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd88cut-page-test-'));
-
-function run(program, args, cwd) {
-  const result = childProcess.spawnSync(program, args, { cwd, encoding: 'buffer', maxBuffer: 1 << 28 });
-  if (result.status !== 0) {
-    throw new Error(program + ' ' + args.join(' ') + ' failed: ' + result.stderr.toString());
-  }
-  return result.stdout;
-}
-
-// The files d88cut writes from `image`, name -> bytes.
-function nativeCut(image) {
-  const folder = fs.mkdtempSync(path.join(work, 'native-'));
-  run(path.join(nativeDir, 'd88cut'), [image], folder);
-  const files = new Map();
-  for (const name of fs.readdirSync(folder)) files.set(name, fs.readFileSync(path.join(folder, name)));
-  return files;
-}
-
-// d88info's report, with the image named by its file name as the page names it.
-function nativeReport(image, sectors) {
-  const args = sectors ? ['--sectors', path.basename(image)] : [path.basename(image)];
-  return run(path.join(nativeDir, 'd88info'), args, path.dirname(image)).toString('latin1');
-}
-
-const le32 = (b, at) => b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (b[at + 3] << 24 >>> 0);
-// Where record R of `track` of the disk at offset 0 starts: the demo lays out
-// each track as 16 records of a 16-byte header and 256 data bytes, in R order.
-function recordAt(image, track, r) {
-  return le32(image, 0x20 + 4 * track) + (r - 1) * (16 + 256);
-}
-
-const demoImage = path.join(work, 'demo.d88');
-run(path.join(nativeDir, 'make_demo_image'), [demoImage], work);
-const demoBytes = fs.readFileSync(demoImage);
-
-// Disk A with one sector missing (renumbered), one short and two marked.
-const DAMAGE = [
-  { track: 45, r: 3, state: 'missing', file: 'MUS101' },
-  { track: 20, r: 16, state: 'short' },
-  { track: 30, r: 5, state: 'marked' },
-  { track: 31, r: 6, state: 'marked' },
-];
-const damaged = Buffer.from(demoBytes);
-damaged[recordAt(damaged, 45, 3) + 2] = 78;           // R 3 recorded as R 78
-const shortRecord = recordAt(damaged, 20, 16);          // last of its track
-damaged[shortRecord + 14] = 128;                        // data size 128, le16
-damaged[shortRecord + 15] = 0;
-damaged[recordAt(damaged, 30, 5) + 8] = 0xE0;          // read status
-damaged[recordAt(damaged, 31, 6) + 7] = 0x10;          // deleted-data mark
-const damagedImage = path.join(work, 'damaged.d88');
-fs.writeFileSync(damagedImage, damaged);
-
-const textFile = path.join(work, 'notes.txt');
-fs.writeFileSync(textFile, 'These are notes about a disk, not a disk image.\n'.repeat(60));
-const emptyFile = path.join(work, 'empty.d88');
-fs.writeFileSync(emptyFile, Buffer.alloc(0));
-// Disk A alone, one byte of its label changed: a D88 image with no disk of the set.
-const otherBytes = Buffer.from(demoBytes.subarray(0, le32(demoBytes, 0x1C)));
-otherBytes[recordAt(otherBytes, 0, 16) + 16 + 3] ^= 0x01;
-const otherImage = path.join(work, 'other.d88');
-fs.writeFileSync(otherImage, otherBytes);
-
-// Disk A as a TeleDisk image with advanced compression.
-const dumpImage = path.join(work, 'disk-a.td0');
-run(path.join(nativeDir, 'make_dump'), ['td0-advanced', dumpImage, 'A'], work);
-const dumpFiles = nativeCut(dumpImage);
-assert.equal(dumpFiles.size, 16, 'the native d88cut cuts disk A from its TeleDisk image');
-
-// make_demo_image's damaged copy: disk D's label off, MUS101 zero-filled.
-const demoDamagedImage = path.join(work, 'damaged-demo.d88');
-run(path.join(nativeDir, 'make_demo_image'), ['--damaged', demoDamagedImage], work);
-
-// The first record of disk A's track 5 claims 0 records: no lookup on the
-// track finds anything, though a listing shows all 16 records.
-const countZero = Buffer.from(demoBytes);
-countZero.writeUInt16LE(0, recordAt(countZero, 5, 1) + 4);
-const countZeroImage = path.join(work, 'count-zero.d88');
-fs.writeFileSync(countZeroImage, countZero);
-
-// Slow to cut and to describe: 64 overlapping disks whose walks are long.
-const hostileImage = path.join(work, 'hostile.d88');
-run(path.join(nativeDir, 'bench', 'make_hostile_image'), ['64', hostileImage], work);
-// One such disk: quick, but its --sectors report runs past what the page shows.
-const longReportImage = path.join(work, 'long-report.d88');
-run(path.join(nativeDir, 'bench', 'make_hostile_image'), ['1', longReportImage], work);
-
-// Larger than a browser reads into memory; sparse, so it costs no disk space.
-const hugeImage = path.join(work, 'huge.d88');
-fs.closeSync(fs.openSync(hugeImage, 'w'));
-fs.truncateSync(hugeImage, 3 * 2 ** 30);
-
-// The demo's five disks as five images of one disk each, and as one zip (in a
-// folder, beside an entry whose size in the zip's directory passes what a
-// browser reads).
-const diskImages = [];
-for (let at = 0; at < demoBytes.length; at += le32(demoBytes, at + 0x1C)) {
-  const file = path.join(work, 'disk-' + 'ABCDE'[diskImages.length] + '.d88');
-  fs.writeFileSync(file, demoBytes.subarray(at, at + le32(demoBytes, at + 0x1C)));
-  diskImages.push(file);
-}
-const setZipBytes = Buffer.from(fflate.zipSync(Object.assign(
-  { set: Object.fromEntries(diskImages.map((f) => [path.basename(f), fs.readFileSync(f)])) },
-  { 'huge.d88': new Uint8Array(4), empty: {} }), { level: 1 }));
-// The last "huge.d88" is the name in the central directory, 46 bytes into its entry.
-setZipBytes.writeUInt32LE(0xFFFFFFF0, setZipBytes.lastIndexOf('huge.d88') - 46 + 24);  // uncompressed size
-const setZip = path.join(work, 'set.zip');
-fs.writeFileSync(setZip, setZipBytes);
-
-// Disk A dumped twice, each copy lacking sectors the other holds: one missing
-// (renumbered) and one marked in the first, one short and one marked, its data
-// lost, in the second.
-const diskA = fs.readFileSync(diskImages[0]);
-const dumpA1 = Buffer.from(diskA);
-dumpA1[recordAt(dumpA1, 45, 3) + 2] = 78;
-dumpA1[recordAt(dumpA1, 30, 5) + 8] = 0xE0;
-const dumpA2 = Buffer.from(diskA);
-dumpA2.writeUInt16LE(128, recordAt(dumpA2, 20, 16) + 14);
-dumpA2[recordAt(dumpA2, 5, 7) + 8] = 0xE0;
-dumpA2.fill(0xE5, recordAt(dumpA2, 5, 7) + 16, recordAt(dumpA2, 5, 8));  // its data lost
-const dumpA1Image = path.join(work, 'first-a.d88');
-const dumpA2Image = path.join(work, 'second-a.d88');
-fs.writeFileSync(dumpA1Image, dumpA1);
-fs.writeFileSync(dumpA2Image, dumpA2);
-const mergedImage = path.join(work, 'merged-a.d88');
-run(path.join(nativeDir, 'd88merge'), ['-o', mergedImage, dumpA1Image, dumpA2Image], work);
-const mergedFiles = nativeCut(mergedImage);
-for (const dump of [dumpA1Image, dumpA2Image]) {
-  const files = nativeCut(dump);
-  assert.ok([...mergedFiles].some(([name, bytes]) => Buffer.compare(bytes, files.get(name)) !== 0),
-    'the native merge gives what ' + path.basename(dump) + ' alone does not');
-}
-
-const demoFiles = nativeCut(demoImage);
-const damagedFiles = nativeCut(damagedImage);
+const {
+  work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
+  dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles,
+} = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
-
-// ---- a static server for the page ---------------------------------------------
-
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
-
-function startServer() {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(pageDir, path.normalize(name));
-    if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// ---- driving the page -------------------------------------------------------------
-
-async function openPage(browser, base, languages) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument((list) => {
-    Object.defineProperty(navigator, 'languages', { get: () => list });
-  }, languages || ['en-US', 'en']);
-  await page.setViewport({ width: 1280, height: 900 });
-  const log = { foreign: [], afterLoad: [], errors: [], loaded: false };
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    const url = request.url();
-    const own = url.startsWith(base) || url.startsWith('data:') || url.startsWith('blob:');
-    if (!own) log.foreign.push(url);
-    // A worker started again after Cancel reads its module from a data: URL.
-    if (log.loaded && !url.startsWith('blob:') && !url.startsWith('data:')) log.afterLoad.push(url);
-    if (own) request.continue(); else request.abort();
-  });
-  page.on('pageerror', (error) => log.errors.push(error.message));
-  await page.goto(base + 'index.html', { waitUntil: 'load' });
-  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
-  log.loaded = true;
-  return { page, log };
-}
-
-// Uploads `file` and waits for the page to finish with it; returns the time
-// from the upload to the page's answer, in milliseconds.
-async function upload(page, file) {
-  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
-  const input = await page.$('#image-input');
-  const started = Date.now();
-  await input.uploadFile(file);
-  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  return Date.now() - started;
-}
-
-async function textsOf(page, selector) {
-  return page.$$eval(selector, (nodes) => nodes.map((n) => n.textContent));
-}
-
-// Every file link's download name and bytes, read back through its Blob URL.
-async function linkedFiles(page, selector) {
-  const entries = await page.$$eval(selector, async (links) => {
-    const out = [];
-    for (const link of links) {
-      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      }
-      out.push([link.getAttribute('download'), btoa(binary)]);
-    }
-    return out;
-  });
-  return entries.map(([name, base64]) => [name, Buffer.from(base64, 'base64')]);
-}
-
-function sameFiles(actual, expected, what) {
-  assert.deepEqual(actual.map(([name]) => name).sort(), [...expected.keys()].sort(), what + ': names');
-  for (const [name, bytes] of actual) {
-    assert.ok(Buffer.compare(bytes, expected.get(name)) === 0, what + ': the bytes of ' + name);
-  }
-}
 
 async function checkDemo(page, label) {
   const ms = await upload(page, demoImage);
@@ -276,12 +68,19 @@ async function checkDemo(page, label) {
   assert.deepEqual(relinked, [true, true], label + ': a link given its URL on focus');
   const [zip] = await linkedFiles(page, '#zip-link');
   assert.match(zip[0], /^demo-files\.zip$/, label + ': zip name');
+  const dated = zipEntryDates(zip[1]);
+  assert.equal(dated.length, DEMO_FILE_COUNT, label + ': zip entries dated');
+  for (const date of dated) {
+    assert.ok(Math.abs(date - Date.now()) < 10 * 60 * 1000, label + ': a zip entry dated ' + date + ', not at the cut');
+  }
   const entries = Object.entries(fflate.unzipSync(new Uint8Array(zip[1])))
     .map(([name, bytes]) => [name, Buffer.from(bytes)]);
   sameFiles(entries, demoFiles, label + ' zip entries');
   const states = await page.$$eval('#maps .cell', (cells) => cells.map((c) => c.dataset.state));
   assert.equal(states.length, 5 * DEMO_TRACKS * SECTORS, label + ': map cells');
   assert.ok(states.every((s) => s === 'present'), label + ': every demo sector present');
+  const labels = await page.$$eval('#maps .cell.label', (cells) => cells.map((c) => [c.dataset.track, c.dataset.r]));
+  assert.deepEqual(labels, Array(5).fill(['0', '16']), label + ': the label sector marked on each map');
   assert.match(await page.$eval('#message', (n) => n.textContent), /^39 files cut from/);
   return ms;
 }
@@ -326,19 +125,11 @@ async function checkDamaged(page, label) {
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /track 12, C 6 H 0 R 2 N 1: present/);
   await page.hover('#maps .map:first-child .cell[data-track="30"][data-r="5"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /marked by the dumper: read status 0xE0/);
+  await page.hover('#maps .map:first-child .cell[data-track="0"][data-r="16"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent),
+    /^Disk 0, track 0, C 0 H 0 R 16 N 1: present; the label sector; in no file$/, label + ': the label sector named');
 }
 
-// The page after cutting the damaged copy, its missing sector pointed at: the
-// file list with the zero-filled file and the maps.
-async function saveScreenshot(page, file) {
-  await page.evaluate(() => document.activeElement.blur());
-  await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
-  const bottom = await page.$eval('#map-section', (n) => n.getBoundingClientRect().bottom + window.scrollY);
-  const width = await page.evaluate(() => document.documentElement.clientWidth);
-  await page.screenshot({ path: file, clip: { x: 0, y: 0, width, height: Math.ceil(bottom) + 16 },
-                          captureBeyondViewport: true });
-  console.log('screenshot: ' + file);
-}
 
 // Drops the demo image on the page, as a file dragged from the desktop.
 async function checkDrop(page, label) {
@@ -429,11 +220,22 @@ async function checkMerged(page, label, screenshot) {
     label + ': a sector no dump holds');
 }
 
-// Clicks `selector` and waits for the work it starts to end.
-async function clickAndWait(page, selector) {
-  await page.click(selector);
-  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
+// A dump holding disk A three times, disk B and a text file as one set: each
+// dump named once, with its disks counted, and the text file named as left out.
+async function checkSetNaming(page, label) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(tripleA, diskImages[1], textFile);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], /^Not all of the set: disks C, D and E were not found\. .* Disk A merged from 3 disks of “triple-a\.d88”; B from “disk-B\.d88”\. “notes\.txt” holds no disk of the set and was left out\.$/,
+    label + ': the set named');
+  assert.deepEqual(await textsOf(page, '#file-list .dumps'), ['merged from 3 disks of “triple-a.d88”', 'from “disk-B.d88”'],
+    label + ': each disk\'s dumps, each once');
+  assert.deepEqual(await textsOf(page, '#maps .map:first-child .dump-key > span'), ['from dump “triple-a.d88”'],
+    label + ': the map\'s key names the dump once');
+  const cells = await page.$$eval('#maps .map:first-child .cell', (n) => n.map((c) => c.dataset.dump));
+  assert.ok(cells.every((dump) => dump === 'triple-a.d88'), label + ': every sector of disk A from its dump');
 }
+
 
 async function checkReport(page, label) {
   await clickAndWait(page, '#report-button');
@@ -470,7 +272,7 @@ async function checkRefused(page, label) {
   const cases = [
     [textFile, /“notes\.txt” is no disk image this page reads/],
     [emptyFile, /“empty\.d88” is empty/],
-    [otherImage, /“other\.d88” holds 1 disk, none of them a disk of the set/],
+    [otherImage, /^“other\.d88” holds 1 disk, which is not a disk of the set, so nothing was cut\./],
   ];
   for (const [file, message] of cases) {
     await upload(page, file);
@@ -488,9 +290,6 @@ async function checkDump(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), dumpFiles, label + ' TeleDisk image files');
 }
 
-async function messageOf(page) {
-  return page.$eval('#message', (n) => [n.textContent, n.className]);
-}
 
 // make_demo_image --damaged: the headline says what is missing, in the
 // warning colour, and never that the set was cut whole.
@@ -570,6 +369,25 @@ async function checkLanguages(browser, base) {
     return [shape(D88CUT_STRINGS.en), shape(D88CUT_STRINGS.ja)];
   });
   sameShape(tables[0], tables[1], 'en and ja');
+  // Counts in their grammar, in both languages.
+  const counted = await page.evaluate(() => {
+    const { en, ja } = D88CUT_STRINGS;
+    const sixtyFour = [{ name: 'h.d88', disks: 64 }, { name: 'b.d88', disks: 1 }];
+    return [
+      [1, 2, 3].map((n) => en.unrecognised('x', n).split(', so')[0]),
+      [1, 2, 3].map((n) => ja.unrecognised('x', n).split('ため')[0]),
+      [en.downloadAll(1, 'z.zip'), en.downloadAll(2, 'z.zip'), en.reportCut(1, '9 bytes').split(',')[0]],
+      [en.fromDumps(sixtyFour), ja.fromDumps(sixtyFour), en.fromDumps([{ name: 'a.d88', disks: 1 }])],
+    ];
+  });
+  assert.deepEqual(counted, [
+    ['\u201cx\u201d holds 1 disk, which is not a disk of the set', '\u201cx\u201d holds 2 disks, neither of them a disk of the set',
+     '\u201cx\u201d holds 3 disks, none of them a disk of the set'],
+    ['「x」には 1 枚のディスクがありますが、このセットのディスクではない', '「x」には 2 枚のディスクがありますが、どちらもこのセットのディスクではない',
+     '「x」には 3 枚のディスクがありますが、どれもこのセットのディスクではない'],
+    ['Download the 1 file as z.zip', 'Download all 2 files as z.zip', '\u2026 and 1 more line'],
+    ['merged from 64 disks of \u201ch.d88\u201d and \u201cb.d88\u201d', '「h.d88」の 64 枚と「b.d88」を統合', 'from \u201ca.d88\u201d'],
+  ], 'strings: counts in their grammar');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja', 'ja: lang from navigator.languages');
   assert.equal(await page.$eval('#message', (n) => n.textContent), '準備ができました。イメージを選んでください。');
   await upload(page, demoImage);
@@ -579,6 +397,10 @@ async function checkLanguages(browser, base) {
   await upload(page, damagedImage);
   assert.equal((await messageOf(page))[0], 'セットはそろっていません: MUS101 は 1,024 バイト中 512 バイトより後がゼロで埋まっています。' +
     '「damaged.d88」から切り出せた 39 個のファイルを下に示します。');
+  await upload(page, otherImage);
+  assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
+    'ja: one disk, not of the set');
+  await upload(page, damagedImage);
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
@@ -660,14 +482,65 @@ async function checkWithoutWorker(browser, base) {
   await page.close();
 }
 
+// The 64-disk hostile image, from the upload to the page's last answer (the
+// cut, the maps and the zip), beside the native d88info's report on it: a
+// figure to read, not a timed assertion.
+async function benchmarkHostile(browser, base) {
+  const started = Date.now();
+  run(path.join(nativeDir, 'd88info'), [path.basename(hostileImage)], work);
+  const nativeMs = Date.now() - started;
+  const { page, log } = await openPage(browser, base);
+  const pageMs = await upload(page, hostileImage, 180000);
+  assert.match((await messageOf(page))[0], /cut from “hostile\.d88”/, 'hostile: cut');
+  assert.equal(await page.$$eval('#maps .map', (n) => n.length), 64, 'hostile: a map a disk');
+  assert.deepEqual(log.errors, [], 'hostile: errors in the page');
+  console.log('the 64-disk hostile image: ' + pageMs + ' ms in the page (cut, maps and zip), ' +
+              nativeMs + ' ms for the native d88info (' + (pageMs / nativeMs).toFixed(2) + ' times)');
+  await page.close();
+}
+
+// The page's icon stands in its folder: no request of the page is left unanswered.
+async function checkFavicon(browser, base) {
+  const { page } = await openPage(browser, base);
+  const href = await page.$eval('link[rel="icon"]', (n) => n.href);
+  const status = await new Promise((resolve, reject) => http.get(href, (response) => {
+    response.resume();
+    resolve(response.statusCode);
+  }).on('error', reject));
+  assert.equal(status, 200, 'favicon: served from the page\'s folder');
+  assert.deepEqual(notFound, [], 'no request answered 404');
+  await page.close();
+}
+
+// The page as shipped: from file://, the demo cut and reported as natively.
+async function checkShipped(browser) {
+  const { page, log } = await openPage(browser, pathToFileURL(pageDir).href + '/');
+  const ms = await checkDemo(page, 'shipped');
+  await checkReport(page, 'shipped');
+  assert.deepEqual(log.foreign, [], 'shipped: requests to other addresses');
+  assert.deepEqual(log.errors, [], 'shipped: errors in the page');
+  console.log('the page in ' + pageDir + ', from file://: the demo cut in ' + ms + ' ms, its files, zip and ' +
+              'report as the native programs give them');
+  await page.close();
+}
+
 async function main() {
-  const server = await startServer();
   const browser = await puppeteer.launch({
     executablePath: browserPath,
     headless: true,
     args: ['--no-sandbox', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--disable-default-apps'],
   });
+  if (shippedOnly) {
+    try {
+      await checkShipped(browser);
+    } finally {
+      await browser.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+    return;
+  }
+  const server = await startServer(pageDir);
   const origins = [
     ['file://', pathToFileURL(pageDir).href + '/'],
     ['http://127.0.0.1', 'http://127.0.0.1:' + server.address().port + '/'],
@@ -691,6 +564,7 @@ async function main() {
       await checkDump(page, label);
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
+      await checkSetNaming(page, label);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');
@@ -705,6 +579,8 @@ async function main() {
     await checkLanguages(browser, base);
     await checkKeyboard(browser, origins[0][1]);
     await checkWithoutWorker(browser, origins[0][1]);
+    await checkFavicon(browser, base);
+    await benchmarkHostile(browser, base);
     console.log('the long report, languages, keyboard, no worker: all checks passed');
   } finally {
     await browser.close();

@@ -1,0 +1,162 @@
+// The sector maps: one grid a disk, one row a track, one cell a sector R, each
+// cell coloured by the state the module found for it and by the file it
+// belongs to, and named in full when pointed at or focused. Text from the
+// user's files (dump and file names) reaches the cells as attributes and the
+// line under the legend as text, never as markup.
+'use strict';
+
+// eslint-disable-next-line no-unused-vars
+const d88cutMaps = (function () {
+  const { $, element, mergedDisk, dumpsOf } = d88cutShared;
+  const FILE_COLOURS = 6;
+  const DUMP_MARKS = 4;
+  const HEX = 16;
+
+  const hex = (value) => '0x' + value.toString(HEX).toUpperCase().padStart(2, '0');
+
+  // What the map says of one cell, from the module's names for its states.
+  function describeCell(current, T, disk, at) {
+    const cells = current.description.cells;
+    const perRow = cells.lastSector - cells.firstSector + 1;
+    const track = Math.floor(at / perRow);
+    const state = cells.states[disk.states[at]];
+    let text = T.cell(disk.index, track, track >> 1, track & 1, cells.firstSector + at % perRow, cells.n) +
+      ': ' + T.states[state];
+    if (state === 'short') text += ' (' + T.shortBytes(disk.bytes[at], cells.bytes) + ')';
+    const end = T.ends[cells.ends[disk.ends[at]]];
+    if (state === 'missing' && end) text += ': ' + end(disk.positions[at]);
+    const parts = [];
+    if (disk.statuses[at]) parts.push(T.readStatus(hex(disk.statuses[at])));
+    if (disk.deleted[at]) parts.push(T.deletedMark(hex(disk.deleted[at])));
+    if (parts.length) text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
+    if (at === disk.label) text += '; ' + T.labelSector;
+    const owner = disk.owners[at];
+    text += '; ' + (owner >= 0 ? T.inFile(disk.files[owner].name) : T.inNoFile);
+    const merged = mergedDisk(current.set, disk.disk);
+    if (merged && merged.cells[at] >= 0) text += '; ' + T.fromDump(current.set.names[merged.cells[at]]);
+    return text;
+  }
+
+  function caption(current, T, disk, title) {
+    const node = element('figcaption', {}, title);
+    if (disk.name) node.append(element('span', { class: 'disk-name', lang: 'en' }, '"' + disk.name + '"'));
+    // The sectors of a merged disk are marked by the dump they came from.
+    const merged = mergedDisk(current.set, disk.disk);
+    if (merged) {
+      const key = element('span', { class: 'dump-key' });
+      dumpsOf(current.set, merged).forEach(({ name }, k) => {
+        const item = element('span', {}, T.fromDump(name));
+        item.prepend(element('span', { class: 'mark d' + (k % DUMP_MARKS) }));
+        key.append(item);
+      });
+      node.append(key);
+    }
+    return node;
+  }
+
+  // The cells of one disk, row by row: thousands of them, each made alike.
+  function grid(current, T, disk, title) {
+    const cells = current.description.cells;
+    const perRow = cells.lastSector - cells.firstSector + 1;
+    const merged = mergedDisk(current.set, disk.disk);
+    const marks = merged ? dumpsOf(current.set, merged).map((d) => d.dump) : [];
+    const node = element('div', {
+      class: 'grid', role: 'grid', 'aria-label': T.gridLabel(title, disk.tracks, perRow),
+      'aria-rowcount': String(disk.tracks), 'aria-colcount': String(perRow),
+    });
+    node.style.gridTemplateRows = 'repeat(' + disk.tracks + ', var(--cell-h))';
+    node.style.setProperty('--columns', String(perRow));
+    const rows = document.createDocumentFragment();
+    for (let t = 0; t < disk.tracks; ++t) {
+      const row = element('div', { role: 'row', class: 'grid-row', 'aria-rowindex': String(t + 1) });
+      for (let c = 0; c < perRow; ++c) {
+        const at = t * perRow + c;
+        const state = cells.states[disk.states[at]];
+        const owner = disk.owners[at];
+        let cls = 'cell s-' + state;
+        if (state === 'present') cls += owner >= 0 ? ' f' + (owner % FILE_COLOURS) : ' s-free';
+        const dump = merged ? merged.cells[at] : -1;
+        if (dump >= 0) cls += ' d' + (marks.indexOf(dump) % DUMP_MARKS);
+        if (at === disk.label) cls += ' label';
+        const cell = document.createElement('div');
+        cell.className = cls;
+        cell.setAttribute('role', 'gridcell');
+        cell.tabIndex = -1;
+        cell.dataset.track = String(t);
+        cell.dataset.r = String(cells.firstSector + c);
+        cell.dataset.state = state;
+        cell.dataset.file = owner >= 0 ? disk.files[owner].name : '';
+        if (dump >= 0) cell.dataset.dump = current.set.names[dump];
+        cell.setAttribute('aria-label', describeCell(current, T, disk, at));
+        row.append(cell);
+      }
+      rows.append(row);
+    }
+    node.append(rows);
+    node.firstChild.firstChild.tabIndex = 0;
+    node.addEventListener('keydown', (event) => moveInGrid(event, node, disk.tracks, perRow, cells.firstSector));
+    const show = (event) => {
+      const cell = event.target.closest('.cell');
+      if (cell) $('cell-info').textContent = cell.getAttribute('aria-label');
+    };
+    node.addEventListener('mouseover', show);
+    node.addEventListener('focusin', show);
+    return node;
+  }
+
+  function draw(current, T) {
+    const cells = current.description.cells;
+    const maps = $('maps');
+    maps.replaceChildren();
+    $('cell-info').textContent = T.html.cellInfo;
+    current.description.disks.forEach((disk) => {
+      const figure = element('figure', { class: 'map' });
+      const title = T.mapTitle(disk.index, disk.disk);
+      figure.append(caption(current, T, disk, title));
+      if (!disk.tracks) {
+        figure.append(element('p', { class: 'muted' }, T.noTracks));
+        maps.append(figure);
+        return;
+      }
+      const frame = element('div', { class: 'map-frame' });
+      const ruler = element('div', { class: 'track-ruler', 'aria-hidden': 'true' });
+      for (let t = 0; t < disk.tracks; t += 10) {
+        const mark = element('span', {}, String(t));
+        mark.style.gridRow = String(t + 1);
+        ruler.append(mark);
+      }
+      const header = element('div', { class: 'r-ruler', 'aria-hidden': 'true' });
+      header.append(element('span', {}, 'R ' + cells.firstSector), element('span', {}, String(cells.lastSector)));
+      frame.append(element('span'), header, ruler, grid(current, T, disk, title));
+      figure.append(frame);
+      maps.append(figure);
+    });
+  }
+
+  function moveInGrid(event, grid, tracks, perRow, firstSector) {
+    const cell = event.target.closest('.cell');
+    if (!cell) return;
+    let t = Number(cell.dataset.track);
+    let c = Number(cell.dataset.r) - firstSector;
+    switch (event.key) {
+      case 'ArrowUp': t -= 1; break;
+      case 'ArrowDown': t += 1; break;
+      case 'ArrowLeft': c -= 1; break;
+      case 'ArrowRight': c += 1; break;
+      case 'PageUp': t -= 10; break;
+      case 'PageDown': t += 10; break;
+      case 'Home': c = 0; if (event.ctrlKey) t = 0; break;
+      case 'End': c = perRow - 1; if (event.ctrlKey) t = tracks - 1; break;
+      default: return;
+    }
+    event.preventDefault();
+    t = Math.max(0, Math.min(tracks - 1, t));
+    c = Math.max(0, Math.min(perRow - 1, c));
+    const next = grid.children[t].children[c];
+    cell.tabIndex = -1;
+    next.tabIndex = 0;
+    next.focus();
+  }
+
+  return { draw };
+})();
