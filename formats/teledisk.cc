@@ -1,5 +1,6 @@
 #include "formats/teledisk.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -145,6 +146,7 @@ class Td0Reader {
   // Reads the whole image, or up to the first fault, and builds the disk.
   void read() {
     readImage();
+    describeChecksums();
     builder_.build(&dump_.image);
   }
 
@@ -161,7 +163,7 @@ class Td0Reader {
       return;
     }
     if (teleDiskCrc(data_, kTd0HeaderCrcOffset) != d88::decodeLe16(data_ + kTd0HeaderCrcOffset)) {
-      dump_.stopped = "the header's CRC is wrong";
+      dump_.stopped = "the file begins as TeleDisk, but its header fails its checksum";
       return;
     }
     fm_ = (data_[kTd0DataRateOffset] & kTd0Fm) != 0;
@@ -172,6 +174,25 @@ class Td0Reader {
       if (count == nullptr || *count == kTd0EndOfImage) return;
       if (!readTrack(*count)) return;
       ++dump_.found.tracks;
+    }
+  }
+
+  // The findings' lines on the checksums that failed.
+  void describeChecksums() {
+    if (!commentChecksumGood_) dump_.found.details.push_back("the comment fails its checksum");
+    if (!badTrackHeaders_.empty()) {
+      dump_.found.details.push_back(
+          text::format("the headers of track records %s fail their checksum; their sectors are "
+                       "taken as read with a data error",
+                       text::numberRanges(badTrackHeaders_).c_str()));
+    }
+    if (badSectorData_ > 0) {
+      dump_.found.details.push_back(text::format(
+          "%d sector%s fail%s the data checksum, in track records %s; %s taken as read with a "
+          "data error",
+          static_cast<int>(badSectorData_), badSectorData_ == 1 ? "" : "s",
+          badSectorData_ == 1 ? "s" : "", text::numberRanges(badDataTracks_).c_str(),
+          badSectorData_ == 1 ? "it is" : "they are"));
     }
   }
 
@@ -197,9 +218,16 @@ class Td0Reader {
   bool readComment() {
     const std::uint8_t* header = take(kTd0CommentHeaderSize, "the comment header");
     if (header == nullptr) return false;
+    // The checksum covers the block after it: the length, the date, the text.
+    const std::uint16_t stored = d88::decodeLe16(header);
     const std::size_t length = d88::decodeLe16(header + 2);
+    std::uint8_t checked[kTd0CommentHeaderSize - 2];
+    std::copy(header + 2, header + kTd0CommentHeaderSize, checked);
     const std::uint8_t* text = take(length, "the comment");
     if (text == nullptr) return false;
+    std::vector<std::uint8_t> block(checked, checked + sizeof checked);
+    block.insert(block.end(), text, text + length);
+    commentChecksumGood_ = teleDiskCrc(block.data(), block.size()) == stored;
     std::string comment(reinterpret_cast<const char*>(text), length);
     for (char& ch : comment) {
       if (ch == '\0') ch = '\n';
@@ -215,6 +243,10 @@ class Td0Reader {
     const std::int32_t cylinder = header[0];
     const std::int32_t head = header[1] & ~kTd0Fm & 0xFF;
     const bool fm = fm_ || (header[1] & kTd0Fm) != 0;
+    // The header's checksum byte is the low byte of the CRC of its first three.
+    const std::uint8_t fields[] = {static_cast<std::uint8_t>(count), header[0], header[1]};
+    const bool headerGood = (teleDiskCrc(fields, sizeof fields) & 0xFF) == header[2];
+    if (!headerGood) badTrackHeaders_.push_back(dump_.found.tracks);
     std::string reason;
     if (!builder_.beginTrack(cylinder, head, &reason)) return stop(reason);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -226,6 +258,7 @@ class Td0Reader {
       record.r = p[2];
       record.n = p[3];
       const std::uint8_t flags = p[4];
+      const std::uint8_t dataChecksum = p[5];  // the low byte of the CRC of the sector's bytes
       if ((flags & kTd0Duplicate) != 0) ++dump_.found.duplicates;
       if ((flags & kTd0NoData) != 0) {
         ++dump_.found.unavailable;
@@ -248,11 +281,22 @@ class Td0Reader {
       }
       record.density = fm ? d88::kDensitySingle : d88::kDensityDouble;
       record.deleted = (flags & kTd0Deleted) != 0 ? d88::kDeletedMark : 0;
-      record.status = (flags & kTd0DataError) != 0 ? d88::kStatusDataError : d88::kStatusGood;
+      const bool dataGood =
+          (teleDiskCrc(record.data.data(), record.data.size()) & 0xFF) == dataChecksum;
+      if (!dataGood) {
+        ++badSectorData_;
+        if (badDataTracks_.empty() || badDataTracks_.back() != dump_.found.tracks) {
+          badDataTracks_.push_back(dump_.found.tracks);
+        }
+      }
+      // A sector whose bytes or whose track's header fail their checksum is no
+      // good copy, as one the dumper read with a data error.
+      const bool dataError = (flags & kTd0DataError) != 0 || !dataGood || !headerGood;
+      record.status = dataError ? d88::kStatusDataError : d88::kStatusGood;
       if (!builder_.addRecord(std::move(record), &reason)) return stop(reason);
       ++dump_.found.sectors;
       if ((flags & kTd0Deleted) != 0) ++dump_.found.deleted;
-      if ((flags & kTd0DataError) != 0) ++dump_.found.dataErrors;
+      if (dataError) ++dump_.found.dataErrors;
     }
     return true;
   }
@@ -263,14 +307,17 @@ class Td0Reader {
   bool fm_ = false;
   std::unique_ptr<Td0Input> input_;
   DiskBuilder builder_;
+  bool commentChecksumGood_ = true;
+  std::vector<std::int32_t> badTrackHeaders_;  // track records whose header fails its checksum
+  std::int32_t badSectorData_ = 0;             // sectors whose bytes fail their checksum
+  std::vector<std::int32_t> badDataTracks_;    // the track records holding them
 };
 
 }  // namespace
 
 bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size) {
   return size >= static_cast<std::size_t>(kTd0HeaderSize) &&
-         (isSignature(data, 'T', 'D') || isSignature(data, 't', 'd')) &&
-         teleDiskCrc(data, kTd0HeaderCrcOffset) == d88::decodeLe16(data + kTd0HeaderCrcOffset);
+         (isSignature(data, 'T', 'D') || isSignature(data, 't', 'd'));
 }
 
 d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size) {

@@ -50,13 +50,16 @@ extern const char kTeleDiskAdvancedName[];
 // bit first.
 std::uint16_t teleDiskCrc(const std::uint8_t* data, std::size_t size);
 
-// True for a header signature "TD" or "td" whose CRC is good.
+// True for a whole header that begins with the signature "TD" or "td",
+// whatever its CRC: a reading of one whose CRC fails says so.
 bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size);
 
 // Reads the image's sectors in file order: a sector with no data becomes no
 // record; the flags give the deleted mark and the data-error status, and an
-// FM disk or track records of single density. Advanced compression is decoded
-// only as far as the reading needs, and never past d88::kMaxBuiltDiskSize.
+// FM disk or track records of single density. The header's checksum must hold;
+// a sector whose data or whose track's header fails its checksum is taken as
+// read with a data error, and the findings' details say which failed. Advanced compression is
+// decoded only as far as the reading needs, and never past d88::kMaxBuiltDiskSize.
 d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size);
 
 }  // namespace formats

@@ -87,6 +87,7 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
     const Bytes* bytes;
     const char* format;  // nullptr: read as D88
     bool holdsSetDisk;
+    const char* stopped = "";
   };
   const Case cases[] = {
       {"a D88 image named IMD", &d88Named, nullptr, true},
@@ -97,7 +98,8 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
       {"an ImageDisk image", &imd, "ImageDisk", true},
       {"an ImageDisk image of another disk", &imdUnknown, "ImageDisk", false},
       {"a TeleDisk image", &td0, "TeleDisk, advanced compression", true},
-      {"a TeleDisk image with a bad header CRC", &td0BadCrc, nullptr, false},
+      {"a TeleDisk image with a bad header CRC", &td0BadCrc, "TeleDisk, advanced compression",
+       false, "the file begins as TeleDisk, but its header fails its checksum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,7 +112,7 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
     } else {
       ASSERT_NE(opened.opening.format, nullptr);
       EXPECT_EQ(std::string(opened.opening.format), c.format);
-      EXPECT_EQ(opened.opening.stopped, "");
+      EXPECT_EQ(opened.opening.stopped, c.stopped);
       EXPECT_EQ(image.diskCount(), 1);
       EXPECT_GT(opened.opening.imageSize, 0);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,72 @@ TEST(TeleDiskTest, HeaderCrcIsThatOfAnImageLibdskWrote) {
   std::uint8_t bad[sizeof image];
   std::copy(image, image + sizeof image, bad);
   bad[11] ^= 1;
-  EXPECT_FALSE(formats::looksLikeTeleDisk(bad, sizeof bad));
+  // The signature is TeleDisk's; the reading says the checksum fails.
+  EXPECT_TRUE(formats::looksLikeTeleDisk(bad, sizeof bad));
+  EXPECT_EQ(formats::readTeleDisk(bad, sizeof bad).stopped,
+            "the file begins as TeleDisk, but its header fails its checksum");
   EXPECT_FALSE(formats::looksLikeTeleDisk(image, sizeof image - 1));
+}
+
+TEST(TeleDiskTest, AFailingChecksumMarksItsSectorsWithADataErrorAndIsSaid) {
+  Td0Options options;
+  options.comment = "c";
+  // The header (12 bytes), the comment block (CRC, length, date, "c": 11), then
+  // each track: its header (4 bytes), and each sector's header (6 bytes) and
+  // raw data block (length, encoding 0, 256 bytes).
+  const std::size_t firstTrack = 12 + 11;
+  const std::size_t sectorRecord = 6 + 2 + 1 + 256;
+  const std::size_t secondTrack = firstTrack + 4 + 3 * sectorRecord;
+  const Bytes whole = d88build::teleDisk({plainTrack(0, 0, 3), plainTrack(0, 1, 3)}, options);
+  ASSERT_EQ(whole[secondTrack], 3);  // the second track's sector count
+  struct Case {
+    const char* what;
+    std::size_t flip;
+    int dataErrors;
+    std::vector<int> marked;  // track index * 16 + R of the sectors marked
+    std::vector<std::string> details;
+  };
+  const Case cases[] = {
+      {"the file as written", 0, 0, {}, {}},
+      {"a byte of the second sector's data",
+       firstTrack + 4 + sectorRecord + 9 + 100,
+       1,
+       {2},
+       {"1 sector fails the data checksum, in track records 0; it is taken as read with a data "
+        "error"}},
+      {"the second sector's checksum byte",
+       firstTrack + 4 + sectorRecord + 5,
+       1,
+       {2},
+       {"1 sector fails the data checksum, in track records 0; it is taken as read with a data "
+        "error"}},
+      {"the second track's checksum byte",
+       secondTrack + 3,
+       3,
+       {17, 18, 19},
+       {"the headers of track records 1 fail their checksum; their sectors are taken as read with "
+        "a data error"}},
+      {"the comment's text", 12 + 10, 0, {}, {"the comment fails its checksum"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = whole;
+    if (c.flip != 0) image[c.flip] ^= 0x01;
+    const d88::ConvertedDump dump = readBytes(image);
+    EXPECT_EQ(dump.stopped, "");
+    EXPECT_EQ(dump.found.sectors, 6);
+    EXPECT_EQ(dump.found.dataErrors, c.dataErrors);
+    EXPECT_EQ(dump.found.details, c.details);
+    for (int track : {0, 1}) {
+      const std::vector<ListedRecord> records = listTrack(dump.image, track);
+      ASSERT_EQ(records.size(), 3u);
+      for (const ListedRecord& got : records) {
+        const bool marked =
+            std::find(c.marked.begin(), c.marked.end(), track * 16 + got.r) != c.marked.end();
+        EXPECT_EQ(got.status, marked ? d88::kStatusDataError : d88::kStatusGood) << got.r;
+      }
+    }
+  }
 }
 
 TEST(TeleDiskTest, AdvancedCompressionRoundTripsThroughBackReferences) {
