@@ -7,7 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_format.h"
+
 namespace d88 {
+
+// The most one track of a converted disk holds, record headers included: what
+// passes under the head in one revolution of the densest track a D88 disk
+// describes (500 kbps MFM at 300 rpm: 62,500 bytes a second, 5 revolutions),
+// and one largest record (its header, 8 KB of data) beyond it, for a sector
+// that runs on past the index. No floppy's track holds more.
+constexpr std::int64_t kDensestTrackBytes = 500000 / 8 / 5;
+constexpr std::int64_t kMaxConvertedTrackSize = kDensestTrackBytes + kSectorHeaderSize + 8192;
+// So a converted disk holds at most its header and that much in each track.
+constexpr std::int64_t kMaxConvertedDiskSize =
+    kDiskHeaderSize + std::int64_t{kTrackCount} * kMaxConvertedTrackSize;
 
 // What a reading found in a dump.
 struct DumpFindings {

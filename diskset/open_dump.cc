@@ -1,5 +1,6 @@
 #include "diskset/open_dump.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,15 +115,20 @@ std::int64_t sizeOf(d88::ByteSource& source) {
 
 // Opens the D88 image a reader built from the dump in `image`, when the format
 // is taken: always for a signature, unless the file is a whole D88 file, and
-// otherwise only when the image holds a disk of the set. True when taken.
+// otherwise only when the image holds a disk of the set. True when taken, and
+// when it would be but passes the budget (said in *opening).
 bool adopt(const DumpFormat& format, d88::ConvertedDump dump, bool wholeD88, d88::D88Image& image,
-           DumpOpening* opening) {
+           DumpOpening* opening, BuildBudget* budget) {
   const auto imageSize = static_cast<std::int64_t>(dump.image.size());
   auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
   if (!format.bySignature || wholeD88) {
     d88::D88Image probe;
     probe.openSource(std::make_unique<SharedSource>(converted));
     if (!holdsSetDisk(probe)) return false;
+  }
+  if (budget != nullptr && !budget->take(imageSize)) {
+    opening->overBudget = true;
+    return true;
   }
   opening->format = dump.format;
   opening->found = std::move(dump.found);
@@ -135,6 +141,11 @@ bool adopt(const DumpFormat& format, d88::ConvertedDump dump, bool wholeD88, d88
 
 }  // namespace
 
+std::string overBudgetText(const BuildBudget& budget) {
+  return "the disks built from the dumps would pass " + std::to_string(budget.limit() >> 20) +
+         " MiB, the most one run builds";
+}
+
 bool holdsSetDisk(d88::D88Image& image) {
   std::uint8_t label[kLabelSector.maxBytes];
   for (std::int32_t i = 0; i < image.diskCount(); ++i) {
@@ -143,7 +154,8 @@ bool holdsSetDisk(d88::D88Image& image) {
   return false;
 }
 
-bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening) {
+bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening,
+              BuildBudget* budget) {
   *opening = DumpOpening();
   if (file == nullptr) return image.openSource(nullptr);
   std::shared_ptr<d88::ByteSource> shared(std::move(file));
@@ -162,7 +174,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
       opening->readFault = watched.fault();
       return true;
     }
-    adopt(format, std::move(dump), fillsFileAsD88(image, sizeOf(*shared)), image, opening);
+    adopt(format, std::move(dump), fillsFileAsD88(image, sizeOf(*shared)), image, opening, budget);
     return true;
   }
 
@@ -187,7 +199,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
     const DumpFormat& format = kDumpFormats[i];
     if (format.read == nullptr || !format.recognises(data, length)) continue;
-    if (adopt(format, format.read(data, length), wholeD88, image, opening)) return true;
+    if (adopt(format, format.read(data, length), wholeD88, image, opening, budget)) return true;
   }
   return true;
 }

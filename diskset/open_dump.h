@@ -38,9 +38,35 @@ struct DumpFormat {
 extern const DumpFormat kDumpFormats[];
 extern const std::int32_t kDumpFormatCount;
 
-// Files larger than this are taken as D88 only: no dump of another format
-// comes near it.
-constexpr std::int64_t kMaxDumpFileSize = d88::kMaxBuiltDiskSize;
+// Files larger than this are taken as D88 only by the formats read in memory:
+// their files hold little more than the disk they build.
+constexpr std::int64_t kMaxDumpFileSize = 2 * d88::kMaxConvertedDiskSize;
+
+// What one run may build in memory, in all, from the dumps it opens: the disks
+// converted from other formats (D88 files are read where they lie). A disk
+// converted holds at most d88::kMaxConvertedDiskSize.
+constexpr std::int64_t kMaxBuiltPerRun = std::int64_t{64} << 20;
+
+// The bytes a run has yet to build; shared by every openDump of one run.
+class BuildBudget {
+ public:
+  explicit BuildBudget(std::int64_t limit = kMaxBuiltPerRun) : limit_(limit), left_(limit) {}
+  // True, taking them, when `bytes` fit in what is left.
+  bool take(std::int64_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+  std::int64_t limit() const { return limit_; }
+
+ private:
+  std::int64_t limit_;
+  std::int64_t left_;
+};
+
+// "the disks built from the dumps would pass 64 MiB, the most one run builds":
+// what a program says of the dump that passes the budget.
+std::string overBudgetText(const BuildBudget& budget);
 
 // How a dump was opened.
 struct DumpOpening {
@@ -54,6 +80,9 @@ struct DumpOpening {
   // another format, which it takes to read it so: the file is then read as D88
   // alone.
   d88::ReadFault readFault;
+  // True when the disk converted would pass the run's BuildBudget: it is not
+  // kept, and the image stays the file read as D88.
+  bool overBudget = false;
 };
 
 // True when some disk of the open image carries a label of the set.
@@ -64,9 +93,10 @@ bool holdsSetDisk(d88::D88Image& image);
 // format's reader builds in its place. A file whose D88 disks fill it exactly
 // is taken as another format only when that finds a disk of the set. *opening
 // says which, and whether reading the whole file for the other formats failed.
-// False, with the reader closed, when the file cannot be read as D88 (as
-// D88Image::openSource).
-bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening);
+// A disk converted is charged to *budget, when given. False, with the reader
+// closed, when the file cannot be read as D88 (as D88Image::openSource).
+bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening,
+              BuildBudget* budget = nullptr);
 
 }  // namespace diskset
 

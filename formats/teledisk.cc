@@ -36,6 +36,13 @@ bool isSignature(const std::uint8_t* data, char first, char second) {
          data[1] == static_cast<std::uint8_t>(second);
 }
 
+// The most of the stream after the header that is decompressed: a stream
+// holds less than the disk it builds, but for the headers of sectors without
+// data, at most 255 to a track.
+constexpr std::int64_t kMaxTd0Stream =
+    d88::kMaxConvertedDiskSize +
+    d88::kTrackCount * (kTd0TrackHeaderSize + 255 * kTd0SectorHeaderSize);
+
 // The bytes after the header, as stored or decompressed. Pointers that take()
 // returns hold until the next call.
 class Td0Input {
@@ -53,7 +60,7 @@ class Td0Input {
       return p;
     }
     const std::size_t want = at_ + count;
-    if (want > static_cast<std::size_t>(d88::kMaxBuiltDiskSize)) {
+    if (want > static_cast<std::size_t>(kMaxTd0Stream)) {
       limitReached_ = true;
       return nullptr;
     }
@@ -201,7 +208,7 @@ class Td0Reader {
     if (p != nullptr) return p;
     if (input_->limitReached()) {
       dump_.stopped = text::format("the decompressed data would pass %lld bytes",
-                                   static_cast<long long>(d88::kMaxBuiltDiskSize));
+                                   static_cast<long long>(kMaxTd0Stream));
     } else {
       dump_.stopped = text::format("the file ends inside %s at track record %d", what,
                                    static_cast<int>(dump_.found.tracks));

@@ -59,7 +59,8 @@ bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size);
 // FM disk or track records of single density. The header's checksum must hold;
 // a sector whose data or whose track's header fails its checksum is taken as
 // read with a data error, and the findings' details say which failed. Advanced compression is
-// decoded only as far as the reading needs, and never past d88::kMaxBuiltDiskSize.
+// decoded only as far as the reading needs, and never much past
+// d88::kMaxConvertedDiskSize.
 d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size);
 
 }  // namespace formats

@@ -153,6 +153,45 @@ TEST_F(D88MergeTest, ThreeDamagedDumpsGiveTheUndamagedDisk) {
   EXPECT_EQ(info.out.find("would"), std::string::npos) << info.out;
 }
 
+// ImageDisk dumps whose every track is as full as a floppy's track can be: ten
+// sectors of 2 KB, each one byte in the file. Each builds a disk of 3.4 MB
+// from 6 KB, and the twentieth passes the 64 MiB one run may build.
+TEST_F(D88MergeTest, DumpsWhoseDisksPassTheRunsBudgetAreRefusedByName) {
+  std::vector<d88build::ImdTrack> tracks;
+  for (int t = 0; t < 164; ++t) {
+    d88build::ImdTrack track;
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.sizeCode = 4;
+    for (int r = 1; r <= 10; ++r) {
+      d88build::ImdSector s;
+      s.r = static_cast<std::uint8_t>(r);
+      s.type = 2;  // compressed
+      s.data = {0xE5};
+      track.sectors.push_back(s);
+    }
+    tracks.push_back(track);
+  }
+  const Bytes full = d88build::imageDisk(tracks);
+  std::vector<std::string> args = {"-o", "merged.d88"};
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "full" + std::to_string(100 + i) + ".imd";
+    testing_support::writeBytes(file(name), full);
+    args.push_back(name);
+  }
+  const RunResult run = merge(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            console("d88merge: full120.imd: the disks built from the dumps would pass 64 MiB, the "
+                    "most one run builds; nothing written\n"));
+  EXPECT_FALSE(fs::exists(file("merged.d88")));
+
+  args.pop_back();
+  const RunResult fewer = merge(args);
+  EXPECT_EQ(fewer.err, console("d88merge: no disk of the set in any input; nothing written\n"));
+}
+
 // The same three dumps, one as ImageDisk and one as TeleDisk with advanced
 // compression: each is read as the disk it holds, and the merge is the same.
 TEST_F(D88MergeTest, DumpsOfMixedFormatsMergeAsTheirD88ImagesDo) {
