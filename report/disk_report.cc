@@ -64,7 +64,7 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
 // Where and why a read failed, as "offset N: CAUSE".
 std::string faultText(const d88::ReadFault& fault) {
   return format("offset %lld: %s", static_cast<long long>(fault.offset),
-                d88::readErrorText(fault.error));
+                d88::readErrorText(fault.cause));
 }
 
 std::string plural(std::int64_t count, const char* noun) {
@@ -559,7 +559,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     if (opening.readFault.failed) {
       std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
                    static_cast<long long>(opening.readFault.offset),
-                   d88::readErrorText(opening.readFault.error));
+                   d88::readErrorText(opening.readFault.cause));
     }
   } else {
     std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",

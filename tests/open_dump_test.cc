@@ -144,7 +144,7 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
     EXPECT_EQ(opening.readFault.failed, c.faultSaid);
     if (c.faultSaid) {
       EXPECT_EQ(opening.readFault.offset, failFrom);
-      EXPECT_EQ(opening.readFault.error, EIO);
+      EXPECT_EQ(opening.readFault.cause, EIO);
     }
   }
 }
