@@ -35,8 +35,17 @@ struct DumpFindings {
   std::vector<std::string> details;
 };
 
+// How sure a format's reader is, from a source's first bytes or its size,
+// that the source holds one of its dumps. The highest bid is read first.
+constexpr int kBidNone = 0;               // not of the format
+constexpr int kBidSize = 10;              // the format's size alone, which any file may have
+constexpr int kBidDamagedSignature = 50;  // the signature, its own check failing
+constexpr int kBidSignature = 100;        // the signature
+
 struct ConvertedDump {
   const char* format = "";  // the format's name, as reports print it
+  bool capture = false;     // a flux capture, decoded into sectors
+  bool asStored = false;    // the dump is a D88 image as it stands: nothing is built
   // One D88 disk holding every sector read, in the dump's order; a disk with
   // no records when the reading stopped before the first sector.
   std::vector<std::uint8_t> image;

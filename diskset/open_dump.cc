@@ -12,27 +12,65 @@
 #include "formats/imagedisk.h"
 #include "formats/raw_image.h"
 #include "formats/teledisk.h"
+#include "formats/whole_source.h"
 
 namespace diskset {
 
+namespace {
+
+// True when the image's disks fill the file exactly, one after another, as the
+// disks of a D88 file do; a file of another format almost never reads so.
+bool fillsFileAsD88(d88::D88Image& image, std::int64_t fileSize) {
+  const std::int32_t last = image.diskCount() - 1;
+  if (last < 0 || !image.selectDisk(last) || image.diskSize() <= 0) return false;
+  return std::int64_t{image.diskOffset(last)} + image.diskSize() == fileSize;
+}
+
+int bidD88(d88::ByteSource& source, d88::D88Image& asD88) {
+  if (holdsSetDisk(asD88)) return kBidD88SetDisk;
+  return fillsFileAsD88(asD88, source.size()) ? kBidD88WholeFile : kBidD88AnyFile;
+}
+
+// D88 is read where it lies: nothing is built.
+d88::ConvertedDump readD88(d88::ByteSource& /*source*/) {
+  d88::ConvertedDump dump;
+  dump.format = "D88";
+  dump.asStored = true;
+  return dump;
+}
+
+// The bid of a format that only looks at the source.
+template <int (*bid)(d88::ByteSource&)>
+int bySource(d88::ByteSource& source, d88::D88Image& /*asD88*/) {
+  return bid(source);
+}
+
+// The bid of a signature told by the source's first 16 bytes.
+template <bool (*startsAs)(const std::uint8_t*, std::size_t)>
+int bySignature(d88::ByteSource& source, d88::D88Image& /*asD88*/) {
+  std::uint8_t head[16];
+  return startsAs(head, formats::readHead(source, head, sizeof head)) ? d88::kBidSignature
+                                                                      : d88::kBidNone;
+}
+
+}  // namespace
+
 // clang-format off
 const DumpFormat kDumpFormats[] = {
-  // recognises                  read                    readSource         bySignature
-    {formats::looksLikeImageDisk, formats::readImageDisk, nullptr,           true},
-    {flux::startsAsScp,           nullptr,                flux::convertScp,  true},
-    {flux::startsAsHfe,           nullptr,                flux::convertHfe,  true},
-    {formats::looksLikeTeleDisk,  formats::readTeleDisk,  nullptr,           true},
-    {formats::looksLikeRawImage,  formats::readRawImage,  nullptr,           false},
+  // name                        bid                                    read
+    {"D88",                      bidD88,                                readD88},
+    {formats::kImageDiskName,    bySource<formats::bidImageDisk>,       formats::readImageDisk},
+    {flux::kScpName,             bySignature<flux::startsAsScp>,        flux::convertScp},
+    {flux::kHfeName,             bySignature<flux::startsAsHfe>,        flux::convertHfe},
+    {formats::kTeleDiskName,     bySource<formats::bidTeleDisk>,        formats::readTeleDisk},
+    {formats::kRawImageName,     bySource<formats::bidRawImage>,        formats::readRawImage},
 };
 // clang-format on
 const std::int32_t kDumpFormatCount = sizeof kDumpFormats / sizeof kDumpFormats[0];
 
 namespace {
 
-// The bytes that hold every format's signature.
-constexpr std::size_t kSignatureBytes = 16;
-
-// One source read both by the D88 reader and, after it, by the fallback.
+// One source read both by the D88 reader and, after it, by the other formats.
 class SharedSource final : public d88::ByteSource {
  public:
   explicit SharedSource(std::shared_ptr<d88::ByteSource> source) : source_(std::move(source)) {}
@@ -44,37 +82,6 @@ class SharedSource final : public d88::ByteSource {
  private:
   std::shared_ptr<d88::ByteSource> source_;
 };
-
-// All of the source's bytes into *bytes; false when there are more than
-// kMaxDumpFileSize or the source cannot tell how many, or when reading fails,
-// said in *fault.
-bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes, d88::ReadFault* fault) {
-  bytes->clear();
-  const std::int64_t size = source.size();
-  if (size < 0 || size > kMaxDumpFileSize) return false;
-  bytes->resize(static_cast<std::size_t>(size));
-  // In pieces, so that a fault costs only the piece that holds it and is said
-  // at the piece's start.
-  constexpr std::int64_t kChunk = 64 << 10;
-  std::int64_t at = 0;
-  while (at < size) {
-    const std::int64_t wanted = std::min(kChunk, size - at);
-    const d88::ReadResult got = source.readAt(at, bytes->data() + at, wanted);
-    at += got.count;
-    if (got.failed()) *fault = got.fault;
-    if (got.count < wanted) break;
-  }
-  bytes->resize(static_cast<std::size_t>(at));
-  return !fault->failed;
-}
-
-// True when the image's disks fill the file exactly, one after another, as the
-// disks of a D88 file do; a file of another format almost never reads so.
-bool fillsFileAsD88(d88::D88Image& image, std::int64_t fileSize) {
-  const std::int32_t last = image.diskCount() - 1;
-  if (last < 0 || !image.selectDisk(last) || image.diskSize() <= 0) return false;
-  return std::int64_t{image.diskOffset(last)} + image.diskSize() == fileSize;
-}
 
 // A source that notes where the first of its reads failed.
 class FaultWatch final : public d88::ByteSource {
@@ -93,30 +100,27 @@ class FaultWatch final : public d88::ByteSource {
   d88::ReadFault fault_;
 };
 
-// Opens the D88 image a reader built from the dump in `image`, when the format
-// is taken: always for a signature, unless the file is a whole D88 file, and
-// otherwise only when the image holds a disk of the set. True when taken, and
-// when it would be but passes the budget (said in *opening).
-bool adopt(const DumpFormat& format, d88::ConvertedDump dump, bool wholeD88, d88::D88Image& image,
-           DumpOpening* opening, BuildBudget* budget) {
+// What a reading that was not taken said of the file.
+std::string whatItSaid(const d88::ConvertedDump& dump) {
+  return dump.stopped.empty() ? "it holds no disk of the set" : dump.stopped;
+}
+
+// Opens the D88 image a reader built in `image`, charged to *budget, and says
+// so in *opening.
+void adopt(d88::ConvertedDump dump, d88::D88Image& image, DumpOpening* opening,
+           BuildBudget* budget) {
   const auto imageSize = static_cast<std::int64_t>(dump.image.size());
-  auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
-  if (!format.bySignature || wholeD88) {
-    d88::D88Image probe;
-    probe.openSource(std::make_unique<SharedSource>(converted));
-    if (!holdsSetDisk(probe)) return false;
-  }
   if (budget != nullptr && !budget->take(imageSize)) {
     opening->overBudget = true;
-    return true;
+    return;
   }
   opening->format = dump.format;
+  opening->capture = dump.capture;
   opening->found = std::move(dump.found);
   opening->stopped = std::move(dump.stopped);
   opening->imageSize = imageSize;
   // An image in memory always opens.
-  image.openSource(std::make_unique<SharedSource>(converted));
-  return true;
+  image.openSource(std::make_unique<d88::OwnedMemorySource>(std::move(dump.image)));
 }
 
 }  // namespace
@@ -140,46 +144,53 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   if (file == nullptr) return image.openSource(nullptr);
   std::shared_ptr<d88::ByteSource> shared(std::move(file));
   if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
-  if (holdsSetDisk(image)) return true;
 
-  std::uint8_t head[kSignatureBytes];
-  const auto headSize = static_cast<std::size_t>(shared->readAt(0, head, sizeof head).count);
+  struct Bid {
+    int value;
+    std::int32_t row;
+  };
+  std::vector<Bid> bids;
+  int d88Bid = kBidD88AnyFile;
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
-    const DumpFormat& format = kDumpFormats[i];
-    if (format.readSource == nullptr || !format.recognises(head, headSize)) continue;
+    const int value = kDumpFormats[i].bid(*shared, image);
+    if (kDumpFormats[i].read == readD88) d88Bid = value;
+    if (value > d88::kBidNone) bids.push_back(Bid{value, i});
+    // A disk of the set in the D88 reading ends the bidding, as it always has.
+    if (value == kBidD88SetDisk) return true;
+  }
+  std::stable_sort(bids.begin(), bids.end(),
+                   [](const Bid& a, const Bid& b) { return a.value > b.value; });
+
+  // The reading that is taken when none holds a disk of the set.
+  d88::ConvertedDump fallback;
+  bool haveFallback = false;
+  for (const Bid& bid : bids) {
+    const DumpFormat& format = kDumpFormats[bid.row];
+    if (format.read == readD88) continue;
     FaultWatch watched(*shared);
-    d88::ConvertedDump dump = format.readSource(watched);
+    d88::ConvertedDump dump = format.read(watched);
     if (watched.fault().failed) {
       opening->readFault = watched.fault();
       return true;
     }
-    adopt(format, std::move(dump), fillsFileAsD88(image, shared->size()), image, opening, budget);
-    return true;
-  }
-
-  std::vector<std::uint8_t> bytes;
-  d88::ReadFault fault;
-  if (!readWhole(*shared, &bytes, &fault)) {
-    // A failure matters only in a file that begins as a dump of a format with
-    // a signature would: any other stays the D88 image it always was.
-    for (std::int32_t i = 0; i < kDumpFormatCount && fault.failed; ++i) {
-      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize)) {
-        opening->readFault = fault;
-        break;
-      }
+    auto built = std::make_unique<d88::MemorySource>(dump.image.data(), dump.image.size());
+    d88::D88Image probe;
+    probe.openSource(std::move(built));
+    if (holdsSetDisk(probe)) {
+      if (haveFallback) opening->passedOver.push_back({fallback.format, whatItSaid(fallback)});
+      adopt(std::move(dump), image, opening, budget);
+      return true;
     }
-    return true;
+    // Only a signature, and one that outbids D88's reading, is taken for a
+    // dump of no disk of the set: a size alone is any file's.
+    if (!haveFallback && bid.value >= d88::kBidDamagedSignature && bid.value > d88Bid) {
+      fallback = std::move(dump);
+      haveFallback = true;
+    } else if (bid.value >= d88::kBidDamagedSignature) {
+      opening->passedOver.push_back({dump.format, whatItSaid(dump)});
+    }
   }
-  const std::uint8_t* data = bytes.data();
-  const std::size_t length = bytes.size();
-  // A whole D88 file that holds no disk of the set stays D88 unless another
-  // reading of it finds one, whatever its first bytes look like.
-  const bool wholeD88 = fillsFileAsD88(image, static_cast<std::int64_t>(length));
-  for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
-    const DumpFormat& format = kDumpFormats[i];
-    if (format.read == nullptr || !format.recognises(data, length)) continue;
-    if (adopt(format, format.read(data, length), wholeD88, image, opening, budget)) return true;
-  }
+  if (haveFallback) adopt(std::move(fallback), image, opening, budget);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "d88/d88_format.h"
 #include "formats/disk_builder.h"
+#include "formats/whole_source.h"
 #include "text/format.h"
 
 namespace formats {
@@ -190,6 +191,16 @@ d88::ConvertedDump readImageDisk(const std::uint8_t* data, std::size_t size) {
   ImdReader reader(data, size, &dump);
   reader.read();
   return dump;
+}
+
+int bidImageDisk(d88::ByteSource& source) {
+  std::uint8_t head[sizeof kImdSignature - 1];
+  return looksLikeImageDisk(head, readHead(source, head, sizeof head)) ? d88::kBidSignature
+                                                                       : d88::kBidNone;
+}
+
+d88::ConvertedDump readImageDisk(d88::ByteSource& source) {
+  return readWhole(source, kImageDiskName, readImageDisk);
 }
 
 }  // namespace formats

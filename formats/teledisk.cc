@@ -10,6 +10,7 @@
 #include "d88/disk_writer.h"
 #include "formats/disk_builder.h"
 #include "formats/teledisk_decompressor.h"
+#include "formats/whole_source.h"
 #include "text/format.h"
 
 namespace formats {
@@ -333,6 +334,18 @@ d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size) {
   Td0Reader reader(data, size, &dump);
   reader.read();
   return dump;
+}
+
+int bidTeleDisk(d88::ByteSource& source) {
+  std::uint8_t head[kTd0HeaderSize];
+  if (!looksLikeTeleDisk(head, readHead(source, head, sizeof head))) return d88::kBidNone;
+  return teleDiskCrc(head, kTd0HeaderCrcOffset) == d88::decodeLe16(head + kTd0HeaderCrcOffset)
+             ? d88::kBidSignature
+             : d88::kBidDamagedSignature;
+}
+
+d88::ConvertedDump readTeleDisk(d88::ByteSource& source) {
+  return readWhole(source, kTeleDiskName, readTeleDisk);
 }
 
 }  // namespace formats

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/byte_source.h"
 #include "d88/converted_dump.h"
 
 namespace formats {
@@ -54,6 +55,10 @@ std::uint16_t teleDiskCrc(const std::uint8_t* data, std::size_t size);
 // whatever its CRC: a reading of one whose CRC fails says so.
 bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size);
 
+// kBidSignature for a source whose header is TeleDisk's with a good CRC,
+// kBidDamagedSignature for one whose CRC fails, else kBidNone.
+int bidTeleDisk(d88::ByteSource& source);
+
 // Reads the image's sectors in file order: a sector with no data becomes no
 // record; the flags give the deleted mark and the data-error status, and an
 // FM disk or track records of single density. The header's checksum must hold;
@@ -62,6 +67,8 @@ bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size);
 // decoded only as far as the reading needs, and never much past
 // d88::kMaxConvertedDiskSize.
 d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size);
+// The same, of the whole source (see readWhole).
+d88::ConvertedDump readTeleDisk(d88::ByteSource& source);
 
 }  // namespace formats
 

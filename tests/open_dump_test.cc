@@ -149,6 +149,34 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
   }
 }
 
+TEST(OpenDumpTest, ARawImageThatBeginsAsAnotherFormatIsStillReadRaw) {
+  const Bytes raw = d88build::rawImage(setDisk(0, 1));
+  struct Case {
+    const char* signature;
+    const char* format;  // the format whose signature it is
+  };
+  const Case cases[] = {
+      {"SCP", "SuperCard Pro flux capture"},
+      {"IMD ", "ImageDisk"},
+      {"HXCPICFE", "HxC bitcell image"},
+      {"TD", "TeleDisk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signature);
+    Bytes bytes = raw;
+    std::copy(c.signature, c.signature + std::string(c.signature).size(), bytes.begin());
+    d88::D88Image image;
+    const Opened opened = openBytes(image, bytes);
+    EXPECT_TRUE(opened.ok);
+    EXPECT_TRUE(opened.holdsSetDisk);
+    ASSERT_NE(opened.opening.format, nullptr);
+    EXPECT_EQ(std::string(opened.opening.format), "raw sector image");
+    ASSERT_EQ(opened.opening.passedOver.size(), 1u);
+    EXPECT_EQ(std::string(opened.opening.passedOver[0].format), c.format);
+    EXPECT_NE(opened.opening.passedOver[0].said, "");
+  }
+}
+
 TEST(OpenDumpTest, ANullSourceFailsAsTheReaderDoes) {
   d88::D88Image image;
   diskset::DumpOpening opening;
