@@ -119,8 +119,9 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
   }
 }
 
-TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForASignature) {
+TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidWhenAnotherFormatReadsIt) {
   const Bytes td0 = d88build::teleDisk(d88build::td0TracksOf(setDisk(0, 1)), {});
+  const Bytes raw = d88build::rawImage(setDisk(0, 1));
   d88build::Disk other = setDisk(-1, 1);
   const Bytes d88 = d88build::serialiseImage({other});
   struct Case {
@@ -130,6 +131,7 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
   };
   const Case cases[] = {
       {"a TeleDisk image", &td0, true},
+      {"a raw image", &raw, true},
       {"a D88 image of no disk of the set", &d88, false},
   };
   for (const Case& c : cases) {
