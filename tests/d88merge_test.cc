@@ -192,6 +192,34 @@ TEST_F(D88MergeTest, DumpsWhoseDisksPassTheRunsBudgetAreRefusedByName) {
   EXPECT_EQ(fewer.err, console("d88merge: no disk of the set in any input; nothing written\n"));
 }
 
+// A TeleDisk dump whose sector's bytes fail their checksum, merged ahead of a
+// clean D88 dump: its copy is a bad one, and the clean dump's serves.
+TEST_F(D88MergeTest, ATeleDiskSectorThatFailsItsChecksumIsNoGoodCopy) {
+  const Disk clean = setDisk(0, kSeed);
+  std::vector<d88build::Td0Track> tracks = d88build::td0TracksOf(clean);
+  // DRIVER's first sector: track 5, R 1.
+  ASSERT_EQ(tracks[5].cylinder, 2);
+  ASSERT_EQ(tracks[5].sectors[0].r, 1);
+  tracks[5].sectors[0].wrongChecksum = true;
+  testing_support::writeBytes(file("dump1.td0"), d88build::teleDisk(tracks, {}));
+  testing_support::writeBytes(file("dump2.d88"), d88build::serialiseImage({clean}));
+
+  const RunResult info = testing_support::runProgram(kInfo, {"dump1.td0"}, work);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("; 0 deleted, 1 with a data error, 0 without data, 0 duplicates\n"
+                          "  1 sector fails the data checksum, in track records 5; it is taken "
+                          "as read with a data error\n"),
+            std::string::npos)
+      << info.out;
+
+  const RunResult run = merge({"-o", "merged.d88", "dump1.td0", "dump2.d88"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(console("    DRIVER    3072 bytes  complete, from dump1.td0 (11 sectors), "
+                                 "dump2.d88 (1 sector)\n")),
+            std::string::npos)
+      << run.out;
+}
+
 // The same three dumps, one as ImageDisk and one as TeleDisk with advanced
 // compression: each is read as the disk it holds, and the merge is the same.
 TEST_F(D88MergeTest, DumpsOfMixedFormatsMergeAsTheirD88ImagesDo) {
