@@ -177,7 +177,11 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
     d88::D88Image probe;
     probe.openSource(std::move(built));
     if (holdsSetDisk(probe)) {
-      if (haveFallback) opening->passedOver.push_back({fallback.format, whatItSaid(fallback)});
+      // The fallback was read before every other reading passed over.
+      if (haveFallback) {
+        opening->passedOver.insert(opening->passedOver.begin(),
+                                   {fallback.format, whatItSaid(fallback)});
+      }
       adopt(std::move(dump), image, opening, budget);
       return true;
     }

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "d88/byte_source.h"
+#include "formats/imagedisk.h"
 #include "formats/raw_image.h"
+#include "formats/whole_source.h"
 #include "testimages/dump_writers.h"
 #include "tests/test_support.h"
 
@@ -177,6 +179,37 @@ TEST(OpenDumpTest, ARawImageThatBeginsAsAnotherFormatIsStillReadRaw) {
     EXPECT_EQ(std::string(opened.opening.passedOver[0].format), c.format);
     EXPECT_NE(opened.opening.passedOver[0].said, "");
   }
+}
+
+// A source that cannot tell its size, as a pipe.
+class SizelessSource final : public d88::ByteSource {
+ public:
+  explicit SizelessSource(const Bytes& bytes) : memory_(bytes.data(), bytes.size()) {}
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    return memory_.readAt(offset, dest, count);
+  }
+  std::int64_t size() const override { return -1; }
+
+ private:
+  d88::MemorySource memory_;
+};
+
+TEST(OpenDumpTest, AFormatReadWholeSaysWhyItCannotReadTheFile) {
+  const Bytes imd = d88build::imageDisk(d88build::imdTracksOf(setDisk(3, 2)));
+  SizelessSource sizeless(imd);
+  EXPECT_EQ(formats::readImageDisk(sizeless).stopped, "the file's size cannot be told");
+  Bytes huge = imd;
+  huge.resize(static_cast<std::size_t>(formats::kMaxWholeFileSize) + 1);
+  d88::MemorySource large(huge.data(), huge.size());
+  EXPECT_EQ(formats::readImageDisk(large).stopped,
+            "the file holds more than the 6793600 bytes read of this format");
+  testing_support::FailingSource failing(imd, 100);
+  const d88::ConvertedDump failed = formats::readImageDisk(failing);
+  EXPECT_EQ(failed.stopped, "the file cannot be read");
+  EXPECT_EQ(failed.found.sectors, 0);
+  d88::MemorySource whole(imd.data(), imd.size());
+  EXPECT_EQ(formats::readImageDisk(whole).image,
+            formats::readImageDisk(imd.data(), imd.size()).image);
 }
 
 TEST(OpenDumpTest, ANullSourceFailsAsTheReaderDoes) {
