@@ -189,18 +189,21 @@ class Td0Reader {
   void describeChecksums() {
     if (!commentChecksumGood_) dump_.found.details.push_back("the comment fails its checksum");
     if (!badTrackHeaders_.empty()) {
-      dump_.found.details.push_back(
-          text::format("the headers of track records %s fail their checksum; their sectors are "
-                       "taken as read with a data error",
-                       text::numberRanges(badTrackHeaders_).c_str()));
+      const bool one = badTrackHeaders_.size() == 1;
+      dump_.found.details.push_back(text::format(
+          "the header%s of track record%s %s fail%s the checksum; %s sectors are taken as read "
+          "with a data error",
+          one ? "" : "s", one ? "" : "s", text::numberRanges(badTrackHeaders_).c_str(),
+          one ? "s" : "", one ? "its" : "their"));
     }
     if (badSectorData_ > 0) {
+      const bool one = badSectorData_ == 1;
       dump_.found.details.push_back(text::format(
-          "%d sector%s fail%s the data checksum, in track records %s; %s taken as read with a "
+          "%d sector%s fail%s the data checksum, in track record%s %s; %s taken as read with a "
           "data error",
-          static_cast<int>(badSectorData_), badSectorData_ == 1 ? "" : "s",
-          badSectorData_ == 1 ? "s" : "", text::numberRanges(badDataTracks_).c_str(),
-          badSectorData_ == 1 ? "it is" : "they are"));
+          static_cast<int>(badSectorData_), one ? "" : "s", one ? "s" : "",
+          badDataTracks_.size() == 1 ? "" : "s", text::numberRanges(badDataTracks_).c_str(),
+          one ? "it is" : "they are"));
     }
   }
 

@@ -97,20 +97,20 @@ TEST(TeleDiskTest, AFailingChecksumMarksItsSectorsWithADataErrorAndIsSaid) {
        firstTrack + 4 + sectorRecord + 9 + 100,
        1,
        {2},
-       {"1 sector fails the data checksum, in track records 0; it is taken as read with a data "
+       {"1 sector fails the data checksum, in track record 0; it is taken as read with a data "
         "error"}},
       {"the second sector's checksum byte",
        firstTrack + 4 + sectorRecord + 5,
        1,
        {2},
-       {"1 sector fails the data checksum, in track records 0; it is taken as read with a data "
+       {"1 sector fails the data checksum, in track record 0; it is taken as read with a data "
         "error"}},
       {"the second track's checksum byte",
        secondTrack + 3,
        3,
        {17, 18, 19},
-       {"the headers of track records 1 fail their checksum; their sectors are taken as read with "
-        "a data error"}},
+       {"the header of track record 1 fails the checksum; its sectors are taken as read with a "
+        "data error"}},
       {"the comment's text", 12 + 10, 0, {}, {"the comment fails its checksum"}},
   };
   for (const Case& c : cases) {
