@@ -206,9 +206,9 @@ TEST_F(D88MergeTest, ATeleDiskSectorThatFailsItsChecksumIsNoGoodCopy) {
 
   const RunResult info = testing_support::runProgram(kInfo, {"dump1.td0"}, work);
   EXPECT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("; 0 deleted, 1 with a data error, 0 without data, 0 duplicates\n"
-                          "  1 sector fails the data checksum, in track record 5; it is taken "
-                          "as read with a data error\n"),
+  EXPECT_NE(info.out.find(console("; 0 deleted, 1 with a data error, 0 without data, 0 duplicates\n"
+                                  "  1 sector fails the data checksum, in track record 5; it is "
+                                  "taken as read with a data error\n")),
             std::string::npos)
       << info.out;
 
