@@ -17,32 +17,35 @@
 
 namespace {
 
-// One file for the whole run, rewritten for each input.
-const std::string& scratchPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/file_source_fuzzer-XXXXXX";
-    const int fd = mkstemp(name);
+// A fresh file holding the input, removed when it goes out of scope.
+class ScratchFile {
+ public:
+  ScratchFile(const std::uint8_t* data, std::size_t size) {
+    const int fd = mkstemp(path_);
     if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
-
-void writeInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-    std::abort();
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t wrote = write(fd, data + done, size - done);
+      if (wrote <= 0) std::abort();
+      done += static_cast<std::size_t>(wrote);
+    }
+    if (close(fd) != 0) std::abort();
   }
-}
+  ~ScratchFile() { unlink(path_); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const char* path() const { return path_; }
+
+ private:
+  char path_[32] = "/tmp/file_source_fuzzer-XXXXXX";
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > fuzz::kMaxInputSize) return 0;
-  writeInput(data, size);
+  const ScratchFile scratch(data, size);
   {
-    std::unique_ptr<d88::FileSource> source = d88::FileSource::open(scratchPath().c_str());
+    std::unique_ptr<d88::FileSource> source = d88::FileSource::open(scratch.path());
     if (source == nullptr || source->size() != static_cast<std::int64_t>(size)) std::abort();
     std::vector<std::uint8_t> got(size + 16);
     // Reads at offsets and of counts the input's first bytes choose, and one
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::FILE* sink = std::fopen("/dev/null", "w");
   std::string error;
   bool unreadable = false;
-  if (!report::reportImage(scratchPath().c_str(), report::ReportOptions{true}, sink, &error,
+  if (!report::reportImage(scratch.path(), report::ReportOptions{true}, sink, &error,
                            &unreadable)) {
     // A file that is there and readable always opens as D88.
     std::abort();
