@@ -7,7 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_format.h"
+
 namespace d88 {
+
+// The most one track of a converted disk holds, record headers included: what
+// passes under the head in one revolution of the densest track a D88 disk
+// describes (500 kbps MFM at 300 rpm: 62,500 bytes a second, 5 revolutions),
+// and one largest record (its header, 8 KB of data) beyond it, for a sector
+// that runs on past the index. No floppy's track holds more.
+constexpr std::int64_t kDensestTrackBytes = 500000 / 8 / 5;
+constexpr std::int64_t kMaxConvertedTrackSize = kDensestTrackBytes + kSectorHeaderSize + 8192;
+// So a converted disk holds at most its header and that much in each track.
+constexpr std::int64_t kMaxConvertedDiskSize =
+    kDiskHeaderSize + std::int64_t{kTrackCount} * kMaxConvertedTrackSize;
 
 // What a reading found in a dump.
 struct DumpFindings {
@@ -22,8 +35,17 @@ struct DumpFindings {
   std::vector<std::string> details;
 };
 
+// How sure a format's reader is, from a source's first bytes or its size,
+// that the source holds one of its dumps. The highest bid is read first.
+constexpr int kBidNone = 0;               // not of the format
+constexpr int kBidSize = 10;              // the format's size alone, which any file may have
+constexpr int kBidDamagedSignature = 50;  // the signature, its own check failing
+constexpr int kBidSignature = 100;        // the signature
+
 struct ConvertedDump {
   const char* format = "";  // the format's name, as reports print it
+  bool capture = false;     // a flux capture, decoded into sectors
+  bool asStored = false;    // the dump is a D88 image as it stands: nothing is built
   // One D88 disk holding every sector read, in the dump's order; a disk with
   // no records when the reading stopped before the first sector.
   std::vector<std::uint8_t> image;

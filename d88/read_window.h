@@ -47,8 +47,8 @@ class ReadWindow {
 
  private:
   const std::uint8_t* refill(std::int64_t pos, std::int64_t count);
-  // One read of the source, telling a failure in *failed.
-  std::int64_t readSource(std::int64_t pos, void* dest, std::int64_t count, bool* failed);
+  // One read of the source, or nothing when none is attached.
+  ReadResult readSource(std::int64_t pos, void* dest, std::int64_t count);
 
   ByteSource* source_ = nullptr;
   std::vector<std::uint8_t> data_;

@@ -41,7 +41,12 @@ int reportSeveralImages(const std::vector<std::string>& images,
     }
     opened.push_back(path);
   }
-  d88info::reportMergedVerdicts(opened, stdout);
+  std::string error;
+  if (!d88info::reportMergedVerdicts(opened, stdout, &error)) {
+    cli::flushStandardOutput();
+    std::fprintf(stderr, "d88info: %s; the merged verdicts are left out\n", error.c_str());
+    status = 1;
+  }
   return cli::finishStandardOutput("d88info") ? status : 1;
 }
 

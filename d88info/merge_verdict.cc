@@ -49,9 +49,11 @@ std::string verdictText(const merge::FileVerdict& verdict) {
 
 }  // namespace
 
-void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out) {
+bool reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out,
+                          std::string* error) {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> inputs;
+  diskset::BuildBudget budget;
   for (const std::string& path : paths) {
     // An image named twice is merged once, as d88merge reads it.
     const bool named = std::any_of(inputs.begin(), inputs.end(), [&path](const merge::Input& in) {
@@ -61,7 +63,13 @@ void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out)
     if (named) continue;
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) continue;
+    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening, &budget)) {
+      continue;
+    }
+    if (opening.overBudget) {
+      *error = report::printablePath(path.c_str()) + ": " + diskset::overBudgetText(budget);
+      return false;
+    }
     inputs.push_back({path, image.get()});
     images.push_back(std::move(image));
   }
@@ -84,6 +92,7 @@ void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out)
     }
   }
   if (!any) std::fprintf(out, "\nMerged: no disk of the set is found more than once\n");
+  return true;
 }
 
 }  // namespace d88info

@@ -11,7 +11,10 @@ namespace d88info {
 
 // Writes the merged verdicts on the images at `paths` to `out`, skipping those
 // that cannot be opened (their reports say why) and any named a second time.
-void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out);
+// False, with nothing written and the reason in *error, when the disks built
+// from the dumps would pass the run's budget (diskset::BuildBudget).
+bool reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out,
+                          std::string* error);
 
 }  // namespace d88info
 

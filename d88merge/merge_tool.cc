@@ -55,6 +55,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // The inputs' volumes and index numbers: the same file named twice counts
   // once. Only these tell: two dumps alike in size and time are two dumps.
   std::vector<d88::FileIdentity> read;
+  diskset::BuildBudget budget;
   for (const std::string& path : inputs) {
     errno = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
@@ -72,10 +73,14 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     if (file != nullptr) keep.add(output::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    if (file == nullptr || !diskset::openDump(*image, std::move(file), &opening)) {
+    if (file == nullptr || !diskset::openDump(*image, std::move(file), &opening, &budget)) {
       const int error = errno;
       fail("cannot open " + printableName(path) + ": " +
            (error != 0 ? std::strerror(error) : "the file cannot be read"));
+      return 1;
+    }
+    if (opening.overBudget) {
+      fail(printableName(path) + ": " + diskset::overBudgetText(budget) + "; nothing written");
       return 1;
     }
     sources.push_back({path, image.get()});

@@ -1,5 +1,7 @@
 #include "diskset/open_dump.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,58 +12,11 @@
 #include "formats/imagedisk.h"
 #include "formats/raw_image.h"
 #include "formats/teledisk.h"
+#include "formats/whole_source.h"
 
 namespace diskset {
 
-// clang-format off
-const DumpFormat kDumpFormats[] = {
-  // recognises                  read                    readSource         bySignature
-    {formats::looksLikeImageDisk, formats::readImageDisk, nullptr,           true},
-    {flux::startsAsScp,           nullptr,                flux::convertScp,  true},
-    {flux::startsAsHfe,           nullptr,                flux::convertHfe,  true},
-    {formats::looksLikeTeleDisk,  formats::readTeleDisk,  nullptr,           true},
-    {formats::looksLikeRawImage,  formats::readRawImage,  nullptr,           false},
-};
-// clang-format on
-const std::int32_t kDumpFormatCount = sizeof kDumpFormats / sizeof kDumpFormats[0];
-
 namespace {
-
-// The bytes that hold every format's signature.
-constexpr std::size_t kSignatureBytes = 16;
-
-// One source read both by the D88 reader and, after it, by the fallback.
-class SharedSource final : public d88::ByteSource {
- public:
-  explicit SharedSource(std::shared_ptr<d88::ByteSource> source) : source_(std::move(source)) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    return source_->readAt(offset, dest, count, failed);
-  }
-  int failureCode() const override { return source_->failureCode(); }
-
- private:
-  std::shared_ptr<d88::ByteSource> source_;
-};
-
-// All of the source's bytes into *bytes; false when there are more than
-// kMaxDumpFileSize, or when reading fails, said in *fault.
-bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes, d88::ReadFault* fault) {
-  constexpr std::int64_t kChunk = 64 << 10;
-  bytes->clear();
-  bool failed = false;
-  for (;;) {
-    const std::int64_t at = static_cast<std::int64_t>(bytes->size());
-    if (at > kMaxDumpFileSize) return false;
-    bytes->resize(static_cast<std::size_t>(at + kChunk));
-    const std::int64_t got = source.readAt(at, bytes->data() + at, kChunk, &failed);
-    bytes->resize(static_cast<std::size_t>(at + got));
-    if (failed) {
-      *fault = d88::ReadFault{true, at + got, source.failureCode()};
-      return false;
-    }
-    if (got < kChunk) return static_cast<std::int64_t>(bytes->size()) <= kMaxDumpFileSize;
-  }
-}
 
 // True when the image's disks fill the file exactly, one after another, as the
 // disks of a D88 file do; a file of another format almost never reads so.
@@ -71,20 +26,73 @@ bool fillsFileAsD88(d88::D88Image& image, std::int64_t fileSize) {
   return std::int64_t{image.diskOffset(last)} + image.diskSize() == fileSize;
 }
 
+int bidD88(d88::ByteSource& source, d88::D88Image& asD88) {
+  if (holdsSetDisk(asD88)) return kBidD88SetDisk;
+  return fillsFileAsD88(asD88, source.size()) ? kBidD88WholeFile : kBidD88AnyFile;
+}
+
+// D88 is read where it lies: nothing is built.
+d88::ConvertedDump readD88(d88::ByteSource& /*source*/) {
+  d88::ConvertedDump dump;
+  dump.format = "D88";
+  dump.asStored = true;
+  return dump;
+}
+
+// The bid of a format that only looks at the source.
+template <int (*bid)(d88::ByteSource&)>
+int bySource(d88::ByteSource& source, d88::D88Image& /*asD88*/) {
+  return bid(source);
+}
+
+// The bid of a signature told by the source's first 16 bytes.
+template <bool (*startsAs)(const std::uint8_t*, std::size_t)>
+int bySignature(d88::ByteSource& source, d88::D88Image& /*asD88*/) {
+  std::uint8_t head[16];
+  return startsAs(head, formats::readHead(source, head, sizeof head)) ? d88::kBidSignature
+                                                                      : d88::kBidNone;
+}
+
+}  // namespace
+
+// clang-format off
+const DumpFormat kDumpFormats[] = {
+  // name                        bid                                    read
+    {"D88",                      bidD88,                                readD88},
+    {formats::kImageDiskName,    bySource<formats::bidImageDisk>,       formats::readImageDisk},
+    {flux::kScpName,             bySignature<flux::startsAsScp>,        flux::convertScp},
+    {flux::kHfeName,             bySignature<flux::startsAsHfe>,        flux::convertHfe},
+    {formats::kTeleDiskName,     bySource<formats::bidTeleDisk>,        formats::readTeleDisk},
+    {formats::kRawImageName,     bySource<formats::bidRawImage>,        formats::readRawImage},
+};
+// clang-format on
+const std::int32_t kDumpFormatCount = sizeof kDumpFormats / sizeof kDumpFormats[0];
+
+namespace {
+
+// One source read both by the D88 reader and, after it, by the other formats.
+class SharedSource final : public d88::ByteSource {
+ public:
+  explicit SharedSource(std::shared_ptr<d88::ByteSource> source) : source_(std::move(source)) {}
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    return source_->readAt(offset, dest, count);
+  }
+  std::int64_t size() const override { return source_->size(); }
+
+ private:
+  std::shared_ptr<d88::ByteSource> source_;
+};
+
 // A source that notes where the first of its reads failed.
 class FaultWatch final : public d88::ByteSource {
  public:
   explicit FaultWatch(d88::ByteSource& source) : source_(source) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    bool failedHere = false;
-    const std::int64_t got = source_.readAt(offset, dest, count, &failedHere);
-    if (failedHere) {
-      *failed = true;
-      if (!fault_.failed) fault_ = d88::ReadFault{true, offset + got, source_.failureCode()};
-    }
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    const d88::ReadResult got = source_.readAt(offset, dest, count);
+    if (got.failed() && !fault_.failed) fault_ = got.fault;
     return got;
   }
-  int failureCode() const override { return source_.failureCode(); }
+  std::int64_t size() const override { return source_.size(); }
   const d88::ReadFault& fault() const { return fault_; }
 
  private:
@@ -92,48 +100,35 @@ class FaultWatch final : public d88::ByteSource {
   d88::ReadFault fault_;
 };
 
-// The size of the source: the offset of its first byte that is not there.
-std::int64_t sizeOf(d88::ByteSource& source) {
-  std::uint8_t byte;
-  bool failed = false;
-  const auto holds = [&](std::int64_t at) { return source.readAt(at, &byte, 1, &failed) == 1; };
-  if (!holds(0)) return 0;
-  std::int64_t low = 0;  // holds a byte
-  std::int64_t high = 1;
-  while (holds(high)) {
-    low = high;
-    if (high > (std::int64_t{1} << 61)) return high;
-    high *= 2;
-  }
-  while (high - low > 1) {
-    const std::int64_t mid = low + (high - low) / 2;
-    (holds(mid) ? low : high) = mid;
-  }
-  return high;
+// What a reading that was not taken said of the file.
+std::string whatItSaid(const d88::ConvertedDump& dump) {
+  return dump.stopped.empty() ? "it holds no disk of the set" : dump.stopped;
 }
 
-// Opens the D88 image a reader built from the dump in `image`, when the format
-// is taken: always for a signature, unless the file is a whole D88 file, and
-// otherwise only when the image holds a disk of the set. True when taken.
-bool adopt(const DumpFormat& format, d88::ConvertedDump dump, bool wholeD88, d88::D88Image& image,
-           DumpOpening* opening) {
+// Opens the D88 image a reader built in `image`, charged to *budget, and says
+// so in *opening.
+void adopt(d88::ConvertedDump dump, d88::D88Image& image, DumpOpening* opening,
+           BuildBudget* budget) {
   const auto imageSize = static_cast<std::int64_t>(dump.image.size());
-  auto converted = std::make_shared<d88::OwnedMemorySource>(std::move(dump.image));
-  if (!format.bySignature || wholeD88) {
-    d88::D88Image probe;
-    probe.openSource(std::make_unique<SharedSource>(converted));
-    if (!holdsSetDisk(probe)) return false;
+  if (budget != nullptr && !budget->take(imageSize)) {
+    opening->overBudget = true;
+    return;
   }
   opening->format = dump.format;
+  opening->capture = dump.capture;
   opening->found = std::move(dump.found);
   opening->stopped = std::move(dump.stopped);
   opening->imageSize = imageSize;
   // An image in memory always opens.
-  image.openSource(std::make_unique<SharedSource>(converted));
-  return true;
+  image.openSource(std::make_unique<d88::OwnedMemorySource>(std::move(dump.image)));
 }
 
 }  // namespace
+
+std::string overBudgetText(const BuildBudget& budget) {
+  return "the disks built from the dumps would pass " + std::to_string(budget.limit() >> 20) +
+         " MiB, the most one run builds";
+}
 
 bool holdsSetDisk(d88::D88Image& image) {
   std::uint8_t label[kLabelSector.maxBytes];
@@ -143,52 +138,63 @@ bool holdsSetDisk(d88::D88Image& image) {
   return false;
 }
 
-bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening) {
+bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening,
+              BuildBudget* budget) {
   *opening = DumpOpening();
   if (file == nullptr) return image.openSource(nullptr);
   std::shared_ptr<d88::ByteSource> shared(std::move(file));
   if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
-  if (holdsSetDisk(image)) return true;
 
-  std::uint8_t head[kSignatureBytes];
-  bool headFailed = false;
-  const auto headSize = static_cast<std::size_t>(shared->readAt(0, head, sizeof head, &headFailed));
+  struct Bid {
+    int value;
+    std::int32_t row;
+  };
+  std::vector<Bid> bids;
+  int d88Bid = kBidD88AnyFile;
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
-    const DumpFormat& format = kDumpFormats[i];
-    if (format.readSource == nullptr || !format.recognises(head, headSize)) continue;
+    const int value = kDumpFormats[i].bid(*shared, image);
+    if (kDumpFormats[i].read == readD88) d88Bid = value;
+    if (value > d88::kBidNone) bids.push_back(Bid{value, i});
+    // A disk of the set in the D88 reading ends the bidding, as it always has.
+    if (value == kBidD88SetDisk) return true;
+  }
+  std::stable_sort(bids.begin(), bids.end(),
+                   [](const Bid& a, const Bid& b) { return a.value > b.value; });
+
+  // The reading that is taken when none holds a disk of the set.
+  d88::ConvertedDump fallback;
+  bool haveFallback = false;
+  for (const Bid& bid : bids) {
+    const DumpFormat& format = kDumpFormats[bid.row];
+    if (format.read == readD88) continue;
     FaultWatch watched(*shared);
-    d88::ConvertedDump dump = format.readSource(watched);
+    d88::ConvertedDump dump = format.read(watched);
     if (watched.fault().failed) {
       opening->readFault = watched.fault();
       return true;
     }
-    adopt(format, std::move(dump), fillsFileAsD88(image, sizeOf(*shared)), image, opening);
-    return true;
-  }
-
-  std::vector<std::uint8_t> bytes;
-  d88::ReadFault fault;
-  if (!readWhole(*shared, &bytes, &fault)) {
-    // A failure matters only in a file that begins as a dump of a format with
-    // a signature would: any other stays the D88 image it always was.
-    for (std::int32_t i = 0; i < kDumpFormatCount && fault.failed; ++i) {
-      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize)) {
-        opening->readFault = fault;
-        break;
+    auto built = std::make_unique<d88::MemorySource>(dump.image.data(), dump.image.size());
+    d88::D88Image probe;
+    probe.openSource(std::move(built));
+    if (holdsSetDisk(probe)) {
+      // The fallback was read before every other reading passed over.
+      if (haveFallback) {
+        opening->passedOver.insert(opening->passedOver.begin(),
+                                   {fallback.format, whatItSaid(fallback)});
       }
+      adopt(std::move(dump), image, opening, budget);
+      return true;
     }
-    return true;
+    // Only a signature, and one that outbids D88's reading, is taken for a
+    // dump of no disk of the set: a size alone is any file's.
+    if (!haveFallback && bid.value >= d88::kBidDamagedSignature && bid.value > d88Bid) {
+      fallback = std::move(dump);
+      haveFallback = true;
+    } else if (bid.value >= d88::kBidDamagedSignature) {
+      opening->passedOver.push_back({dump.format, whatItSaid(dump)});
+    }
   }
-  const std::uint8_t* data = bytes.data();
-  const std::size_t length = bytes.size();
-  // A whole D88 file that holds no disk of the set stays D88 unless another
-  // reading of it finds one, whatever its first bytes look like.
-  const bool wholeD88 = fillsFileAsD88(image, static_cast<std::int64_t>(length));
-  for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
-    const DumpFormat& format = kDumpFormats[i];
-    if (format.read == nullptr || !format.recognises(data, length)) continue;
-    if (adopt(format, format.read(data, length), wholeD88, image, opening)) return true;
-  }
+  if (haveFallback) adopt(std::move(fallback), image, opening, budget);
   return true;
 }
 

@@ -1,6 +1,6 @@
-// Opening a dump of the set, whatever the format it was saved in: as D88 first,
-// and only when that finds no disk of the set, through the reader of another
-// format the file is recognised as.
+// Opening a dump of the set, whatever the format it was saved in: every format
+// bids over the file, and the readings are tried from the highest bid down; D88
+// first when it holds a disk of the set, as it always has.
 #ifndef DISKSET_OPEN_DUMP_H_
 #define DISKSET_OPEN_DUMP_H_
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "d88/byte_source.h"
 #include "d88/converted_dump.h"
@@ -16,31 +17,51 @@
 
 namespace diskset {
 
-// A format besides D88 that a dump may come in.
+// A format a dump may come in, D88 among them. Each bids over the source (how
+// sure it is, d88::kBid...) and reads it into one D88 disk in memory.
 struct DumpFormat {
-  // True when the file's bytes (the whole file) are of this format. For a
-  // signature it is also asked of the file's first 16 bytes alone, when the
-  // whole cannot be read.
-  bool (*recognises)(const std::uint8_t* data, std::size_t size);
-  // The reader of a format read from the file's bytes in memory, or nullptr ...
-  d88::ConvertedDump (*read)(const std::uint8_t* data, std::size_t size);
-  // ... of one read through the file itself, piece by piece, recognised by
-  // its first bytes alone.
-  d88::ConvertedDump (*readSource)(d88::ByteSource& source);
-  // True when recognition rests on a signature, so that the dump is read
-  // through this format even when it holds no disk of the set. False when it
-  // rests on the size alone, which any file may have: then the dump is read
-  // through this format only when that finds a disk of the set.
-  bool bySignature;
+  const char* name;
+  // `asD88` is the same source opened as D88, which D88's own bid looks at.
+  int (*bid)(d88::ByteSource& source, d88::D88Image& asD88);
+  d88::ConvertedDump (*read)(d88::ByteSource& source);
 };
 
-// The formats in the order they are tried.
+// D88's bids: a disk of the set in it outbids every other format; a file its
+// disks fill exactly outbids a signature whose reading finds no disk of the
+// set; any other file that opens as D88 is D88 when nothing else reads it.
+constexpr int kBidD88SetDisk = 1000;
+constexpr int kBidD88WholeFile = 150;
+constexpr int kBidD88AnyFile = 1;
+
+// Every format, D88 first; among equal bids the earlier row is read first.
 extern const DumpFormat kDumpFormats[];
 extern const std::int32_t kDumpFormatCount;
 
-// Files larger than this are taken as D88 only: no dump of another format
-// comes near it.
-constexpr std::int64_t kMaxDumpFileSize = d88::kMaxBuiltDiskSize;
+// What one run may build in memory, in all, from the dumps it opens: the disks
+// converted from other formats (D88 files are read where they lie). A disk
+// converted holds at most d88::kMaxConvertedDiskSize.
+constexpr std::int64_t kMaxBuiltPerRun = std::int64_t{64} << 20;
+
+// The bytes a run has yet to build; shared by every openDump of one run.
+class BuildBudget {
+ public:
+  explicit BuildBudget(std::int64_t limit = kMaxBuiltPerRun) : limit_(limit), left_(limit) {}
+  // True, taking them, when `bytes` fit in what is left.
+  bool take(std::int64_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+  std::int64_t limit() const { return limit_; }
+
+ private:
+  std::int64_t limit_;
+  std::int64_t left_;
+};
+
+// "the disks built from the dumps would pass 64 MiB, the most one run builds":
+// what a program says of the dump that passes the budget.
+std::string overBudgetText(const BuildBudget& budget);
 
 // How a dump was opened.
 struct DumpOpening {
@@ -50,23 +71,34 @@ struct DumpOpening {
   d88::DumpFindings found;     // what the conversion found
   std::string stopped;         // why it stopped early, or empty
   std::int64_t imageSize = 0;  // a conversion's D88 bytes
-  // A failure to read the whole of a file that begins with the signature of
-  // another format, which it takes to read it so: the file is then read as D88
-  // alone.
+  // A failure to read the file while another format read it: the file is then
+  // read as D88 alone.
   d88::ReadFault readFault;
+  bool capture = false;  // the format is a flux capture's
+  // The formats whose bid was a signature's but whose reading was not taken,
+  // each with what it said, in the order they were read.
+  struct Passed {
+    const char* format;
+    std::string said;
+  };
+  std::vector<Passed> passedOver;
+  // True when the disk converted would pass the run's BuildBudget: it is not
+  // kept, and the image stays the file read as D88.
+  bool overBudget = false;
 };
 
 // True when some disk of the open image carries a label of the set.
 bool holdsSetDisk(d88::D88Image& image);
 
-// Opens `file` in `image` as D88; when no disk of the set is found so, and the
-// file is recognised as a format of kDumpFormats, opens the D88 image that
-// format's reader builds in its place. A file whose D88 disks fill it exactly
-// is taken as another format only when that finds a disk of the set. *opening
-// says which, and whether reading the whole file for the other formats failed.
-// False, with the reader closed, when the file cannot be read as D88 (as
-// D88Image::openSource).
-bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening);
+// Opens `file` in `image` as D88, then reads it through the formats of
+// kDumpFormats from the highest bid down: the first reading that holds a disk of
+// the set is taken; when none does, the highest bid of a signature, if it
+// outbids D88, and else D88. A read failure ends the search with the file read
+// as D88. *opening says which, what was passed over, and any read failure.
+// A disk converted is charged to *budget, when given. False, with the reader
+// closed, when the file cannot be read as D88 (as D88Image::openSource).
+bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening,
+              BuildBudget* budget = nullptr);
 
 }  // namespace diskset
 

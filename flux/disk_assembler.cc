@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 
 namespace flux {
@@ -71,7 +72,6 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
 
   d88::DiskContent disk;
   report->badIdFields = badIdFields_;
-  std::int64_t diskBytes = d88::kDiskHeaderSize;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     std::vector<const Candidate*>& sectors = byTrack[track];
     if (sectors.empty()) continue;
@@ -83,15 +83,14 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
     summary.track = track;
     std::int64_t trackBytes = 0;
     for (const Candidate* sector : sectors) {
-      // Every record stays within the reader's walk of its track, and the disk
-      // within the largest built.
+      // Every track holds no more than a floppy's track can, and so lies within
+      // the reader's walk.
       const std::int64_t recordBytes = d88::kSectorHeaderSize + (std::int64_t{128} << sector->id.n);
-      if (trackBytes >= d88::kMaxWalkBytes || diskBytes + recordBytes > d88::kMaxBuiltDiskSize) {
+      if (trackBytes + recordBytes > d88::kMaxConvertedTrackSize) {
         ++report->sectorsLeftOut;
         continue;
       }
       trackBytes += recordBytes;
-      diskBytes += recordBytes;
       ++summary.sectors;
       d88::RecordContent record;
       record.c = sector->id.c;

@@ -32,6 +32,7 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
   const Capture capture = read(source);
   d88::ConvertedDump dump;
   dump.format = name;
+  dump.capture = true;
   dump.stopped = whyNotRead(capture.status, capture.report.format);
   d88::DumpFindings& found = dump.found;
   found.tracks = static_cast<std::int32_t>(capture.report.tracks.size());

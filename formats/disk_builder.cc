@@ -8,6 +8,14 @@
 
 namespace formats {
 
+// Within these bounds the D88 reader walks every record of a track, and the
+// writer stores every disk.
+static_assert(d88::kMaxConvertedTrackSize < d88::kMaxWalkBytes &&
+                  d88::kMaxConvertedTrackSize / d88::kSectorHeaderSize < d88::kMaxWalkRecords - 1,
+              "a converted track lies within the reader's walk");
+static_assert(d88::kMaxConvertedDiskSize <= d88::kMaxBuiltDiskSize,
+              "a converted disk is one the writer stores");
+
 bool DiskBuilder::beginTrack(std::int32_t cylinder, std::int32_t head, std::string* reason) {
   if (head < 0 || head > 1) {
     *reason = text::format("cylinder %d has head %d; a disk has heads 0 and 1",
@@ -36,23 +44,15 @@ bool DiskBuilder::addRecord(d88::RecordContent record, std::string* reason) {
     *reason = "a sector comes before any track";
     return false;
   }
-  std::vector<d88::RecordContent>& records = disk_.tracks[track_];
   const std::int64_t size = d88::kSectorHeaderSize + static_cast<std::int64_t>(record.data.size());
-  // The reader walks a track's records only so far: a record past that bound
-  // could never be read.
-  if (static_cast<std::int64_t>(records.size()) + 1 > d88::kMaxWalkRecords - 1 ||
-      trackBytes_ >= d88::kMaxWalkBytes) {
+  if (trackBytes_ + size > d88::kMaxConvertedTrackSize) {
     *reason =
-        text::format("track %d holds more than the D88 reader walks", static_cast<int>(track_));
-    return false;
-  }
-  if (diskBytes_ + size > d88::kMaxBuiltDiskSize) {
-    *reason = text::format("the disk would pass %lld bytes",
-                           static_cast<long long>(d88::kMaxBuiltDiskSize));
+        text::format("track %d would hold more than the %lld bytes of any floppy's track",
+                     static_cast<int>(track_), static_cast<long long>(d88::kMaxConvertedTrackSize));
     return false;
   }
   trackBytes_ += size;
-  diskBytes_ += size;
+  std::vector<d88::RecordContent>& records = disk_.tracks[track_];
   records.push_back(std::move(record));
   return true;
 }

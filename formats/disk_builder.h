@@ -23,8 +23,9 @@ class DiskBuilder {
   bool beginTrack(std::int32_t cylinder, std::int32_t head, std::string* reason);
 
   // Adds a record to the track begun last. False, with the reason in *reason,
-  // when no track is begun, or when the record would pass the D88 reader's walk
-  // bounds for its track or make the disk larger than d88::kMaxBuiltDiskSize.
+  // when no track is begun, or when the record would make its track hold more
+  // than d88::kMaxConvertedTrackSize: the disk then stays within
+  // d88::kMaxConvertedDiskSize, and each track within the D88 reader's walk.
   bool addRecord(d88::RecordContent record, std::string* reason);
 
   // Stores the records added so far as one D88 disk in *image, which is
@@ -36,7 +37,6 @@ class DiskBuilder {
   std::int32_t track_ = -1;
   std::bitset<d88::kTrackCount> begun_;
   std::int64_t trackBytes_ = 0;  // record bytes in the current track
-  std::int64_t diskBytes_ = d88::kDiskHeaderSize;
 };
 
 // The sector size of size code n, 128 << n, for n 0..kMaxSizeCode.

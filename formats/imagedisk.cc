@@ -3,8 +3,11 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "d88/d88_format.h"
 #include "formats/disk_builder.h"
+#include "formats/whole_source.h"
 #include "text/format.h"
 
 namespace formats {
@@ -69,6 +72,13 @@ class ImdReader {
     dump_.found.comment = commentOf(data_, headerLength);
     at_ = headerLength + 1;
     while (at_ < size_ && readTrack()) ++dump_.found.tracks;
+    if (emptyTracksPastTable_ > 0) {
+      dump_.found.details.push_back(text::format(
+          "%d empty track record%s past the %d tracks of a D88 disk passed over (cylinder%s %s)",
+          static_cast<int>(emptyTracksPastTable_), emptyTracksPastTable_ == 1 ? "" : "s",
+          static_cast<int>(d88::kTrackCount), emptyPastTable_.size() == 1 ? "" : "s",
+          text::numberRanges(emptyPastTable_).c_str()));
+    }
   }
 
   // The next `count` bytes, or nullptr, with the reason set, when the file ends
@@ -116,6 +126,15 @@ class ImdReader {
       if (heads == nullptr) return false;
     }
     const std::int32_t head = headByte & kImdHeadMask;
+    // Dumpers step past the last cylinder a disk has; an empty track there
+    // holds nothing that is lost.
+    if (count == 0 && head <= 1 && 2 * cylinder + head >= d88::kTrackCount) {
+      if (emptyPastTable_.empty() || emptyPastTable_.back() != cylinder) {
+        emptyPastTable_.push_back(cylinder);
+      }
+      ++emptyTracksPastTable_;
+      return true;
+    }
     std::string reason;
     if (!builder_.beginTrack(cylinder, head, &reason)) return stop(reason);
 
@@ -160,6 +179,8 @@ class ImdReader {
   d88::ConvertedDump& dump_;
   std::size_t at_ = 0;
   DiskBuilder builder_;
+  std::int32_t emptyTracksPastTable_ = 0;
+  std::vector<std::int32_t> emptyPastTable_;  // their cylinders, rising as they came
 };
 
 }  // namespace
@@ -170,6 +191,16 @@ d88::ConvertedDump readImageDisk(const std::uint8_t* data, std::size_t size) {
   ImdReader reader(data, size, &dump);
   reader.read();
   return dump;
+}
+
+int bidImageDisk(d88::ByteSource& source) {
+  std::uint8_t head[sizeof kImdSignature - 1];
+  return looksLikeImageDisk(head, readHead(source, head, sizeof head)) ? d88::kBidSignature
+                                                                       : d88::kBidNone;
+}
+
+d88::ConvertedDump readImageDisk(d88::ByteSource& source) {
+  return readWhole(source, kImageDiskName, readImageDisk);
 }
 
 }  // namespace formats

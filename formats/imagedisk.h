@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/byte_source.h"
 #include "d88/converted_dump.h"
 
 namespace formats {
@@ -45,11 +46,16 @@ extern const char kImageDiskName[];
 
 bool looksLikeImageDisk(const std::uint8_t* data, std::size_t size);
 
+// kBidSignature for a source that begins "IMD ", else kBidNone.
+int bidImageDisk(d88::ByteSource& source);
+
 // Reads the image's sectors in file order: a sector of type 0 becomes no
 // record, a compressed one its byte repeated, a deleted one a record with the
 // deleted mark, one with a data error a record of status kStatusDataError, and
 // every sector of an FM track a record of single density.
 d88::ConvertedDump readImageDisk(const std::uint8_t* data, std::size_t size);
+// The same, of the whole source (see readWhole).
+d88::ConvertedDump readImageDisk(d88::ByteSource& source);
 
 }  // namespace formats
 

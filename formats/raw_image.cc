@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "formats/disk_builder.h"
+#include "formats/whole_source.h"
 #include "text/format.h"
 
 namespace formats {
@@ -42,6 +43,14 @@ d88::ConvertedDump readRawImage(const std::uint8_t* data, std::size_t size) {
   }
   builder.build(&dump.image);
   return dump;
+}
+
+int bidRawImage(d88::ByteSource& source) {
+  return source.size() == kRawImageSize ? d88::kBidSize : d88::kBidNone;
+}
+
+d88::ConvertedDump readRawImage(d88::ByteSource& source) {
+  return readWhole(source, kRawImageName, readRawImage);
 }
 
 }  // namespace formats

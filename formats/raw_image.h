@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/byte_source.h"
 #include "d88/converted_dump.h"
 
 namespace formats {
@@ -22,9 +23,14 @@ extern const char kRawImageName[];
 // True for a file of exactly kRawImageSize bytes: a raw image has no signature.
 bool looksLikeRawImage(const std::uint8_t* data, std::size_t size);
 
+// kBidSize for a source of exactly kRawImageSize bytes, else kBidNone.
+int bidRawImage(d88::ByteSource& source);
+
 // Reads the image's sectors in file order, C t / 2, H t % 2, R 1..16, N 1. A
 // file of another size gives the whole sectors it holds and a reason.
 d88::ConvertedDump readRawImage(const std::uint8_t* data, std::size_t size);
+// The same, of the whole source (see readWhole).
+d88::ConvertedDump readRawImage(d88::ByteSource& source);
 
 }  // namespace formats
 

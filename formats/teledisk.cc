@@ -1,5 +1,6 @@
 #include "formats/teledisk.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "d88/disk_writer.h"
 #include "formats/disk_builder.h"
 #include "formats/teledisk_decompressor.h"
+#include "formats/whole_source.h"
 #include "text/format.h"
 
 namespace formats {
@@ -35,6 +37,13 @@ bool isSignature(const std::uint8_t* data, char first, char second) {
          data[1] == static_cast<std::uint8_t>(second);
 }
 
+// The most of the stream after the header that is decompressed: a stream
+// holds less than the disk it builds, but for the headers of sectors without
+// data, at most 255 to a track.
+constexpr std::int64_t kMaxTd0Stream =
+    d88::kMaxConvertedDiskSize +
+    d88::kTrackCount * (kTd0TrackHeaderSize + 255 * kTd0SectorHeaderSize);
+
 // The bytes after the header, as stored or decompressed. Pointers that take()
 // returns hold until the next call.
 class Td0Input {
@@ -52,7 +61,7 @@ class Td0Input {
       return p;
     }
     const std::size_t want = at_ + count;
-    if (want > static_cast<std::size_t>(d88::kMaxBuiltDiskSize)) {
+    if (want > static_cast<std::size_t>(kMaxTd0Stream)) {
       limitReached_ = true;
       return nullptr;
     }
@@ -145,6 +154,7 @@ class Td0Reader {
   // Reads the whole image, or up to the first fault, and builds the disk.
   void read() {
     readImage();
+    describeChecksums();
     builder_.build(&dump_.image);
   }
 
@@ -161,7 +171,7 @@ class Td0Reader {
       return;
     }
     if (teleDiskCrc(data_, kTd0HeaderCrcOffset) != d88::decodeLe16(data_ + kTd0HeaderCrcOffset)) {
-      dump_.stopped = "the header's CRC is wrong";
+      dump_.stopped = "the file begins as TeleDisk, but its header fails its checksum";
       return;
     }
     fm_ = (data_[kTd0DataRateOffset] & kTd0Fm) != 0;
@@ -175,12 +185,34 @@ class Td0Reader {
     }
   }
 
+  // The findings' lines on the checksums that failed.
+  void describeChecksums() {
+    if (!commentChecksumGood_) dump_.found.details.push_back("the comment fails its checksum");
+    if (!badTrackHeaders_.empty()) {
+      const bool one = badTrackHeaders_.size() == 1;
+      dump_.found.details.push_back(text::format(
+          "the header%s of track record%s %s fail%s the checksum; %s sectors are taken as read "
+          "with a data error",
+          one ? "" : "s", one ? "" : "s", text::numberRanges(badTrackHeaders_).c_str(),
+          one ? "s" : "", one ? "its" : "their"));
+    }
+    if (badSectorData_ > 0) {
+      const bool one = badSectorData_ == 1;
+      dump_.found.details.push_back(text::format(
+          "%d sector%s fail%s the data checksum, in track record%s %s; %s taken as read with a "
+          "data error",
+          static_cast<int>(badSectorData_), one ? "" : "s", one ? "s" : "",
+          badDataTracks_.size() == 1 ? "" : "s", text::numberRanges(badDataTracks_).c_str(),
+          one ? "it is" : "they are"));
+    }
+  }
+
   const std::uint8_t* take(std::size_t count, const char* what) {
     const std::uint8_t* p = input_->take(count);
     if (p != nullptr) return p;
     if (input_->limitReached()) {
       dump_.stopped = text::format("the decompressed data would pass %lld bytes",
-                                   static_cast<long long>(d88::kMaxBuiltDiskSize));
+                                   static_cast<long long>(kMaxTd0Stream));
     } else {
       dump_.stopped = text::format("the file ends inside %s at track record %d", what,
                                    static_cast<int>(dump_.found.tracks));
@@ -197,9 +229,16 @@ class Td0Reader {
   bool readComment() {
     const std::uint8_t* header = take(kTd0CommentHeaderSize, "the comment header");
     if (header == nullptr) return false;
+    // The checksum covers the block after it: the length, the date, the text.
+    const std::uint16_t stored = d88::decodeLe16(header);
     const std::size_t length = d88::decodeLe16(header + 2);
+    std::uint8_t checked[kTd0CommentHeaderSize - 2];
+    std::copy(header + 2, header + kTd0CommentHeaderSize, checked);
     const std::uint8_t* text = take(length, "the comment");
     if (text == nullptr) return false;
+    std::vector<std::uint8_t> block(checked, checked + sizeof checked);
+    block.insert(block.end(), text, text + length);
+    commentChecksumGood_ = teleDiskCrc(block.data(), block.size()) == stored;
     std::string comment(reinterpret_cast<const char*>(text), length);
     for (char& ch : comment) {
       if (ch == '\0') ch = '\n';
@@ -215,6 +254,10 @@ class Td0Reader {
     const std::int32_t cylinder = header[0];
     const std::int32_t head = header[1] & ~kTd0Fm & 0xFF;
     const bool fm = fm_ || (header[1] & kTd0Fm) != 0;
+    // The header's checksum byte is the low byte of the CRC of its first three.
+    const std::uint8_t fields[] = {static_cast<std::uint8_t>(count), header[0], header[1]};
+    const bool headerGood = (teleDiskCrc(fields, sizeof fields) & 0xFF) == header[2];
+    if (!headerGood) badTrackHeaders_.push_back(dump_.found.tracks);
     std::string reason;
     if (!builder_.beginTrack(cylinder, head, &reason)) return stop(reason);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -226,6 +269,7 @@ class Td0Reader {
       record.r = p[2];
       record.n = p[3];
       const std::uint8_t flags = p[4];
+      const std::uint8_t dataChecksum = p[5];  // the low byte of the CRC of the sector's bytes
       if ((flags & kTd0Duplicate) != 0) ++dump_.found.duplicates;
       if ((flags & kTd0NoData) != 0) {
         ++dump_.found.unavailable;
@@ -248,11 +292,22 @@ class Td0Reader {
       }
       record.density = fm ? d88::kDensitySingle : d88::kDensityDouble;
       record.deleted = (flags & kTd0Deleted) != 0 ? d88::kDeletedMark : 0;
-      record.status = (flags & kTd0DataError) != 0 ? d88::kStatusDataError : d88::kStatusGood;
+      const bool dataGood =
+          (teleDiskCrc(record.data.data(), record.data.size()) & 0xFF) == dataChecksum;
+      if (!dataGood) {
+        ++badSectorData_;
+        if (badDataTracks_.empty() || badDataTracks_.back() != dump_.found.tracks) {
+          badDataTracks_.push_back(dump_.found.tracks);
+        }
+      }
+      // A sector whose bytes or whose track's header fail their checksum is no
+      // good copy, as one the dumper read with a data error.
+      const bool dataError = (flags & kTd0DataError) != 0 || !dataGood || !headerGood;
+      record.status = dataError ? d88::kStatusDataError : d88::kStatusGood;
       if (!builder_.addRecord(std::move(record), &reason)) return stop(reason);
       ++dump_.found.sectors;
       if ((flags & kTd0Deleted) != 0) ++dump_.found.deleted;
-      if ((flags & kTd0DataError) != 0) ++dump_.found.dataErrors;
+      if (dataError) ++dump_.found.dataErrors;
     }
     return true;
   }
@@ -263,14 +318,17 @@ class Td0Reader {
   bool fm_ = false;
   std::unique_ptr<Td0Input> input_;
   DiskBuilder builder_;
+  bool commentChecksumGood_ = true;
+  std::vector<std::int32_t> badTrackHeaders_;  // track records whose header fails its checksum
+  std::int32_t badSectorData_ = 0;             // sectors whose bytes fail their checksum
+  std::vector<std::int32_t> badDataTracks_;    // the track records holding them
 };
 
 }  // namespace
 
 bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size) {
   return size >= static_cast<std::size_t>(kTd0HeaderSize) &&
-         (isSignature(data, 'T', 'D') || isSignature(data, 't', 'd')) &&
-         teleDiskCrc(data, kTd0HeaderCrcOffset) == d88::decodeLe16(data + kTd0HeaderCrcOffset);
+         (isSignature(data, 'T', 'D') || isSignature(data, 't', 'd'));
 }
 
 d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size) {
@@ -279,6 +337,18 @@ d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size) {
   Td0Reader reader(data, size, &dump);
   reader.read();
   return dump;
+}
+
+int bidTeleDisk(d88::ByteSource& source) {
+  std::uint8_t head[kTd0HeaderSize];
+  if (!looksLikeTeleDisk(head, readHead(source, head, sizeof head))) return d88::kBidNone;
+  return teleDiskCrc(head, kTd0HeaderCrcOffset) == d88::decodeLe16(head + kTd0HeaderCrcOffset)
+             ? d88::kBidSignature
+             : d88::kBidDamagedSignature;
+}
+
+d88::ConvertedDump readTeleDisk(d88::ByteSource& source) {
+  return readWhole(source, kTeleDiskName, readTeleDisk);
 }
 
 }  // namespace formats

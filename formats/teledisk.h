@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/byte_source.h"
 #include "d88/converted_dump.h"
 
 namespace formats {
@@ -50,14 +51,24 @@ extern const char kTeleDiskAdvancedName[];
 // bit first.
 std::uint16_t teleDiskCrc(const std::uint8_t* data, std::size_t size);
 
-// True for a header signature "TD" or "td" whose CRC is good.
+// True for a whole header that begins with the signature "TD" or "td",
+// whatever its CRC: a reading of one whose CRC fails says so.
 bool looksLikeTeleDisk(const std::uint8_t* data, std::size_t size);
+
+// kBidSignature for a source whose header is TeleDisk's with a good CRC,
+// kBidDamagedSignature for one whose CRC fails, else kBidNone.
+int bidTeleDisk(d88::ByteSource& source);
 
 // Reads the image's sectors in file order: a sector with no data becomes no
 // record; the flags give the deleted mark and the data-error status, and an
-// FM disk or track records of single density. Advanced compression is decoded
-// only as far as the reading needs, and never past d88::kMaxBuiltDiskSize.
+// FM disk or track records of single density. The header's checksum must hold;
+// a sector whose data or whose track's header fails its checksum is taken as
+// read with a data error, and the findings' details say which failed. Advanced compression is
+// decoded only as far as the reading needs, and never much past
+// d88::kMaxConvertedDiskSize.
 d88::ConvertedDump readTeleDisk(const std::uint8_t* data, std::size_t size);
+// The same, of the whole source (see readWhole).
+d88::ConvertedDump readTeleDisk(d88::ByteSource& source);
 
 }  // namespace formats
 

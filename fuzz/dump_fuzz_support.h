@@ -20,7 +20,7 @@ namespace fuzz {
 // the reading counted sectors.
 inline void checkConvertedDump(const d88::ConvertedDump& dump) {
   static std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
-  if (dump.image.size() > static_cast<std::size_t>(d88::kMaxBuiltDiskSize)) std::abort();
+  if (dump.image.size() > static_cast<std::size_t>(d88::kMaxConvertedDiskSize)) std::abort();
   const d88::DumpFindings& found = dump.found;
   if (found.sectors < 0 || found.deleted > found.sectors || found.dataErrors > found.sectors ||
       found.tracks > d88::kTrackCount) {

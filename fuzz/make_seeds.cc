@@ -118,6 +118,19 @@ int main(int argc, char** argv) {
   fluxbuild::FluxOptions lost;
   lost.damage = {fluxbuild::Damage{1, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kId}};
   images.push_back({"one-cylinder.hfe", fluxbuild::writeHfe(cylinder, lost)});
+  // Several dumps of one disk in as many formats, for the merge of dumps: each
+  // a le32 length and its bytes after "DUMPS".
+  const Disk a = labelledDisk(0, 4);
+  d88build::Bytes dumps = {'D', 'U', 'M', 'P', 'S'};
+  for (const d88build::Bytes& dump :
+       {d88build::serialiseImage({a}), d88build::imageDisk(d88build::imdTracksOf(a)),
+        d88build::teleDisk(d88build::td0TracksOf(a), d88build::Td0Options()),
+        d88build::rawImage(a)}) {
+    for (int shift : {0, 8, 16, 24})
+      dumps.push_back(static_cast<std::uint8_t>(dump.size() >> shift));
+    dumps.insert(dumps.end(), dump.begin(), dump.end());
+  }
+  images.push_back({"disk-a-four-formats.dumps", dumps});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());

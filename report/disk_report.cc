@@ -65,7 +65,7 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
 // Where and why a read failed, as "offset N: CAUSE".
 std::string faultText(const d88::ReadFault& fault) {
   return format("offset %lld: %s", static_cast<long long>(fault.offset),
-                d88::readErrorText(fault.error));
+                d88::readErrorText(fault.cause));
 }
 
 std::string plural(std::int64_t count, const char* noun) {
@@ -523,6 +523,14 @@ void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
   }
 }
 
+// The formats whose signature the file bears but whose reading was not taken.
+void reportPassedOver(const diskset::DumpOpening& opening, std::FILE* out) {
+  for (const diskset::DumpOpening::Passed& passed : opening.passedOver) {
+    std::fprintf(out, "  begins as %s, but is not read so: %s\n", passed.format,
+                 passed.said.c_str());
+  }
+}
+
 }  // namespace
 
 std::string printablePath(const char* path) { return escaped(path, true); }
@@ -550,21 +558,20 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     if (opening.readFault.failed) {
       std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
                    static_cast<long long>(opening.readFault.offset),
-                   d88::readErrorText(opening.readFault.error));
+                   d88::readErrorText(opening.readFault.cause));
     }
+    reportPassedOver(opening, out);
   } else {
     std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",
                  printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
                  opening.format, static_cast<int>(disks), disks == 1 ? "" : "s",
                  static_cast<long long>(opening.imageSize));
     reportReading(opening, out);
+    reportPassedOver(opening, out);
     // The disks below are those of the image built, not of the file.
     fileSize = static_cast<std::uintmax_t>(opening.imageSize);
   }
-  const bool capture =
-      opening.format != nullptr && (std::strcmp(opening.format, flux::kScpName) == 0 ||
-                                    std::strcmp(opening.format, flux::kHfeName) == 0);
-  DiskReporter reporter(image, out, options, fileSize, capture);
+  DiskReporter reporter(image, out, options, fileSize, opening.capture);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
   return true;

@@ -200,8 +200,9 @@ Bytes teleDisk(const std::vector<Td0Track>& tracks, const Td0Options& options) {
     body.push_back(static_cast<std::uint8_t>(formats::teleDiskCrc(trackHeader.data(), 3) & 0xFF));
     for (const Td0Sector& s : track.sectors) {
       body.insert(body.end(), {s.c, s.h, s.r, s.n, s.flags});
-      body.push_back(
-          static_cast<std::uint8_t>(formats::teleDiskCrc(s.data.data(), s.data.size()) & 0xFF));
+      const std::uint8_t checksum =
+          static_cast<std::uint8_t>(formats::teleDiskCrc(s.data.data(), s.data.size()) & 0xFF);
+      body.push_back(s.wrongChecksum ? static_cast<std::uint8_t>(~checksum) : checksum);
       if ((s.flags & formats::kTd0NoData) != 0) continue;
       Bytes block;
       std::uint8_t encoding = s.encoding;

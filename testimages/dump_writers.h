@@ -43,6 +43,7 @@ std::vector<ImdTrack> imdTracksOf(const Disk& disk);
 struct Td0Sector {
   std::uint8_t c = 0, h = 0, r = 1, n = 1;
   std::uint8_t flags = 0;
+  bool wrongChecksum = false;  // write a data checksum the bytes do not have
   // The sector's bytes, written in `encoding` where they allow it (else raw);
   // nothing is written when the flags say the sector has no data.
   Bytes data;

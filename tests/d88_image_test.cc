@@ -746,11 +746,12 @@ TEST_F(D88ImageTest, WalksEndAt65536Records) {
 class WatchedSource final : public d88::ByteSource {
  public:
   explicit WatchedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
     ++reads;
     furthestStart = std::max(furthestStart, offset);
-    return d88::MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
+    return d88::MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count);
   }
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   int reads = 0;
   std::int64_t furthestStart = 0;
 

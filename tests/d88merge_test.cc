@@ -153,6 +153,73 @@ TEST_F(D88MergeTest, ThreeDamagedDumpsGiveTheUndamagedDisk) {
   EXPECT_EQ(info.out.find("would"), std::string::npos) << info.out;
 }
 
+// ImageDisk dumps whose every track is as full as a floppy's track can be: ten
+// sectors of 2 KB, each one byte in the file. Each builds a disk of 3.4 MB
+// from 6 KB, and the twentieth passes the 64 MiB one run may build.
+TEST_F(D88MergeTest, DumpsWhoseDisksPassTheRunsBudgetAreRefusedByName) {
+  std::vector<d88build::ImdTrack> tracks;
+  for (int t = 0; t < 164; ++t) {
+    d88build::ImdTrack track;
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.sizeCode = 4;
+    for (int r = 1; r <= 10; ++r) {
+      d88build::ImdSector s;
+      s.r = static_cast<std::uint8_t>(r);
+      s.type = 2;  // compressed
+      s.data = {0xE5};
+      track.sectors.push_back(s);
+    }
+    tracks.push_back(track);
+  }
+  const Bytes full = d88build::imageDisk(tracks);
+  std::vector<std::string> args = {"-o", "merged.d88"};
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "full" + std::to_string(100 + i) + ".imd";
+    testing_support::writeBytes(file(name), full);
+    args.push_back(name);
+  }
+  const RunResult run = merge(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            console("d88merge: full120.imd: the disks built from the dumps would pass 64 MiB, the "
+                    "most one run builds; nothing written\n"));
+  EXPECT_FALSE(fs::exists(file("merged.d88")));
+
+  args.pop_back();
+  const RunResult fewer = merge(args);
+  EXPECT_EQ(fewer.err, console("d88merge: no disk of the set in any input; nothing written\n"));
+}
+
+// A TeleDisk dump whose sector's bytes fail their checksum, merged ahead of a
+// clean D88 dump: its copy is a bad one, and the clean dump's serves.
+TEST_F(D88MergeTest, ATeleDiskSectorThatFailsItsChecksumIsNoGoodCopy) {
+  const Disk clean = setDisk(0, kSeed);
+  std::vector<d88build::Td0Track> tracks = d88build::td0TracksOf(clean);
+  // DRIVER's first sector: track 5, R 1.
+  ASSERT_EQ(tracks[5].cylinder, 2);
+  ASSERT_EQ(tracks[5].sectors[0].r, 1);
+  tracks[5].sectors[0].wrongChecksum = true;
+  testing_support::writeBytes(file("dump1.td0"), d88build::teleDisk(tracks, {}));
+  testing_support::writeBytes(file("dump2.d88"), d88build::serialiseImage({clean}));
+
+  const RunResult info = testing_support::runProgram(kInfo, {"dump1.td0"}, work);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find(console("; 0 deleted, 1 with a data error, 0 without data, 0 duplicates\n"
+                                  "  1 sector fails the data checksum, in track record 5; it is "
+                                  "taken as read with a data error\n")),
+            std::string::npos)
+      << info.out;
+
+  const RunResult run = merge({"-o", "merged.d88", "dump1.td0", "dump2.d88"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(console("    DRIVER    3072 bytes  complete, from dump1.td0 (11 sectors), "
+                                 "dump2.d88 (1 sector)\n")),
+            std::string::npos)
+      << run.out;
+}
+
 // The same three dumps, one as ImageDisk and one as TeleDisk with advanced
 // compression: each is read as the disk it holds, and the merge is the same.
 TEST_F(D88MergeTest, DumpsOfMixedFormatsMergeAsTheirD88ImagesDo) {

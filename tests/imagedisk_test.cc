@@ -150,6 +150,28 @@ TEST(ImageDiskTest, HostileFieldsStopTheReadingWithTheTracksBefore) {
   }
 }
 
+TEST(ImageDiskTest, EmptyCylindersPastTheTableArePassedOverAndCounted) {
+  // As a real dump ends: cylinders 82 and 83 stepped to, with no sectors.
+  std::vector<ImdTrack> tracks = {plainTrack(0, 0, 3), plainTrack(81, 1, 3)};
+  for (int cylinder : {82, 83}) {
+    for (int head : {0, 1}) tracks.push_back(plainTrack(cylinder, head, 0));
+  }
+  const d88::ConvertedDump dump = readBytes(d88build::imageDisk(tracks));
+  EXPECT_EQ(dump.stopped, "");
+  EXPECT_EQ(dump.found.tracks, 6);
+  EXPECT_EQ(dump.found.sectors, 6);
+  EXPECT_EQ(dump.found.details,
+            std::vector<std::string>{
+                "4 empty track records past the 164 tracks of a D88 disk passed over "
+                "(cylinders 82..83)"});
+  EXPECT_EQ(listTrack(dump.image, 163).size(), 3u);
+
+  // A track past the table that holds sectors still stops the reading.
+  tracks.push_back(plainTrack(84, 0, 1));
+  EXPECT_EQ(readBytes(d88build::imageDisk(tracks)).stopped,
+            "track record 6: cylinder 84 lies past the 164 tracks of a D88 disk");
+}
+
 TEST(ImageDiskTest, EveryTruncationGivesTheWholeSectorsBeforeItAndAReason) {
   ImdTrack compressed = plainTrack(1, 1, 2);
   compressed.cylinderMap = compressed.headMap = true;

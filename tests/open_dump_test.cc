@@ -8,7 +8,9 @@
 #include <string>
 
 #include "d88/byte_source.h"
+#include "formats/imagedisk.h"
 #include "formats/raw_image.h"
+#include "formats/whole_source.h"
 #include "testimages/dump_writers.h"
 #include "tests/test_support.h"
 
@@ -87,6 +89,7 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
     const Bytes* bytes;
     const char* format;  // nullptr: read as D88
     bool holdsSetDisk;
+    const char* stopped = "";
   };
   const Case cases[] = {
       {"a D88 image named IMD", &d88Named, nullptr, true},
@@ -97,7 +100,8 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
       {"an ImageDisk image", &imd, "ImageDisk", true},
       {"an ImageDisk image of another disk", &imdUnknown, "ImageDisk", false},
       {"a TeleDisk image", &td0, "TeleDisk, advanced compression", true},
-      {"a TeleDisk image with a bad header CRC", &td0BadCrc, nullptr, false},
+      {"a TeleDisk image with a bad header CRC", &td0BadCrc, "TeleDisk, advanced compression",
+       false, "the file begins as TeleDisk, but its header fails its checksum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,15 +114,16 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
     } else {
       ASSERT_NE(opened.opening.format, nullptr);
       EXPECT_EQ(std::string(opened.opening.format), c.format);
-      EXPECT_EQ(opened.opening.stopped, "");
+      EXPECT_EQ(opened.opening.stopped, c.stopped);
       EXPECT_EQ(image.diskCount(), 1);
       EXPECT_GT(opened.opening.imageSize, 0);
     }
   }
 }
 
-TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForASignature) {
+TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidWhenAnotherFormatReadsIt) {
   const Bytes td0 = d88build::teleDisk(d88build::td0TracksOf(setDisk(0, 1)), {});
+  const Bytes raw = d88build::rawImage(setDisk(0, 1));
   d88build::Disk other = setDisk(-1, 1);
   const Bytes d88 = d88build::serialiseImage({other});
   struct Case {
@@ -128,6 +133,7 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
   };
   const Case cases[] = {
       {"a TeleDisk image", &td0, true},
+      {"a raw image", &raw, true},
       {"a D88 image of no disk of the set", &d88, false},
   };
   for (const Case& c : cases) {
@@ -142,9 +148,68 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
     EXPECT_EQ(opening.readFault.failed, c.faultSaid);
     if (c.faultSaid) {
       EXPECT_EQ(opening.readFault.offset, failFrom);
-      EXPECT_EQ(opening.readFault.error, EIO);
+      EXPECT_EQ(opening.readFault.cause, EIO);
     }
   }
+}
+
+TEST(OpenDumpTest, ARawImageThatBeginsAsAnotherFormatIsStillReadRaw) {
+  const Bytes raw = d88build::rawImage(setDisk(0, 1));
+  struct Case {
+    const char* signature;
+    const char* format;  // the format whose signature it is
+  };
+  const Case cases[] = {
+      {"SCP", "SuperCard Pro flux capture"},
+      {"IMD ", "ImageDisk"},
+      {"HXCPICFE", "HxC bitcell image"},
+      {"TD", "TeleDisk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signature);
+    Bytes bytes = raw;
+    std::copy(c.signature, c.signature + std::string(c.signature).size(), bytes.begin());
+    d88::D88Image image;
+    const Opened opened = openBytes(image, bytes);
+    EXPECT_TRUE(opened.ok);
+    EXPECT_TRUE(opened.holdsSetDisk);
+    ASSERT_NE(opened.opening.format, nullptr);
+    EXPECT_EQ(std::string(opened.opening.format), "raw sector image");
+    ASSERT_EQ(opened.opening.passedOver.size(), 1u);
+    EXPECT_EQ(std::string(opened.opening.passedOver[0].format), c.format);
+    EXPECT_NE(opened.opening.passedOver[0].said, "");
+  }
+}
+
+// A source that cannot tell its size, as a pipe.
+class SizelessSource final : public d88::ByteSource {
+ public:
+  explicit SizelessSource(const Bytes& bytes) : memory_(bytes.data(), bytes.size()) {}
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    return memory_.readAt(offset, dest, count);
+  }
+  std::int64_t size() const override { return -1; }
+
+ private:
+  d88::MemorySource memory_;
+};
+
+TEST(OpenDumpTest, AFormatReadWholeSaysWhyItCannotReadTheFile) {
+  const Bytes imd = d88build::imageDisk(d88build::imdTracksOf(setDisk(3, 2)));
+  SizelessSource sizeless(imd);
+  EXPECT_EQ(formats::readImageDisk(sizeless).stopped, "the file's size cannot be told");
+  Bytes huge = imd;
+  huge.resize(static_cast<std::size_t>(formats::kMaxWholeFileSize) + 1);
+  d88::MemorySource large(huge.data(), huge.size());
+  EXPECT_EQ(formats::readImageDisk(large).stopped,
+            "the file holds more than the 6793600 bytes read of this format");
+  testing_support::FailingSource failing(imd, 100);
+  const d88::ConvertedDump failed = formats::readImageDisk(failing);
+  EXPECT_EQ(failed.stopped, "the file cannot be read");
+  EXPECT_EQ(failed.found.sectors, 0);
+  d88::MemorySource whole(imd.data(), imd.size());
+  EXPECT_EQ(formats::readImageDisk(whole).image,
+            formats::readImageDisk(imd.data(), imd.size()).image);
 }
 
 TEST(OpenDumpTest, ANullSourceFailsAsTheReaderDoes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,72 @@ TEST(TeleDiskTest, HeaderCrcIsThatOfAnImageLibdskWrote) {
   std::uint8_t bad[sizeof image];
   std::copy(image, image + sizeof image, bad);
   bad[11] ^= 1;
-  EXPECT_FALSE(formats::looksLikeTeleDisk(bad, sizeof bad));
+  // The signature is TeleDisk's; the reading says the checksum fails.
+  EXPECT_TRUE(formats::looksLikeTeleDisk(bad, sizeof bad));
+  EXPECT_EQ(formats::readTeleDisk(bad, sizeof bad).stopped,
+            "the file begins as TeleDisk, but its header fails its checksum");
   EXPECT_FALSE(formats::looksLikeTeleDisk(image, sizeof image - 1));
+}
+
+TEST(TeleDiskTest, AFailingChecksumMarksItsSectorsWithADataErrorAndIsSaid) {
+  Td0Options options;
+  options.comment = "c";
+  // The header (12 bytes), the comment block (CRC, length, date, "c": 11), then
+  // each track: its header (4 bytes), and each sector's header (6 bytes) and
+  // raw data block (length, encoding 0, 256 bytes).
+  const std::size_t firstTrack = 12 + 11;
+  const std::size_t sectorRecord = 6 + 2 + 1 + 256;
+  const std::size_t secondTrack = firstTrack + 4 + 3 * sectorRecord;
+  const Bytes whole = d88build::teleDisk({plainTrack(0, 0, 3), plainTrack(0, 1, 3)}, options);
+  ASSERT_EQ(whole[secondTrack], 3);  // the second track's sector count
+  struct Case {
+    const char* what;
+    std::size_t flip;
+    int dataErrors;
+    std::vector<int> marked;  // track index * 16 + R of the sectors marked
+    std::vector<std::string> details;
+  };
+  const Case cases[] = {
+      {"the file as written", 0, 0, {}, {}},
+      {"a byte of the second sector's data",
+       firstTrack + 4 + sectorRecord + 9 + 100,
+       1,
+       {2},
+       {"1 sector fails the data checksum, in track record 0; it is taken as read with a data "
+        "error"}},
+      {"the second sector's checksum byte",
+       firstTrack + 4 + sectorRecord + 5,
+       1,
+       {2},
+       {"1 sector fails the data checksum, in track record 0; it is taken as read with a data "
+        "error"}},
+      {"the second track's checksum byte",
+       secondTrack + 3,
+       3,
+       {17, 18, 19},
+       {"the header of track record 1 fails the checksum; its sectors are taken as read with a "
+        "data error"}},
+      {"the comment's text", 12 + 10, 0, {}, {"the comment fails its checksum"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = whole;
+    if (c.flip != 0) image[c.flip] ^= 0x01;
+    const d88::ConvertedDump dump = readBytes(image);
+    EXPECT_EQ(dump.stopped, "");
+    EXPECT_EQ(dump.found.sectors, 6);
+    EXPECT_EQ(dump.found.dataErrors, c.dataErrors);
+    EXPECT_EQ(dump.found.details, c.details);
+    for (int track : {0, 1}) {
+      const std::vector<ListedRecord> records = listTrack(dump.image, track);
+      ASSERT_EQ(records.size(), 3u);
+      for (const ListedRecord& got : records) {
+        const bool marked =
+            std::find(c.marked.begin(), c.marked.end(), track * 16 + got.r) != c.marked.end();
+        EXPECT_EQ(got.status, marked ? d88::kStatusDataError : d88::kStatusGood) << got.r;
+      }
+    }
+  }
 }
 
 TEST(TeleDiskTest, AdvancedCompressionRoundTripsThroughBackReferences) {
@@ -286,9 +351,9 @@ TEST(TeleDiskTest, AnImageWithoutItsEndMarkSaysSo) {
             "the file ends inside the end-of-image mark or a track header at track record 1");
 }
 
-TEST(TeleDiskTest, TheBuiltDiskStopsAtTheReadersBounds) {
-  // Sectors of 8 KB of one repeated pattern, 7 bytes each in the file.
-  auto image = [](int trackCount, int sectorsPerTrack) {
+TEST(TeleDiskTest, TheBuiltDiskHoldsNoMoreThanAFloppysTracksCan) {
+  // Sectors of one repeated pattern, 7 bytes each in the file.
+  auto image = [](int trackCount, int sectorsPerTrack, std::uint8_t sizeCode) {
     std::vector<Td0Track> tracks;
     for (int t = 0; t < trackCount; ++t) {
       Td0Track track;
@@ -297,9 +362,9 @@ TEST(TeleDiskTest, TheBuiltDiskStopsAtTheReadersBounds) {
       for (int r = 0; r < sectorsPerTrack; ++r) {
         Td0Sector s;
         s.r = static_cast<std::uint8_t>(r);
-        s.n = 6;
+        s.n = sizeCode;
         s.encoding = 1;
-        s.data = Bytes(8192, 0xE5);
+        s.data = Bytes(std::size_t{128} << sizeCode, 0xE5);
         track.sectors.push_back(s);
       }
       tracks.push_back(track);
@@ -310,27 +375,28 @@ TEST(TeleDiskTest, TheBuiltDiskStopsAtTheReadersBounds) {
     const char* what;
     Bytes bytes;
     int tracks;     // read in full
-    int lastTrack;  // the track the reading stopped in
+    int lastTrack;  // the track the reading stopped in, or the last one
     std::size_t lastRecords;
     const char* reason;
   };
   const Case cases[] = {
-      // A record is walked when its header starts within 1 MiB of the track's
-      // first: 128 of 8,208 bytes.
-      {"a track longer than the walk", image(1, 254), 0, 0, 128,
-       "track record 0: track 0 holds more than the D88 reader walks"},
-      // 64 MiB hold the header and 8,175 records: 68 tracks of 120 and 15 more.
-      {"a disk larger than the bound", image(80, 120), 68, 68, 15,
-       "track record 68: the disk would pass 67108864 bytes"},
+      // 12,500 bytes of a revolution and one record of 8 KB: 20,708 bytes hold
+      // two records of 8,208.
+      {"a track of 254 sectors of 8 KB", image(1, 254, 6), 0, 0, 2,
+       "track record 0: track 0 would hold more than the 20708 bytes of any floppy's track"},
+      // Ten records of 2,064 bytes fill a track; 164 such tracks, 3.4 MB.
+      {"every track full", image(164, 10, 4), 164, 163, 10, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const d88::ConvertedDump dump = readBytes(c.bytes);
     EXPECT_EQ(dump.found.tracks, c.tracks);
     EXPECT_EQ(dump.stopped, c.reason);
-    EXPECT_LE(dump.image.size(), static_cast<std::size_t>(d88::kMaxBuiltDiskSize));
+    EXPECT_LE(dump.image.size(), static_cast<std::size_t>(d88::kMaxConvertedDiskSize));
     EXPECT_EQ(listTrack(dump.image, c.lastTrack).size(), c.lastRecords);
   }
+  // The header, then 164 tracks of 12,500 + 16 + 8,192 bytes.
+  EXPECT_EQ(d88::kMaxConvertedDiskSize, 688 + 164 * 20708);
 }
 
 TEST(TeleDiskTest, DecompressionStopsAtItsBound) {
@@ -360,8 +426,10 @@ TEST(TeleDiskTest, DecompressionStopsAtItsBound) {
   const Bytes compressed = d88build::compressAdvanced(body);
   image.insert(image.end(), compressed.begin(), compressed.end());
   const d88::ConvertedDump dump = readBytes(image);
-  EXPECT_EQ(dump.stopped, "the decompressed data would pass 67108864 bytes");
-  EXPECT_GT(dump.found.sectors, 1000);
+  // The largest converted disk, 3,396,800 bytes, and for each of 164 tracks a
+  // header and 255 sector headers: 4 + 255 * 6 bytes.
+  EXPECT_EQ(dump.stopped, "the decompressed data would pass 3648376 bytes");
+  EXPECT_EQ(dump.found.sectors, 3648376 / (6 + 2 + 1 + 4 * 16383));
 }
 
 }  // namespace

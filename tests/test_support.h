@@ -38,8 +38,8 @@ class FailingSource final : public d88::ByteSource {
                 std::int64_t failTo = std::numeric_limits<std::int64_t>::max(), int error = EIO)
       : bytes_(std::move(bytes)), failFrom_(failFrom), failTo_(failTo), error_(error) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
-  int failureCode() const override { return error_; }
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
   // The reads that failed.
   int failures() const { return failures_; }
