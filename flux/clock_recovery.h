@@ -13,12 +13,16 @@ namespace flux {
 // kMaxRunCells + 1 cells, and the clock starts again after it.
 constexpr std::int32_t kMaxRunCells = 5;
 
-// The loop's gains. With the defaults the clock locks, from a step in the
-// flux's cell time of up to 5 % (in either direction), within 200 cells: from
-// then on it counts every run right and its period stays within 0.5 % of the
-// new cell. It follows a drift of 8 % across a revolution, and keeps a
-// transition's own jitter of up to a quarter of a cell out of its count.
-// (tests/clock_recovery_test.cc holds it to these bounds.)
+// The loop's gains. With the defaults, on MFM runs whose transitions are each
+// early or late by up to a tenth of a cell:
+// - after a step of up to 3 % in the flux's cell time, either way, the clock
+//   is locked within 250 cells: from then on it counts every run right and
+//   its period stays within 0.5 % of the new cell; a step of up to 2 % costs
+//   no run at all;
+// - it follows a drift of 8 % over 10,000 cells (a tenth of a revolution at
+//   300 rpm) and back without a run counted wrong, its period within 0.5 %;
+// - at a steady speed, jitter of up to a quarter of a cell costs no run.
+// tests/clock_recovery_test.cc holds it to these bounds.
 struct ClockGains {
   // The share of a transition's phase error the clock takes at once.
   double phaseAdjust = 0.15;
