@@ -465,7 +465,9 @@ TEST(ScpReader, RevolutionsSharingTheirFluxReadNoMoreThanTheFile) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(capture.status, flux::CaptureStatus::kDecoded);
-  EXPECT_EQ(capture.report.skippedTracks, 1);
+  // The flux lies inside the file: the track is left unread for the budget.
+  EXPECT_EQ(capture.report.skippedTracks, 0);
+  EXPECT_EQ(capture.report.overBudgetTracks, 1);
   EXPECT_LT(seconds, 2.0);
 }
 
