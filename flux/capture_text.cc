@@ -53,7 +53,7 @@ std::string footerLine(const CaptureFooter& footer) {
     if (footer.applicationVersion != 0) written += " " + versionText(footer.applicationVersion);
   }
   const std::string created = utcText(footer.created);
-  if (!created.empty()) written += (written.empty() ? "" : ", ") + std::string("on ") + created;
+  if (!created.empty()) written += (written.empty() ? "on " : " on ") + created;
   if (!written.empty()) parts.push_back("written " + written);
   const std::string modified = utcText(footer.modified);
   if (!modified.empty() && footer.modified != footer.created) {
