@@ -72,8 +72,10 @@ struct CaptureReport {
   TrackDensity density = TrackDensity::kUnknown;
   bool checksumPresent = false;
   bool checksumGood = false;
-  std::int32_t badIdFields = 0;    // ID fields failing their CRC, every revolution counted
-  std::int32_t skippedTracks = 0;  // tracks whose entries or flux lie outside the file
+  std::int32_t badIdFields = 0;  // ID fields failing their CRC, every revolution counted
+  // Tracks whose entries or flux lie outside the file, or whose header is no
+  // track header.
+  std::int32_t skippedTracks = 0;
   // Tracks inside the file left unread because the flux read would pass the
   // file's size: their data is shared with tracks read before.
   std::int32_t overBudgetTracks = 0;
