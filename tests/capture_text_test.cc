@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct FooterCase {
   flux::CaptureFooter footer;
   const char* line;  // nullptr: no footer line
 };
+
+void PrintTo(const FooterCase& c, std::ostream* out) { *out << c.name; }
 
 flux::CaptureFooter footerWith(const char* application, std::int32_t version,
                                std::int64_t created) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "d88/byte_source.h"
@@ -104,6 +105,8 @@ struct FooterFault {
   const char* comments;                     // the comments read (text 5)
   const char* application = "Test Writer";  // text 4
 };
+
+void PrintTo(const FooterFault& fault, std::ostream* out) { *out << fault.name; }
 
 const FooterFault kFooterFaults[] = {
     {"a text past the file's end",
