@@ -4,6 +4,7 @@
 #define FLUX_CAPTURE_REPORT_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace flux {
@@ -41,23 +42,49 @@ struct TrackReport {
   std::vector<Unrecovered> unrecovered;
 };
 
+// What a SuperCard Pro file's extension footer says. Versions are nibbles,
+// major then minor, 0 when not given; texts are printable ASCII, empty when
+// absent or unreadable; times are seconds since 1970 UTC, 0 when not given.
+struct CaptureFooter {
+  bool present = false;
+  std::int32_t applicationVersion = 0;
+  std::int32_t hardwareVersion = 0;  // of the SuperCard Pro that made it
+  std::int32_t firmwareVersion = 0;
+  std::int32_t formatRevision = 0;          // of the file's format
+  std::string manufacturer, model, serial;  // of the drive
+  std::string creator, application, comments;
+  std::int64_t created = 0, modified = 0;
+};
+
 struct CaptureReport {
   CaptureFormat format = CaptureFormat::kSuperCardPro;
-  std::int32_t version = 0;  // as the header stores it
+  // As the header stores it, or the footer's format revision when the header
+  // says 0 (as some writers do) and the footer gives it.
+  std::int32_t version = 0;
+  bool versionFromFooter = false;
   std::int32_t revolutions = 0;
   std::int32_t physicalTracks = 0;  // tracks of the capture holding flux
-  double rpm = 0;     // the drive's speed: from the index pulses, or as the header says
-  double cellNs = 0;  // the mean cell time found in the flux
+  // The drive's speed and the cell time found in the flux: the median of the
+  // tracks holding sectors (of all tracks when none does), or as the header
+  // says.
+  double rpm = 0;
+  double cellNs = 0;
   TrackDensity density = TrackDensity::kUnknown;
   bool checksumPresent = false;
   bool checksumGood = false;
-  std::int32_t badIdFields = 0;    // ID fields failing their CRC, every revolution counted
-  std::int32_t skippedTracks = 0;  // tracks whose entries lie outside the file or overlap
+  std::int32_t badIdFields = 0;  // ID fields failing their CRC, every revolution counted
+  // Tracks whose entries or flux lie outside the file, or whose header is no
+  // track header.
+  std::int32_t skippedTracks = 0;
+  // Tracks inside the file left unread because the flux read would pass the
+  // file's size: their data is shared with tracks read before.
+  std::int32_t overBudgetTracks = 0;
   // Sectors left out of the disk: their IDs name a track past the disk's 164
   // or a size code past kMaxSizeCode, or their track has no room left within
   // the D88 reader's walk bounds, or the disk within its largest size.
   std::int32_t sectorsLeftOut = 0;
   std::vector<TrackReport> tracks;  // in track order, only tracks with sectors
+  CaptureFooter footer;             // SuperCard Pro only
 };
 
 }  // namespace flux

@@ -19,11 +19,69 @@ std::string idText(const SectorName& id) {
   return format("C %d H %d R %d N %d", id.c, id.h, id.r, id.n);
 }
 
+std::string versionText(std::int32_t version) {
+  return format("%d.%d", static_cast<int>(version >> 4), static_cast<int>(version & 15));
+}
+
+// The date and time, UTC, of seconds since 1970; empty past the year 9999.
+std::string utcText(std::int64_t seconds) {
+  constexpr std::int64_t kDay = 86400;
+  if (seconds <= 0 || seconds >= 253402300800) return "";
+  // Days since 1970 to a date, by eras of 400 years from 0000-03-01.
+  const std::int64_t days = seconds / kDay + 719468;
+  const std::int64_t era = days / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // from March
+  const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const std::int64_t time = seconds % kDay;
+  return format("%04d-%02d-%02d %02d:%02d UTC", static_cast<int>(year), static_cast<int>(month),
+                static_cast<int>(day), static_cast<int>(time / 3600),
+                static_cast<int>(time / 60 % 60));
+}
+
+// What the footer says beside the version, or empty when it says nothing else.
+std::string footerLine(const CaptureFooter& footer) {
+  std::vector<std::string> parts;
+  std::string written;
+  if (!footer.application.empty()) {
+    written = "by " + footer.application;
+    if (footer.applicationVersion != 0) written += " " + versionText(footer.applicationVersion);
+  }
+  const std::string created = utcText(footer.created);
+  if (!created.empty()) written += (written.empty() ? "on " : " on ") + created;
+  if (!written.empty()) parts.push_back("written " + written);
+  const std::string modified = utcText(footer.modified);
+  if (!modified.empty() && footer.modified != footer.created) {
+    parts.push_back("changed on " + modified);
+  }
+  std::string drive = footer.manufacturer;
+  if (!footer.model.empty()) drive += (drive.empty() ? "" : " ") + footer.model;
+  if (!footer.serial.empty()) drive += (drive.empty() ? "serial " : ", serial ") + footer.serial;
+  if (!drive.empty()) parts.push_back("drive " + drive);
+  if (footer.hardwareVersion != 0 || footer.firmwareVersion != 0) {
+    parts.push_back(format("SuperCard Pro hardware %s, firmware %s",
+                           versionText(footer.hardwareVersion).c_str(),
+                           versionText(footer.firmwareVersion).c_str()));
+  }
+  if (!footer.creator.empty()) parts.push_back("creator " + footer.creator);
+  if (!footer.comments.empty()) parts.push_back("comments \"" + footer.comments + "\"");
+  if (parts.empty()) return "";
+  std::string line = "footer: " + parts[0];
+  for (std::size_t k = 1; k < parts.size(); ++k) line += "; " + parts[k];
+  return line;
+}
+
 std::string captureLine(const CaptureReport& report) {
   const bool scp = report.format == CaptureFormat::kSuperCardPro;
-  std::string line = scp ? format("capture: SuperCard Pro flux, version %d.%d", report.version >> 4,
-                                  report.version & 15)
-                         : format("capture: HxC bitcell image, revision %d", report.version);
+  std::string line =
+      scp ? format("capture: SuperCard Pro flux, version %s%s", versionText(report.version).c_str(),
+                   report.versionFromFooter ? " (from its footer)" : "")
+          : format("capture: HxC bitcell image, revision %d", report.version);
   line += format(", %s a track, %s with flux", plural(report.revolutions, "revolution").c_str(),
                  plural(report.physicalTracks, "track").c_str());
   line += format("; the drive at %.1f rpm", report.rpm);
@@ -43,6 +101,8 @@ std::string captureLine(const CaptureReport& report) {
 
 std::vector<std::string> describeCapture(const CaptureReport& report) {
   std::vector<std::string> lines = {captureLine(report)};
+  const std::string footer = footerLine(report.footer);
+  if (!footer.empty()) lines.push_back(footer);
   std::int64_t sectors = 0, good = 0, recovered = 0, unrecovered = 0;
   for (const TrackReport& track : report.tracks) {
     sectors += track.sectors;
@@ -64,6 +124,10 @@ std::vector<std::string> describeCapture(const CaptureReport& report) {
   if (report.skippedTracks > 0) {
     decoded +=
         format("; %s outside the file, skipped", plural(report.skippedTracks, "track").c_str());
+  }
+  if (report.overBudgetTracks > 0) {
+    decoded += format("; %s not read: the flux read would pass the file's size",
+                      plural(report.overBudgetTracks, "track").c_str());
   }
   if (report.sectorsLeftOut > 0) {
     decoded += format("; %s left out, past the disk's tracks, sizes or bounds",

@@ -107,39 +107,45 @@ Capture readHfe(d88::ByteSource& source) {
   TrackFlux flux;
   flux.tickNs = cellNs / kTicksPerCell;
   std::vector<std::uint8_t> blocks;
-  std::int64_t longestSide = 0;
+  TrackMedian trackRpm;
   for (std::int32_t track = 0; track < tracks; ++track) {
     const std::int64_t offset = std::int64_t{d88::decodeLe16(list.data() + 4 * track)} * kBlockSize;
     const std::int64_t length = d88::decodeLe16(list.data() + 4 * track + 2);
     const std::int64_t sideBytes = length / 2;
     if (sideBytes == 0) continue;
     const std::int64_t span = (sideBytes + kHalfBlock - 1) / kHalfBlock * kBlockSize;
-    if (offset > fileSize || span > fileSize - offset || span > budget ||
-        !readExactly(source, offset, span, &blocks, &failed)) {
+    if (offset > fileSize || span > fileSize - offset) {
+      ++report.skippedTracks;
+      continue;
+    }
+    if (span > budget) {
+      ++report.overBudgetTracks;
+      continue;
+    }
+    if (!readExactly(source, offset, span, &blocks, &failed)) {
       if (failed) break;
       ++report.skippedTracks;
       continue;
     }
     budget -= span;
-    longestSide = std::max(longestSide, sideBytes);
+    bool holdsSectors = false;
     for (std::int32_t side = 0; side < sides; ++side) {
       sideFlux(blocks, sideBytes, side, &flux);
       // The second pass only completes what the first began.
       TrackDecode decoded = decodeMfmTrack(flux, 1);
+      holdsSectors = holdsSectors || !decoded.reads.empty();
       ++report.physicalTracks;
       assembler.addTrack(2 * track + side, std::move(decoded));
     }
+    trackRpm.add(60e9 / (static_cast<double>(sideBytes) * 8 * cellNs), holdsSectors);
   }
   if (failed) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
   report.cellNs = cellNs;
-  if (rpm != 0) {
-    report.rpm = rpm;
-  } else if (longestSide > 0) {
-    report.rpm = 60e9 / (static_cast<double>(longestSide) * 8 * cellNs);
-  }
+  // Without a speed in the header, each track's length in cells gives one.
+  report.rpm = rpm != 0 ? rpm : trackRpm.median();
   capture.disk = assembler.finish(&report);
   capture.disk.mediaType =
       mediaTypeFor(cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);

@@ -1,11 +1,14 @@
-// Double-density MFM decoding of one physical track's flux: clock recovery,
-// A1 syncs, ID fields and data fields with their CRCs.
+// Double-density MFM decoding of one physical track's flux: its cell time,
+// then cells (flux/clock_recovery.h, flux/mfm_cells.h), then syncs and fields
+// (flux/mfm_fields.h), then each field's place in the revolutions.
 #ifndef FLUX_MFM_DECODER_H_
 #define FLUX_MFM_DECODER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "flux/clock_recovery.h"
 
 namespace flux {
 
@@ -50,8 +53,10 @@ double estimateCellTicks(const std::uint32_t* intervals, std::size_t count);
 
 // Decodes every ID and data field of the track, in stream order, of the fields
 // whose sync stands in the first `keptRevolutions` revolutions (all when
-// negative). Time and memory are linear in the number of intervals.
-TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions = -1);
+// negative), the clock recovering the cells with `gains`. Time and memory are
+// linear in the number of intervals.
+TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions = -1,
+                           const ClockGains& gains = ClockGains());
 
 }  // namespace flux
 

@@ -9,6 +9,9 @@
 //   0x0C  le32 sum of the file's bytes from 0x10 on
 //   0x10  168 x le32 offsets of the tracks' headers, 0 for none
 //
+// With bit 5 of the flags (footer), the version byte may be 0 and the version
+// given in an extension footer at the file's end (flux/scp_footer.h).
+//
 // A track header is "TRK", the track number, then per revolution three le32:
 // the index-to-index duration in ticks, the count of flux values and the offset
 // of those values from the header. Values are big-endian ticks between
@@ -23,6 +26,7 @@
 #include "flux/disk_assembler.h"
 #include "flux/mfm_decoder.h"
 #include "flux/no_coverage.h"
+#include "flux/scp_footer.h"
 #include "flux/source_reading.h"
 
 namespace flux {
@@ -72,21 +76,22 @@ struct Revolution {
   std::uint32_t offset = 0;
 };
 
-// Reads a track's revolutions into one stream; false when they do not fit the
-// file or the budget of flux bytes the whole capture may read.
-bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
-                   const std::vector<Revolution>& revolutions, std::int32_t width,
-                   std::int64_t fileSize, std::int64_t* budget, TrackFlux* flux, bool* failed,
-                   std::uint64_t* durationSum) {
+enum class TrackRead { kRead, kOutsideFile, kOverBudget, kFailed };
+
+// Reads a track's revolutions into one stream, unless they do not fit the file
+// or the budget of flux bytes the whole capture may read.
+TrackRead readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
+                        const std::vector<Revolution>& revolutions, std::int32_t width,
+                        std::int64_t fileSize, std::int64_t* budget, TrackFlux* flux,
+                        std::uint64_t* durationSum) {
   // Every revolution's flux lies inside the file and the budget before any is
   // read, so that what is held is bounded by the file.
   std::int64_t total = 0;
   for (const Revolution& revolution : revolutions) {
     const std::int64_t bytes = std::int64_t{revolution.count} * width;
     const std::int64_t start = trackOffset + revolution.offset;
-    if (start > fileSize || bytes > fileSize - start || bytes > *budget - total * width) {
-      return false;
-    }
+    if (start > fileSize || bytes > fileSize - start) return TrackRead::kOutsideFile;
+    if (bytes > *budget - total * width) return TrackRead::kOverBudget;
     total += revolution.count;
   }
   *budget -= total * width;
@@ -102,7 +107,10 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
     std::uint64_t sum = 0;
     for (std::int64_t at = 0; at < bytes;) {
       const std::int64_t take = std::min(kReadChunk - kReadChunk % width, bytes - at);
-      if (!readExactly(source, start + at, take, &chunk, failed)) return false;
+      bool failed = false;
+      if (!readExactly(source, start + at, take, &chunk, &failed)) {
+        return failed ? TrackRead::kFailed : TrackRead::kOutsideFile;
+      }
       out = appendIntervals(chunk.data(), take, width, out, outEnd, &pending, &sum);
       at += take;
     }
@@ -114,7 +122,7 @@ bool readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
     *durationSum += revolution.duration;
   }
   flux->intervals.resize(static_cast<std::size_t>(out - flux->intervals.data()));
-  return true;
+  return TrackRead::kRead;
 }
 
 }  // namespace
@@ -159,6 +167,14 @@ Capture readScp(d88::ByteSource& source) {
   }
   report.checksumPresent = storedSum != 0;
   report.checksumGood = storedSum == sum;
+  if (!readScpFooter(source, fileSize, kTrackTableEnd, &report.footer)) {
+    capture.status = CaptureStatus::kReadFailed;
+    return capture;
+  }
+  if (report.version == 0 && report.footer.formatRevision != 0) {
+    report.version = report.footer.formatRevision;
+    report.versionFromFooter = true;
+  }
 
   // Every flux byte is read once at most: tracks sharing their data cost no
   // more than the file.
@@ -168,10 +184,7 @@ Capture readScp(d88::ByteSource& source) {
   flux.tickNs = tickNs;
   std::vector<Revolution> revolutions(report.revolutions);
   std::vector<std::uint8_t> entries;
-  std::uint64_t durationSum = 0;
-  std::int64_t durationCount = 0;
-  double cellSum = 0;
-  std::int32_t cellTracks = 0;
+  TrackMedian rpm, cellNs;
   const std::int32_t last = std::min<std::int32_t>(header[7], kTrackEntries - 1);
   for (std::int32_t track = header[6]; track <= last; ++track) {
     const std::uint32_t offset = d88::decodeLe32(header + kHeaderSize + 4 * track);
@@ -190,31 +203,32 @@ Capture readScp(d88::ByteSource& source) {
           d88::decodeLe32(entry), d88::decodeLe32(entry + 4), d88::decodeLe32(entry + 8)};
     }
     std::uint64_t trackDurations = 0;
-    if (!readTrackFlux(source, offset, revolutions, width, fileSize, &budget, &flux, &failed,
-                       &trackDurations)) {
-      if (failed) break;
-      ++report.skippedTracks;
+    const TrackRead read = readTrackFlux(source, offset, revolutions, width, fileSize, &budget,
+                                         &flux, &trackDurations);
+    if (read == TrackRead::kFailed) {
+      failed = true;
+      break;
+    }
+    if (read != TrackRead::kRead) {
+      ++(read == TrackRead::kOverBudget ? report.overBudgetTracks : report.skippedTracks);
       continue;
     }
-    durationSum += trackDurations;
-    durationCount += report.revolutions;
     ++report.physicalTracks;
     TrackDecode decoded = decodeMfmTrack(flux);
-    if (decoded.cellNs > 0) {
-      cellSum += decoded.cellNs;
-      ++cellTracks;
+    const bool holdsSectors = !decoded.reads.empty();
+    if (trackDurations > 0) {
+      rpm.add(60e9 / (static_cast<double>(trackDurations) / report.revolutions * tickNs),
+              holdsSectors);
     }
+    if (decoded.cellNs > 0) cellNs.add(decoded.cellNs, holdsSectors);
     assembler.addTrack(track, std::move(decoded));
   }
   if (failed) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
-  if (durationSum > 0) {
-    report.rpm =
-        60e9 / (static_cast<double>(durationSum) / static_cast<double>(durationCount) * tickNs);
-  }
-  report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;
+  report.rpm = rpm.median();
+  report.cellNs = cellNs.median();
   capture.disk = assembler.finish(&report);
   capture.disk.mediaType =
       mediaTypeFor(report.cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);

@@ -29,6 +29,19 @@ bool readExactly(d88::ByteSource& source, std::int64_t offset, std::int64_t coun
   return got.count == count;
 }
 
+void TrackMedian::add(double value, bool holdsSectors) {
+  all_.push_back(value);
+  if (holdsSectors) withSectors_.push_back(value);
+}
+
+double TrackMedian::median() const {
+  std::vector<double> values = withSectors_.empty() ? all_ : withSectors_;
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 std::uint8_t mediaTypeFor(double cellNs, std::int32_t lastTrack) {
   // High density cells are 1 µs, double density 2 µs; a 2D disk has 40-odd
   // cylinders.

@@ -19,6 +19,20 @@ bool sumBytes(d88::ByteSource& source, std::int64_t from, std::uint32_t* sum);
 bool readExactly(d88::ByteSource& source, std::int64_t offset, std::int64_t count,
                  std::vector<std::uint8_t>* bytes, bool* failed);
 
+// A measure taken on every track of a capture (its speed, its cell time), of
+// which the capture reports the median of the tracks that hold sectors: tracks
+// past the disk's own, unformatted, say nothing of the drive. Of all tracks
+// when none holds sectors; 0 when no track gave one.
+class TrackMedian {
+ public:
+  void add(double value, bool holdsSectors);
+  double median() const;
+
+ private:
+  std::vector<double> withSectors_;
+  std::vector<double> all_;
+};
+
 // The disk's media type from the cell time found in its flux and the last
 // track its sectors' IDs name.
 std::uint8_t mediaTypeFor(double cellNs, std::int32_t lastTrack);

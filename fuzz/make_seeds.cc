@@ -114,6 +114,13 @@ int main(int argc, char** argv) {
   twice.revolutions = 2;
   twice.damage = {fluxbuild::Damage{0, 3, 0, fluxbuild::DamageKind::kData}};
   images.push_back({"one-track.scp", fluxbuild::writeScp(track, twice)});
+  // One revolution ending in a footer, and an unformatted track past the disk.
+  fluxbuild::FluxOptions footer;
+  footer.revolutions = 1;
+  footer.scpFooter.write = true;
+  footer.scpFooter.comments = "seed";
+  footer.unformattedTracks = 1;
+  images.push_back({"one-track-footer.scp", fluxbuild::writeScp(track, footer)});
   Disk cylinder = d88build::standardDisk(10, 2);
   fluxbuild::FluxOptions lost;
   lost.damage = {fluxbuild::Damage{1, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kId}};

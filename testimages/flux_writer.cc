@@ -103,6 +103,65 @@ int lastTrack(const d88build::Disk& disk) {
   return disk.tracks.empty() ? 0 : disk.tracks.rbegin()->first;
 }
 
+double unformattedRpm(const FluxOptions& options) {
+  return options.unformattedRpm > 0 ? options.unformattedRpm : options.driveRpm;
+}
+
+// Flux of no format: transitions 1.5 to 5 of the drive's cells apart, at
+// random, over revolutions as long as unformattedRpm says.
+TrackCapture captureUnformatted(const FluxOptions& options, double tickNs, std::uint32_t seed) {
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
+  const auto unit = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  const double cellTicks = kCellNs * 300.0 / options.driveRpm / tickNs;
+  const auto revolutionTicks =
+      static_cast<std::uint64_t>(std::llround(60e9 / unformattedRpm(options) / tickNs));
+  TrackCapture capture;
+  for (int r = 0; r <= options.revolutions; ++r) capture.indexTicks.push_back(r * revolutionTicks);
+  std::uint64_t at = 0;
+  for (;;) {
+    const auto interval =
+        static_cast<std::uint64_t>(std::llround((1.5 + 3.5 * unit()) * cellTicks));
+    if (at + interval > capture.indexTicks.back()) break;
+    at += interval;
+    capture.intervals.push_back(static_cast<std::uint32_t>(interval));
+  }
+  return capture;
+}
+
+// The texts, each a le16 length, the text and a NUL, then the footer: 6 le32
+// text offsets, 2 le64 times, 4 version bytes and "FPCS".
+void appendScpFooter(Bytes& out, const ScpFooter& footer) {
+  const std::string* const texts[] = {&footer.manufacturer, &footer.model,       &footer.serial,
+                                      &footer.creator,      &footer.application, &footer.comments};
+  std::uint32_t offsets[6] = {};
+  for (int k = 0; k < 6; ++k) {
+    if (texts[k]->empty()) continue;
+    offsets[k] = static_cast<std::uint32_t>(out.size());
+    out.resize(out.size() + 2);
+    putLe16(out, out.size() - 2, static_cast<std::uint32_t>(texts[k]->size()));
+    out.insert(out.end(), texts[k]->begin(), texts[k]->end());
+    out.push_back(0);
+  }
+  const std::size_t at = out.size();
+  out.resize(at + 0x30, 0);
+  for (int k = 0; k < 6; ++k) putLe32(out, at + 4 * static_cast<std::size_t>(k), offsets[k]);
+  const auto times = {footer.created, footer.modified};
+  std::size_t timeAt = at + 0x18;
+  for (const std::int64_t time : times) {
+    putLe32(out, timeAt, static_cast<std::uint32_t>(time & 0xFFFFFFFF));
+    putLe32(out, timeAt + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(time) >> 32));
+    timeAt += 8;
+  }
+  out[at + 0x28] = footer.applicationVersion;
+  out[at + 0x29] = footer.hardwareVersion;
+  out[at + 0x2A] = footer.firmwareVersion;
+  out[at + 0x2B] = footer.formatRevision;
+  std::memcpy(out.data() + at + 0x2C, "FPCS", 4);
+}
+
 }  // namespace
 
 TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
@@ -239,16 +298,18 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
 
 Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
   const int diskTracks = lastTrack(disk) + 1;
-  const int entries = options.cylinders80 ? 2 * diskTracks : diskTracks;
+  const int formatted = options.cylinders80 ? 2 * diskTracks : diskTracks;
+  const int entries = formatted + options.unformattedTracks;
   Bytes out(0x10 + 4 * 168, 0);
   std::memcpy(out.data(), "SCP", 3);
-  out[3] = 0x22;
+  out[3] = options.scpFooter.write ? 0 : 0x22;
   out[4] = 0x80;
   out[5] = static_cast<std::uint8_t>(options.revolutions);
   out[6] = 0;
   out[7] = static_cast<std::uint8_t>(entries - 1);
   out[8] = static_cast<std::uint8_t>(0x01 | (options.cylinders80 ? 0x02 : 0) |
-                                     (options.driveRpm > 330 ? 0x04 : 0));
+                                     (options.driveRpm > 330 ? 0x04 : 0) |
+                                     (options.scpFooter.write ? 0x20 : 0));
   out[9] = static_cast<std::uint8_t>(options.scpValueBits == 16 ? 0 : options.scpValueBits);
   out[10] = 0;
   out[11] = static_cast<std::uint8_t>(options.scpResolution);
@@ -257,9 +318,10 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
   for (int entry = 0; entry < entries; ++entry) {
     const int cylinder = entry / 2, head = entry % 2;
     const int diskTrack = options.cylinders80 ? 2 * (cylinder / 2) + head : entry;
-    const TrackCapture capture =
-        captureTrack(disk, diskTrack, entry, options, tickNs,
-                     options.seed * 1000u + static_cast<std::uint32_t>(entry));
+    const std::uint32_t seed = options.seed * 1000u + static_cast<std::uint32_t>(entry);
+    const TrackCapture capture = entry < formatted
+                                     ? captureTrack(disk, diskTrack, entry, options, tickNs, seed)
+                                     : captureUnformatted(options, tickNs, seed);
     const std::size_t header = out.size();
     putLe32(out, 0x10 + 4 * static_cast<std::size_t>(entry), static_cast<std::uint32_t>(header));
     out.resize(header + 4 + 12 * static_cast<std::size_t>(options.revolutions), 0);
@@ -294,6 +356,7 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
       putLe32(out, entryAt + 8, static_cast<std::uint32_t>(dataAt - header));
     }
   }
+  if (options.scpFooter.write) appendScpFooter(out, options.scpFooter);
   std::uint32_t sum = 0;
   for (std::size_t i = 0x10; i < out.size(); ++i) sum += out[i];
   putLe32(out, 0x0C, sum);
@@ -301,37 +364,57 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
 }
 
 Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options) {
-  const int cylinders = lastTrack(disk) / 2 + 1;
+  const int formatted = lastTrack(disk) / 2 + 1;
+  const int cylinders = formatted + options.unformattedTracks;
   constexpr int kSideBytes = kTrackCells / 8;
-  constexpr int kBlocks = (kSideBytes + 255) / 256;
-  Bytes out(1024 + static_cast<std::size_t>(cylinders) * kBlocks * 512, 0);
-  std::fill_n(out.begin(), 1024, 0xFF);
+  // An unformatted cylinder's length in cells as a drive at unformattedRpm
+  // would give it.
+  const int unformattedBytes =
+      static_cast<int>(std::lround(kSideBytes * options.driveRpm / unformattedRpm(options)));
+  Bytes out(1024, 0xFF);
   std::memcpy(out.data(), "HXCPICFE", 8);
   out[0x08] = 0;
   out[0x09] = static_cast<std::uint8_t>(cylinders);
   out[0x0A] = 2;
   out[0x0B] = 0;  // ISO MFM
   putLe16(out, 0x0C, 250);
-  putLe16(out, 0x0E, 300);
+  putLe16(out, 0x0E, static_cast<std::uint32_t>(options.hfeHeaderRpm));
   out[0x10] = 0;
   out[0x11] = 0;
   putLe16(out, 0x12, 1);
   const int indexCell = static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
+  std::uint32_t noise = options.seed * 2654435761u + 5;
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
-    const std::size_t base = 1024 + static_cast<std::size_t>(cylinder) * kBlocks * 512;
+    const int sideBytes = cylinder < formatted ? kSideBytes : unformattedBytes;
+    const std::size_t base = out.size();
+    out.resize(base + static_cast<std::size_t>((sideBytes + 255) / 256) * 512, 0);
     putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder),
             static_cast<std::uint32_t>(base / 512));
-    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder) + 2, 2 * kSideBytes);
+    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder) + 2,
+            static_cast<std::uint32_t>(2 * sideBytes));
+    const auto put = [&](int side, int cell) {
+      const int byte = cell / 8;
+      out[base + static_cast<std::size_t>(byte / 256 * 512 + side * 256 + byte % 256)] |=
+          static_cast<std::uint8_t>(1 << (cell % 8));
+    };
     for (int side = 0; side < 2; ++side) {
+      if (cylinder >= formatted) {
+        // Transitions 2 to 5 cells apart, at random.
+        for (int cell = 0;; cell += 2 + static_cast<int>(noise >> 16) % 4) {
+          noise = noise * 1103515245u + 12345u;
+          if (cell >= 8 * sideBytes) break;
+          put(side, cell);
+        }
+        continue;
+      }
       const int diskTrack = 2 * cylinder + side;
       const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
       const TrackCells written = encodeTrack(
           sectors, damageInCopy(options, diskTrack, diskTrack, encodeTrack(sectors).places, 0, 0));
       for (int i = 0; i < kTrackCells; ++i) {
-        if (written.cells[static_cast<std::size_t>((i + indexCell) % kTrackCells)] == 0) continue;
-        const int byte = i / 8;
-        out[base + static_cast<std::size_t>(byte / 256 * 512 + side * 256 + byte % 256)] |=
-            static_cast<std::uint8_t>(1 << (i % 8));
+        if (written.cells[static_cast<std::size_t>((i + indexCell) % kTrackCells)] != 0) {
+          put(side, i);
+        }
       }
     }
   }

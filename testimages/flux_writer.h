@@ -6,6 +6,7 @@
 #define TOOLS_FLUX_WRITER_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "testimages/d88_builder.h"
@@ -38,6 +39,19 @@ struct Damage {
   int physicalTrack = -1;  // of the capture's tracks showing the disk's track, only this one
 };
 
+// An SCP extension footer: written at the file's end, with the header's footer
+// flag set and its version 0, as some writers do.
+struct ScpFooter {
+  bool write = false;
+  std::uint8_t applicationVersion = 0x17;
+  std::uint8_t hardwareVersion = 0;
+  std::uint8_t firmwareVersion = 0;
+  std::uint8_t formatRevision = 0x24;
+  std::string manufacturer, model, serial, creator, application = "Test Writer", comments;
+  std::int64_t created = 1700000000;  // 2023-11-14 22:13:20 UTC
+  std::int64_t modified = 0;
+};
+
 struct FluxOptions {
   int revolutions = 3;
   double driveRpm = 300;     // a 360 rpm drive turns the 300 rpm disk faster
@@ -51,6 +65,15 @@ struct FluxOptions {
   // 25 ns x (resolution + 1).
   int scpValueBits = 16;
   int scpResolution = 0;
+  ScpFooter scpFooter;
+  // Capture tracks (SCP) or cylinders (HFE) past the disk's last, as a drive
+  // stepping on past the disk reads them: flux of no format, with no sync;
+  // their revolutions (SCP) or their length (HFE) as at this speed, 0 for the
+  // drive's.
+  int unformattedTracks = 0;
+  double unformattedRpm = 0;
+  // HFE only: the speed the header names (some writers leave it 0).
+  int hfeHeaderRpm = 300;
 };
 
 // Where a sector's fields begin in the cells of its track.
@@ -81,12 +104,13 @@ struct TrackCapture {
 TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physicalTrack,
                           const FluxOptions& options, double tickNs, std::uint32_t seed);
 
-// A SuperCard Pro capture of the disk's tracks 0 .. last, 25 ns ticks.
+// A SuperCard Pro capture of the disk's tracks 0 .. last, then any unformatted
+// tracks, 25 ns ticks.
 Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options = {});
 
 // An HxC version 1 image of the disk: one revolution of cells a track, written
-// from where options.indexAt puts the index; damage of revolution 0 or every
-// revolution applies.
+// from where options.indexAt puts the index, then any unformatted cylinders;
+// damage of revolution 0 or every revolution applies.
 Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options = {});
 
 }  // namespace fluxbuild

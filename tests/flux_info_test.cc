@@ -55,6 +55,42 @@ TEST(FluxInfo, ADamagedCaptureIsReportedTrackByTrackAndFileByFile) {
   }
 }
 
+// A capture whose header says version 0 and whose footer gives it, and one
+// with unformatted tracks past the disk: the speed is the disk's own.
+TEST(FluxInfo, TheCaptureLineTakesTheFootersVersionAndTheSpeedOfTheDisksTracks) {
+  const d88build::Disk disk = testing_support::setDisk(0, 1);
+  fluxbuild::FluxOptions scp;
+  scp.driveRpm = 360;
+  scp.scpFooter.write = true;
+  scp.scpFooter.application = "Test Writer";
+  scp.scpFooter.applicationVersion = 0x17;
+  scp.scpFooter.formatRevision = 0x24;
+  scp.unformattedTracks = 4;
+  scp.unformattedRpm = 120;
+  const testing_support::RunResult footer = info(fluxbuild::writeScp(disk, scp), "disk-a.scp");
+  ASSERT_EQ(footer.status, 0) << footer.err;
+  EXPECT_NE(footer.out.find(console(
+                "  capture: SuperCard Pro flux, version 2.4 (from its footer), 3 revolutions a "
+                "track, 84 tracks with flux; the drive at 360.0 rpm, 48 tpi; cells of 1667 ns; "
+                "checksum good\n"
+                "  footer: written by Test Writer 1.7 on 2023-11-14 22:13 UTC\n"
+                "  decoded: 1280 sectors on 80 tracks; 1280 read right at once")),
+            std::string::npos)
+      << footer.out;
+
+  fluxbuild::FluxOptions hfe;
+  hfe.hfeHeaderRpm = 0;
+  hfe.unformattedTracks = 2;
+  hfe.unformattedRpm = 216.2;
+  const testing_support::RunResult past = info(fluxbuild::writeHfe(disk, hfe), "disk-a.hfe");
+  ASSERT_EQ(past.status, 0) << past.err;
+  EXPECT_NE(past.out.find(console("  capture: HxC bitcell image, revision 0, 1 revolution a track, "
+                                  "84 tracks with flux; the drive at 300.0 rpm; cells of 2000 "
+                                  "ns\n")),
+            std::string::npos)
+      << past.out;
+}
+
 TEST(FluxInfo, AnHxcImageIsNamedAndACaptureThatDoesNotFitSaysWhere) {
   const d88build::Disk disk = testing_support::setDisk(3, 4);
   const testing_support::RunResult hfe = info(fluxbuild::writeHfe(disk), "disk-d.hfe");

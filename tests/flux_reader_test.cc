@@ -389,6 +389,38 @@ TEST(HfeReader, OneRevolutionOfCellsGivesTheDisk) {
   EXPECT_EQ(capture.report.rpm, 300);
 }
 
+TEST(ScpReader, UnformattedTracksPastTheDiskLeaveTheSpeedAndCellTimeAlone) {
+  // A 360 rpm capture whose four tracks past the disk show revolutions as at
+  // 120 rpm and flux of no format.
+  const d88build::Disk disk = d88build::standardDisk(6, kTracks);
+  FluxOptions options;
+  options.driveRpm = 360;
+  options.unformattedTracks = 4;
+  options.unformattedRpm = 120;
+  const flux::Capture capture = readScp(fluxbuild::writeScp(disk, options));
+  expectSameDisk(disk, capture.disk);
+  EXPECT_EQ(capture.report.physicalTracks, 2 * kTracks);
+  EXPECT_NEAR(capture.report.rpm, 360, 2);
+  EXPECT_NEAR(capture.report.cellNs, 2000 * 300.0 / 360, 20);
+}
+
+TEST(HfeReader, WithoutASpeedInTheHeaderTheTracksHoldingSectorsGiveIt) {
+  FluxOptions options;
+  options.hfeHeaderRpm = 0;
+  options.unformattedTracks = 2;
+  options.unformattedRpm = 216.2;  // longer tracks than the disk's
+  const flux::Capture capture =
+      readHfe(fluxbuild::writeHfe(d88build::standardDisk(8, kTracks), options));
+  EXPECT_EQ(capture.report.physicalTracks, kTracks + 4);
+  EXPECT_EQ(capture.report.tracks.size(), static_cast<std::size_t>(kTracks));
+  EXPECT_DOUBLE_EQ(capture.report.rpm, 300);
+
+  // No track holding sectors: the median of them all.
+  const flux::Capture blank = readHfe(fluxbuild::writeHfe(d88build::Disk(), options));
+  EXPECT_TRUE(blank.report.tracks.empty());
+  EXPECT_NEAR(blank.report.rpm, 216.2, 0.1);
+}
+
 TEST(HfeReader, ADamagedSectorHasNoGoodCopy) {
   const d88build::Disk disk = d88build::standardDisk(8, 2);
   FluxOptions options;
@@ -465,7 +497,9 @@ TEST(ScpReader, RevolutionsSharingTheirFluxReadNoMoreThanTheFile) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(capture.status, flux::CaptureStatus::kDecoded);
-  EXPECT_EQ(capture.report.skippedTracks, 1);
+  // The flux lies inside the file: the track is left unread for the budget.
+  EXPECT_EQ(capture.report.skippedTracks, 0);
+  EXPECT_EQ(capture.report.overBudgetTracks, 1);
   EXPECT_LT(seconds, 2.0);
 }
 
