@@ -119,8 +119,8 @@ flux::CaptureFooter footerWith(const char* application, std::int32_t version,
 flux::CaptureFooter everyField() {
   flux::CaptureFooter footer = footerWith("Writer", 0x13, 951782400);  // 2000-02-29 00:00:00
   footer.modified = 1709251199;                                        // 2024-02-29 23:59:59
-  footer.manufacturer = "TEAC";
-  footer.model = "FD-55GFR";
+  footer.manufacturer = "Maker";
+  footer.model = "DRIVE-5X";
   footer.serial = "1234";
   footer.hardwareVersion = 0x10;
   footer.firmwareVersion = 0x15;
@@ -145,7 +145,7 @@ const FooterCase kFooterCases[] = {
     {"a time past the year 9999 is not shown", footerWith("", 0, 253402300800), nullptr},
     {"every field", everyField(),
      "footer: written by Writer 1.3 on 2000-02-29 00:00 UTC; changed on 2024-02-29 23:59 UTC; "
-     "drive TEAC FD-55GFR, serial 1234; SuperCard Pro hardware 1.0, firmware 1.5; creator A. "
+     "drive Maker DRIVE-5X, serial 1234; SuperCard Pro hardware 1.0, firmware 1.5; creator A. "
      "Person; comments \"disk A\""},
     {"a serial number alone", serialAlone(), "footer: drive serial 77"},
 };

@@ -31,8 +31,8 @@ fluxbuild::FluxOptions withFooter() {
   footer.hardwareVersion = 0x10;
   footer.firmwareVersion = 0x15;
   footer.formatRevision = 0x24;
-  footer.manufacturer = "TEAC";
-  footer.model = "FD-55GFR";
+  footer.manufacturer = "Maker";
+  footer.model = "DRIVE-5X";
   footer.serial = "0042";
   footer.creator = "someone";
   footer.application = "Test Writer";
@@ -77,8 +77,8 @@ TEST(ScpFooter, AHeaderOfVersion0TakesItsVersionFromTheFooter) {
   EXPECT_EQ(footer.hardwareVersion, 0x10);
   EXPECT_EQ(footer.firmwareVersion, 0x15);
   EXPECT_EQ(footer.formatRevision, 0x24);
-  EXPECT_EQ(footer.manufacturer, "TEAC");
-  EXPECT_EQ(footer.model, "FD-55GFR");
+  EXPECT_EQ(footer.manufacturer, "Maker");
+  EXPECT_EQ(footer.model, "DRIVE-5X");
   EXPECT_EQ(footer.serial, "0042");
   EXPECT_EQ(footer.creator, "someone");
   EXPECT_EQ(footer.application, "Test Writer");
@@ -123,7 +123,7 @@ const FooterFault kFooterFaults[] = {
        b[at] = 0xFF;
        b[at + 1] = 0xFF;
      },
-     true, "FD-55GFR", ""},
+     true, "DRIVE-5X", ""},
     {"a text of bytes that are no text",
      [](Bytes& b) {
        const std::uint32_t at = d88::decodeLe32(b.data() + textOffsetAt(b, 1));
