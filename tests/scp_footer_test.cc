@@ -132,7 +132,7 @@ const FooterFault kFooterFaults[] = {
      },
      true,
      "?"
-     "?-55GFR",
+     "?IVE-5X",
      "disk A"},
     {"every text offset 0",
      [](Bytes& b) {
