@@ -225,9 +225,9 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
   return walk.records * kEntrySize;
 }
 
-std::int32_t D88Image::listSectorRecords(std::int32_t track, SectorRecord* records,
-                                         std::int32_t maxRecords) {
-  return walkRecords(selected_, track, std::max(0, maxRecords),
+std::int32_t D88Image::listSectorRecords(const DiskView& disk, std::int32_t track,
+                                         SectorRecord* records, std::int32_t maxRecords) {
+  return walkRecords(disk, track, std::max(0, maxRecords),
                      [records](std::int32_t i, const std::uint8_t* record) {
                        records[i] = recordAt(record);
                      })

@@ -206,9 +206,15 @@ class D88Image {
   std::int32_t listSectorIds(std::int32_t track, SectorId* buffer, std::int32_t bufferBytes);
 
   // As listSectorIds, but reports each record's whole header, into at most
-  // maxRecords entries. Returns the number of records listed.
-  std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
+  // maxRecords entries. Returns the number of records listed; lastFault() tells
+  // a walk that a failure to read ended.
+  std::int32_t listSectorRecords(const DiskView& disk, std::int32_t track, SectorRecord* records,
                                  std::int32_t maxRecords);
+  // ... on the selected disk.
+  std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
+                                 std::int32_t maxRecords) {
+    return listSectorRecords(selected_, track, records, maxRecords);
+  }
 
   // Walks all of `track`'s records as the listings do (a record count of 0 does
   // not end it), storing the first maxRecords of them, and says how the walk

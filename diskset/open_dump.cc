@@ -149,13 +149,13 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   d88::ReadFault fault;
   if (!readWhole(*shared, &bytes, &fault)) {
     // A failure matters only in a file that begins as a dump of a format with
-    // a signature would: any other stays the D88 image it always was.
-    for (std::int32_t i = 0; i < kDumpFormatCount && fault.failed; ++i) {
-      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize)) {
-        opening->readFault = fault;
-        break;
-      }
+    // a signature would, or has the size of a raw image: any other stays the
+    // D88 image it always was.
+    bool mayBeDump = shared->size() == formats::kRawImageSize;
+    for (std::int32_t i = 0; i < kDumpFormatCount && !mayBeDump; ++i) {
+      mayBeDump = kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize);
     }
+    if (fault.failed && mayBeDump) opening->readFault = fault;
     return true;
   }
   const std::uint8_t* data = bytes.data();
