@@ -1,7 +1,6 @@
 #include "d88merge/merge_tool.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -87,8 +86,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::vector<d88::FileIdentity> read;
   bool readFailed = false;
   for (const std::string& path : inputs) {
-    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
-    const int openError = errno;
+    int openError = 0;
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
     if (file == nullptr) {
       fail("cannot open " + printableName(path) + ": " + std::strerror(openError));
       return 1;

@@ -1,7 +1,6 @@
 #include "report/disk_report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -539,9 +538,10 @@ std::string printablePath(const char* path) { return escaped(path, true); }
 bool openImage(const char* path, OpenedImage* opened, std::string* error) {
   *error = notAnImage(path);
   if (!error->empty()) return false;
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  int openError = 0;
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path, &openError);
   if (file == nullptr) {
-    *error = std::strerror(errno);
+    *error = std::strerror(openError);
     return false;
   }
   opened->identified = file->identify(&opened->identity);

@@ -75,7 +75,9 @@ TEST(ByteSource, FileThatCannotBeOpenedSaysWhy) {
   errno = 0;
   EXPECT_EQ(d88::FileSource::open(dir.file("missing").c_str()), nullptr);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(d88::FileSource::open(""), nullptr);
+  int error = 0;
+  EXPECT_EQ(d88::FileSource::open("", &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
 }
 
 TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
