@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cutting/cutter.h"
 #include "testimages/dump_writers.h"
 #include "tests/test_support.h"
 
@@ -87,6 +88,9 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
   // DRIVER's first sector, C 2 H 1 R 1 on track 5.
   const std::int64_t driver = testing_support::standardRecordOffset(0, 5, 1) + 16;
   const std::string atDriver = std::to_string(driver);
+  // The label sector, C 0 H 0 R 16 on track 0.
+  const std::int64_t label = testing_support::standardRecordOffset(0, 0, 16) + 16;
+  const std::string atLabel = std::to_string(label);
   const std::int64_t track31 = testing_support::standardRecordOffset(0, 31, 1) + 16;
   const std::string atTrack31 = std::to_string(track31);
   const std::string eio = "Input/output error";
@@ -99,11 +103,19 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
   // clang-format off
   const Row rows[] = {
       {"a read error in the first disk header", "image.d88", 20, 21, false,
-       {1, "", ""},
+       {1, cutting::kOpenFailedMessage, ""},
        {1, "d88info: " + cannotOpen, ""},
        {1, "d88info: " + cannotOpen, "healthy.d88: "},
        {1, "d88merge: " + cannotOpen, ""},
        false},
+      {"a read error in disk A's label", "image.d88", label + 10, label + 11, false,
+       {1, "d88cut: IMAGE: cannot read track 0 at offset " + atLabel + ": " + eio +
+           "; disk 0 is passed over\n", ""},
+       {1, "", "offset " + atLabel + ": " + eio},
+       {1, "", "offset " + atLabel + ": " + eio},
+       {1, "d88merge: IMAGE: cannot read track 0 at offset " + atLabel + ": " + eio +
+           "; disk 0 is passed over\n", ""},
+       true},
       {"a read error in DRIVER's first sector", "image.d88", driver + 100, driver + 101, false,
        {1, "d88cut: IMAGE: cannot read track 5 at offset " + atDriver + ": " + eio +
            "; DRIVER is not written\n", ""},
