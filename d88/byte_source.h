@@ -90,9 +90,9 @@ class OwnedMemorySource final : public ByteSource {
 // nothing is cached.
 class FileSource final : public ByteSource {
  public:
-  // The file at `path`, or nullptr when it cannot be opened, with errno telling
-  // why.
-  static std::unique_ptr<FileSource> open(const char* path);
+  // The file at `path`, or nullptr when it cannot be opened, with an errno
+  // value in *error (when given) telling why.
+  static std::unique_ptr<FileSource> open(const char* path, int* error = nullptr);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;

@@ -17,14 +17,17 @@ constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
 
 }  // namespace
 
-std::unique_ptr<FileSource> FileSource::open(const char* path) {
+std::unique_ptr<FileSource> FileSource::open(const char* path, int* error) {
   // Non-blocking, so that a FIFO named as the image never waits for a writer
   // (its first positioned read then fails); reads of a file are unaffected.
   int fd;
   do {
     fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return nullptr;
+  }
   struct stat info;
   const std::int64_t size =
       fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;

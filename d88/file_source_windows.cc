@@ -24,7 +24,7 @@ int errnoOf(DWORD error) {
 
 }  // namespace
 
-std::unique_ptr<FileSource> FileSource::open(const char* path) {
+std::unique_ptr<FileSource> FileSource::open(const char* path, int* error) {
   // Others may read, write or rename the file while it is read, as with a
   // stream opened for reading.
   const HANDLE file =
@@ -32,6 +32,7 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errnoOf(GetLastError());
+    if (error != nullptr) *error = errno;
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION info;

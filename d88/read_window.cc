@@ -9,7 +9,6 @@ void ReadWindow::attach(ByteSource* source) {
   source_ = source;
   length_ = 0;
   exact_ = false;
-  fault_ = ReadFault();
 }
 
 void ReadWindow::start(std::int64_t first, std::int64_t limit) {

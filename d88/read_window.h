@@ -18,7 +18,8 @@ class ReadWindow {
   // fetches twice as much as the one before, up to the walk's bound.
   static constexpr std::int64_t kFirstSize = 8192;
 
-  // Reads through `source`, which outlives the window's use, or nothing when null.
+  // Reads through `source`, which outlives the window's use, or nothing when
+  // null. The fault of the walk before stays until the next start.
   void attach(ByteSource* source);
 
   // Starts a walk from `first`: nothing read by earlier calls is kept, and

@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -7,6 +9,7 @@
 #include "cli/standard_output.h"
 #include "d88info/help_text.h"
 #include "d88info/merge_verdict.h"
+#include "diskset/open_dump.h"
 #include "report/disk_report.h"
 
 namespace {
@@ -28,25 +31,35 @@ int reportSeveralImages(const std::vector<std::string>& images,
                         const report::ReportOptions& options) {
   cli::treatFileSizeLimitAsWriteError();
   int status = 0;
-  std::vector<std::string> opened;
+  std::vector<std::unique_ptr<report::OpenedImage>> opened;
+  std::vector<std::string> names;
+  // What the dumps of other formats build, over all the images.
+  diskset::BuildBudget budget;
   for (const std::string& path : images) {
     if (&path != &images.front()) std::fputs("\n", stdout);
     std::string error;
-    if (!report::reportImage(path.c_str(), options, stdout, &error)) {
+    auto image = std::make_unique<report::OpenedImage>();
+    if (!report::openImage(path.c_str(), image.get(), &error, &budget)) {
       cli::flushStandardOutput();
       std::fprintf(stderr, "d88info: cannot open %s: %s\n",
                    report::printablePath(path.c_str()).c_str(), error.c_str());
       status = 1;
       continue;
     }
-    opened.push_back(path);
+    if (image->opening.overBudget) {
+      cli::flushStandardOutput();
+      std::fprintf(stderr, "d88info: %s: %s; it is left out\n",
+                   report::printablePath(path.c_str()).c_str(),
+                   diskset::overBudgetText(budget).c_str());
+      status = 1;
+      continue;
+    }
+    // A part that could not be read is told in the report and by the status.
+    if (report::reportOpenedImage(path.c_str(), *image, options, stdout)) status = 1;
+    opened.push_back(std::move(image));
+    names.push_back(path);
   }
-  std::string error;
-  if (!d88info::reportMergedVerdicts(opened, stdout, &error)) {
-    cli::flushStandardOutput();
-    std::fprintf(stderr, "d88info: %s; the merged verdicts are left out\n", error.c_str());
-    status = 1;
-  }
+  d88info::reportMergedVerdicts(names, opened, stdout);
   return cli::finishStandardOutput("d88info") ? status : 1;
 }
 

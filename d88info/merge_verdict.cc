@@ -1,15 +1,11 @@
 #include "d88info/merge_verdict.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
-#include <utility>
 
-#include "d88/byte_source.h"
 #include "d88/d88_image.h"
+#include "d88/file_identity.h"
 #include "diskset/catalogue.h"
-#include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
 #include "report/disk_report.h"
@@ -49,29 +45,19 @@ std::string verdictText(const merge::FileVerdict& verdict) {
 
 }  // namespace
 
-bool reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out,
-                          std::string* error) {
-  std::vector<std::unique_ptr<d88::D88Image>> images;
+void reportMergedVerdicts(const std::vector<std::string>& paths,
+                          const std::vector<std::unique_ptr<report::OpenedImage>>& images,
+                          std::FILE* out) {
   std::vector<merge::Input> inputs;
-  diskset::BuildBudget budget;
-  for (const std::string& path : paths) {
+  for (std::size_t i = 0; i < images.size(); ++i) {
     // An image named twice is merged once, as d88merge reads it.
-    const bool named = std::any_of(inputs.begin(), inputs.end(), [&path](const merge::Input& in) {
-      std::error_code error;
-      return std::filesystem::equivalent(in.name, path, error);
-    });
-    if (named) continue;
-    auto image = std::make_unique<d88::D88Image>();
-    diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening, &budget)) {
-      continue;
-    }
-    if (opening.overBudget) {
-      *error = report::printablePath(path.c_str()) + ": " + diskset::overBudgetText(budget);
-      return false;
-    }
-    inputs.push_back({path, image.get()});
-    images.push_back(std::move(image));
+    const report::OpenedImage& image = *images[i];
+    const bool named =
+        image.identified &&
+        std::any_of(images.begin(), images.begin() + i, [&image](const auto& earlier) {
+          return earlier->identified && d88::sameFile(earlier->identity, image.identity);
+        });
+    if (!named) inputs.push_back({paths[i], &images[i]->image});
   }
   bool any = false;
   for (const merge::MergedDisk& disk : merge::mergeInputs(inputs)) {
@@ -92,7 +78,6 @@ bool reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out,
     }
   }
   if (!any) std::fprintf(out, "\nMerged: no disk of the set is found more than once\n");
-  return true;
 }
 
 }  // namespace d88info

@@ -1,7 +1,6 @@
 #include "report/disk_report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -535,18 +534,30 @@ void reportPassedOver(const diskset::DumpOpening& opening, std::FILE* out) {
 
 std::string printablePath(const char* path) { return escaped(path, true); }
 
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
-                 bool* unreadable) {
+bool openImage(const char* path, OpenedImage* opened, std::string* error,
+               diskset::BuildBudget* budget) {
   *error = notAnImage(path);
   if (!error->empty()) return false;
-  D88Image image;
-  errno = 0;
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
-  diskset::DumpOpening opening;
-  if (file == nullptr || !diskset::openDump(image, std::move(file), &opening)) {
-    *error = errno != 0 ? std::strerror(errno) : "the file cannot be read";
+  int openError = 0;
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path, &openError);
+  if (file == nullptr) {
+    *error = std::strerror(openError);
     return false;
   }
+  opened->identified = file->identify(&opened->identity);
+  if (!diskset::openDump(opened->image, std::move(file), &opened->opening, budget)) {
+    const d88::ReadFault& fault = opened->image.lastFault();
+    *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
+                    d88::readErrorText(fault.cause));
+    return false;
+  }
+  return true;
+}
+
+bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
+                       std::FILE* out) {
+  D88Image& image = opened.image;
+  const diskset::DumpOpening& opening = opened.opening;
   std::error_code sizeError;
   std::uintmax_t fileSize = fs::file_size(path, sizeError);
   if (sizeError) fileSize = 0;
@@ -573,7 +584,15 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   }
   DiskReporter reporter(image, out, options, fileSize, opening.capture);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
-  if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
+  return reporter.unreadable() || opening.readFault.failed;
+}
+
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
+                 bool* unreadable) {
+  OpenedImage opened;
+  if (!openImage(path, &opened, error)) return false;
+  const bool failed = reportOpenedImage(path, opened, options, out);
+  if (unreadable != nullptr) *unreadable = failed;
   return true;
 }
 

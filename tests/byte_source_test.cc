@@ -75,7 +75,9 @@ TEST(ByteSource, FileThatCannotBeOpenedSaysWhy) {
   errno = 0;
   EXPECT_EQ(d88::FileSource::open(dir.file("missing").c_str()), nullptr);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(d88::FileSource::open(""), nullptr);
+  int error = 0;
+  EXPECT_EQ(d88::FileSource::open("", &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
 }
 
 TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
@@ -208,6 +210,59 @@ TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {
   EXPECT_FALSE(image.openSource(nullptr));
 }
 
+// The fault of a failed open is what the caller reports: it stays after the
+// close the open ends in.
+TEST(ByteSource, TheFaultOfAFailedOpenOutlivesTheClose) {
+  const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(1, 1)});
+  D88Image image;
+  EXPECT_FALSE(image.openSource(std::make_unique<FailingSource>(bytes, 100, 101, EACCES)));
+  EXPECT_TRUE(image.lastFault().failed);
+  EXPECT_EQ(image.lastFault().offset, 100);
+  EXPECT_EQ(image.lastFault().cause, EACCES);
+  image.close();
+  EXPECT_EQ(image.lastFault().offset, 100) << "a close changes no fault";
+  EXPECT_TRUE(image.openSource(std::make_unique<d88::OwnedMemorySource>(bytes)));
+  EXPECT_FALSE(image.lastFault().failed) << "an open starts with no fault";
+}
+
+// Every operation starts with no fault, also one refused before it reads.
+TEST(ByteSource, NoOperationReportsTheFaultOfTheOneBefore) {
+  const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(3, 1)});
+  const std::int64_t record5 = 688 + 5 * (16 + 256);
+  Bytes out(256);
+  d88::SectorRecord records[16];
+  struct Case {
+    const char* what;
+    bool (*refused)(D88Image& image, std::uint8_t* out, d88::SectorRecord* records);
+  };
+  const Case cases[] = {
+      {"a select of a disk past the last",
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord*) { return !image.selectDisk(1); }},
+      {"a lookup on a track outside the table",
+       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*) {
+         return image.lookUpSector(200, 0, 0, 1, 1, out, 256).end == WalkEnd::kTrackIndex;
+       }},
+      {"a walk of an absent track",
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord* records) {
+         return image.walkTrack(100, records, 16).end == WalkEnd::kTrackAbsent;
+       }},
+      {"a run of no bytes",
+       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*) {
+         return image.readSectorRun(0, 0, 0, 1, 1, out, 0).bytes == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    D88Image image;
+    ASSERT_TRUE(image.openSource(std::make_unique<FailingSource>(bytes, record5 + 8)));
+    ASSERT_TRUE(image.selectDisk(0));
+    ASSERT_EQ(image.walkTrack(0, records, 16).end, WalkEnd::kReadError);
+    ASSERT_TRUE(image.lastFault().failed);
+    EXPECT_TRUE(c.refused(image, out.data(), records));
+    EXPECT_FALSE(image.lastFault().failed);
+  }
+}
+
 TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   d88build::Disk disk = d88build::standardDisk(5, 4);
   disk.name = "MEMORY";
@@ -215,7 +270,7 @@ TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   ScopedTempDir dir;
   testing_support::writeBytes(dir.file("image.d88"), bytes);
   D88Image fromFile, fromMemory;
-  ASSERT_TRUE(fromFile.open(dir.file("image.d88").c_str()));
+  ASSERT_TRUE(testing_support::openFile(fromFile, dir.file("image.d88").c_str()));
   ASSERT_TRUE(fromMemory.openSource(std::make_unique<MemorySource>(bytes.data(), bytes.size())));
   ASSERT_EQ(fromMemory.diskCount(), 2);
   ASSERT_EQ(fromFile.diskCount(), 2);
@@ -240,7 +295,7 @@ TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
     const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
     testing_support::writeBytes(dir.file("prefix"), prefix);
     D88Image fromFile, fromMemory;
-    ASSERT_TRUE(fromFile.open(dir.file("prefix").c_str()));
+    ASSERT_TRUE(testing_support::openFile(fromFile, dir.file("prefix").c_str()));
     ASSERT_TRUE(
         fromMemory.openSource(std::make_unique<MemorySource>(prefix.data(), prefix.size())));
     ASSERT_EQ(fromFile.diskCount(), fromMemory.diskCount());

@@ -187,6 +187,16 @@ TEST_F(D88MergeTest, DumpsWhoseDisksPassTheRunsBudgetAreRefusedByName) {
                     "most one run builds; nothing written\n"));
   EXPECT_FALSE(fs::exists(file("merged.d88")));
 
+  // d88info holds all its images open at once, under the same budget: the one
+  // that would pass it is named and left out, and the others are reported.
+  const std::vector<std::string> images(args.begin() + 2, args.end());
+  const RunResult info = testing_support::runProgram(kInfo, images, work);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, console("d88info: full120.imd: the disks built from the dumps would pass 64 "
+                              "MiB, the most one run builds; it is left out\n"));
+  EXPECT_NE(info.out.find("full119.imd"), std::string::npos);
+  EXPECT_EQ(info.out.find("full120.imd"), std::string::npos);
+
   args.pop_back();
   const RunResult fewer = merge(args);
   EXPECT_EQ(fewer.err, console("d88merge: no disk of the set in any input; nothing written\n"));

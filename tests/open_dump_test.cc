@@ -212,6 +212,26 @@ TEST(OpenDumpTest, AFormatReadWholeSaysWhyItCannotReadTheFile) {
             formats::readImageDisk(imd.data(), imd.size()).image);
 }
 
+// Whether a file's D88 disks fill it exactly rests on its size as the source
+// tells it, not on where a read first fails: a fault in the file's last byte,
+// which no reader asks for, leaves a whole D88 file whose name begins as an HFE
+// capture does (and which is no HFE capture: three sides) the D88 image it is.
+TEST(OpenDumpTest, AFaultNoReaderMeetsLeavesTheFileItsSize) {
+  d88build::Disk disk = setDisk(-1, 3);
+  disk.name = "HXCPICFE\x01\x01\x03";  // version, tracks, sides
+  const Bytes bytes = d88build::serialiseImage({disk});
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  d88::D88Image image;
+  diskset::DumpOpening opening;
+  ASSERT_TRUE(diskset::openDump(
+      image, std::make_unique<testing_support::FailingSource>(bytes, size - 1), &opening));
+  EXPECT_EQ(opening.format, nullptr);
+  EXPECT_FALSE(opening.readFault.failed);
+  ASSERT_EQ(image.diskCount(), 1);
+  ASSERT_TRUE(image.selectDisk(0));
+  EXPECT_EQ(std::string(image.diskName()), disk.name);
+}
+
 TEST(OpenDumpTest, ANullSourceFailsAsTheReaderDoes) {
   d88::D88Image image;
   diskset::DumpOpening opening;

@@ -53,6 +53,10 @@ d88::ReadResult FailingSource::readAt(std::int64_t offset, void* dest, std::int6
   return fails ? d88::failedRead(offset, got, error_) : d88::ReadResult{got, d88::ReadFault()};
 }
 
+bool openFile(d88::D88Image& image, const char* path) {
+  return image.openSource(d88::FileSource::open(path));
+}
+
 // The second holds 18 name characters with no NUL in the first 17 bytes.
 const RealImage kRealImages[2] = {{"real-x1-2d.d88", ""},
                                   {"real-hubasic-2d.d88", "by_github_ORYZAP"}};

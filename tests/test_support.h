@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "d88/d88_image.h"
 #include "testimages/d88_builder.h"
 
 namespace testing_support {
@@ -51,6 +52,10 @@ class FailingSource final : public d88::ByteSource {
   int error_;
   int failures_ = 0;
 };
+
+// Opens the file at `path` in `image`, as the programs do: false when it cannot
+// be opened or read (D88Image::openSource).
+bool openFile(d88::D88Image& image, const char* path);
 
 // The real images in the fixtures folder, and the disk name each one holds.
 struct RealImage {
