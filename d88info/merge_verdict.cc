@@ -9,6 +9,7 @@
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
@@ -61,7 +62,10 @@ void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out)
     if (named) continue;
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) continue;
+    if (!diskset::openDump(*image,
+                           diskset::dumpSource(path.c_str(), d88::FileSource::open(path.c_str())),
+                           &opening))
+      continue;
     inputs.push_back({path, image.get()});
     images.push_back(std::move(image));
   }

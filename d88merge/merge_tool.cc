@@ -13,6 +13,7 @@
 #include "d88/file_identity.h"
 #include "d88merge/merge_report.h"
 #include "diskset/catalogue.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "output/output_file.h"
@@ -72,7 +73,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     if (file != nullptr) keep.add(output::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    if (file == nullptr || !diskset::openDump(*image, std::move(file), &opening)) {
+    std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path.c_str(), std::move(file));
+    if (source == nullptr || !diskset::openDump(*image, std::move(source), &opening)) {
       const int error = errno;
       fail("cannot open " + printableName(path) + ": " +
            (error != 0 ? std::strerror(error) : "the file cannot be read"));

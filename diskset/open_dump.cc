@@ -7,6 +7,7 @@
 #include "diskset/disk_plan.h"
 #include "flux/capture_reader.h"
 #include "flux/dump_conversion.h"
+#include "flux/stream_set.h"
 #include "formats/imagedisk.h"
 #include "formats/raw_image.h"
 #include "formats/teledisk.h"
@@ -19,6 +20,7 @@ const DumpFormat kDumpFormats[] = {
     {formats::looksLikeImageDisk, formats::readImageDisk, nullptr,           true},
     {flux::startsAsScp,           nullptr,                flux::convertScp,  true},
     {flux::startsAsHfe,           nullptr,                flux::convertHfe,  true},
+    {flux::startsAsStreamSet,     nullptr,                flux::convertKryoFlux, true},
     {formats::looksLikeTeleDisk,  formats::readTeleDisk,  nullptr,           true},
     {formats::looksLikeRawImage,  formats::readRawImage,  nullptr,           false},
 };

@@ -4,11 +4,12 @@
 #define FLUX_CAPTURE_REPORT_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace flux {
 
-enum class CaptureFormat { kSuperCardPro, kHxc };
+enum class CaptureFormat { kSuperCardPro, kHxc, kKryoFlux };
 
 enum class TrackDensity { kUnknown, k48Tpi, k96Tpi };
 
@@ -41,6 +42,14 @@ struct TrackReport {
   std::vector<Unrecovered> unrecovered;
 };
 
+// Something a KryoFlux stream file said or showed that does not fit the bytes
+// read: the revolutions it touches are not used.
+struct StreamFault {
+  std::int32_t physicalTrack = 0;  // 2 x cylinder + head
+  std::string what;
+  std::vector<std::int32_t> revolutionsDropped;  // from 1
+};
+
 struct CaptureReport {
   CaptureFormat format = CaptureFormat::kSuperCardPro;
   std::int32_t version = 0;  // as the header stores it
@@ -58,6 +67,15 @@ struct CaptureReport {
   // the D88 reader's walk bounds, or the disk within its largest size.
   std::int32_t sectorsLeftOut = 0;
   std::vector<TrackReport> tracks;  // in track order, only tracks with sectors
+  // KryoFlux stream sets: the fewest revolutions of a track (revolutions holds
+  // the most), the sample clock and where it came from, the tracks whose
+  // stream ended well, the tracks the set's names leave out, and the faults.
+  std::int32_t fewestRevolutions = 0;
+  double sampleClockHz = 0;
+  bool sampleClockGiven = false;
+  std::int32_t streamsEndedWell = 0;
+  std::vector<std::int32_t> missingTracks;
+  std::vector<StreamFault> streamFaults;
 };
 
 }  // namespace flux

@@ -11,6 +11,7 @@ namespace flux {
 
 const char kScpName[] = "SuperCard Pro flux capture";
 const char kHfeName[] = "HxC bitcell image";
+const char kKryoFluxName[] = "KryoFlux stream files";
 
 namespace {
 
@@ -59,6 +60,10 @@ d88::ConvertedDump convertScp(d88::ByteSource& source) {
 
 d88::ConvertedDump convertHfe(d88::ByteSource& source) {
   return convert(readHfe, kHfeName, source);
+}
+
+d88::ConvertedDump convertKryoFlux(d88::ByteSource& source) {
+  return convert(readKryoFlux, kKryoFluxName, source);
 }
 
 }  // namespace flux

@@ -14,6 +14,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
 #include "text/format.h"
@@ -538,11 +539,13 @@ std::string printablePath(const char* path) { return escaped(path, true); }
 
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
                  bool* unreadable) {
-  *error = notAnImage(path);
+  std::int64_t setBytes = -1;
+  std::unique_ptr<d88::ByteSource> file = diskset::dumpSource(path, nullptr, &setBytes);
+  *error = file != nullptr ? "" : notAnImage(path);
   if (!error->empty()) return false;
   D88Image image;
   errno = 0;
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  if (file == nullptr) file = d88::FileSource::open(path);
   diskset::DumpOpening opening;
   if (file == nullptr || !diskset::openDump(image, std::move(file), &opening)) {
     *error = errno != 0 ? std::strerror(errno) : "the file cannot be read";
@@ -551,6 +554,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   std::error_code sizeError;
   std::uintmax_t fileSize = fs::file_size(path, sizeError);
   if (sizeError) fileSize = 0;
+  if (setBytes >= 0) fileSize = static_cast<std::uintmax_t>(setBytes);
   const std::int32_t disks = image.diskCount();
   if (opening.format == nullptr) {
     std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
@@ -572,7 +576,8 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
   }
   const bool capture =
       opening.format != nullptr && (std::strcmp(opening.format, flux::kScpName) == 0 ||
-                                    std::strcmp(opening.format, flux::kHfeName) == 0);
+                                    std::strcmp(opening.format, flux::kHfeName) == 0 ||
+                                    std::strcmp(opening.format, flux::kKryoFluxName) == 0);
   DiskReporter reporter(image, out, options, fileSize, capture);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
