@@ -48,6 +48,9 @@ struct Parse {
   std::vector<IndexMark> indexes;
   std::vector<std::pair<std::string, Span>> faults;
   std::uint64_t agreed = 0;  // the last position a block confirmed
+  // The hardware's positions less the bytes read: what was lost on the way,
+  // once a block showed it.
+  std::int64_t shift = 0;
   bool full = false;
 };
 
@@ -162,15 +165,17 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
   const std::uint8_t* body = b + at + 4;
   const auto positionDisagrees = [&](const char* name) {
     const std::uint32_t stated = d88::decodeLe32(body);
-    if (stated == parse->position) {
+    const auto expected = static_cast<std::int64_t>(parse->position) + parse->shift;
+    if (stated == expected) {
       parse->agreed = parse->position;
       return false;
     }
     // The bytes since the last position confirmed are not what was sent.
     parse->faults.emplace_back(
-        format("%s gives stream position %u where %llu bytes were read", name, stated,
-               static_cast<unsigned long long>(parse->position)),
+        format("%s gives stream position %u where the stream read reaches %lld", name, stated,
+               static_cast<long long>(expected)),
         Span{parse->agreed, parse->position});
+    parse->shift = static_cast<std::int64_t>(stated) - static_cast<std::int64_t>(parse->position);
     parse->agreed = parse->position;
     return true;
   };
@@ -186,8 +191,10 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
   switch (type) {
     case kTypeStreamInfo: positionDisagrees("StreamInfo"); break;
     case kTypeIndex:
-      parse->indexes.push_back(
-          IndexMark{d88::decodeLe32(body), d88::decodeLe32(body + 4), d88::decodeLe32(body + 8)});
+      // Where the index stands among the bytes read.
+      parse->indexes.push_back(IndexMark{static_cast<std::uint32_t>(std::max<std::int64_t>(
+                                             d88::decodeLe32(body) - parse->shift, 0)),
+                                         d88::decodeLe32(body + 4), d88::decodeLe32(body + 8)});
       break;
     case kTypeStreamEnd: {
       positionDisagrees("StreamEnd");
