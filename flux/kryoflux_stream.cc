@@ -308,7 +308,7 @@ StreamTrack readKryoFluxStream(const std::uint8_t* bytes, std::size_t size) {
     const std::uint64_t from = timeBefore(parse, transitionAt(parse, span.from));
     const std::uint64_t to = timeBefore(parse, transitionAt(parse, span.to));
     for (std::size_t r = 0; r + 1 < index.size(); ++r) {
-      if (from <= index[r + 1] && to >= index[r] && span.to > span.from) {
+      if (from < index[r + 1] && to > index[r] && span.to > span.from) {
         track.revolutionBad[r] = true;
         found.revolutions.push_back(static_cast<std::int32_t>(r));
       }
