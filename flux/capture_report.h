@@ -53,6 +53,7 @@ struct StreamFault {
 struct CaptureReport {
   CaptureFormat format = CaptureFormat::kSuperCardPro;
   std::int32_t version = 0;  // as the header stores it
+  bool hfeVersion3 = false;  // HxC images: with opcodes in the track data
   std::int32_t revolutions = 0;
   std::int32_t physicalTracks = 0;  // tracks of the capture holding flux
   double rpm = 0;     // the drive's speed: from the index pulses, or as the header says

@@ -56,9 +56,12 @@ std::string faultLine(const StreamFault& fault) {
 std::string captureLine(const CaptureReport& report) {
   if (report.format == CaptureFormat::kKryoFlux) return streamSetLine(report);
   const bool scp = report.format == CaptureFormat::kSuperCardPro;
-  std::string line = scp ? format("capture: SuperCard Pro flux, version %d.%d", report.version >> 4,
-                                  report.version & 15)
-                         : format("capture: HxC bitcell image, revision %d", report.version);
+  std::string line =
+      scp ? format("capture: SuperCard Pro flux, version %d.%d", report.version >> 4,
+                   report.version & 15)
+      : report.hfeVersion3
+          ? format("capture: HxC bitcell image, version 3, revision %d", report.version)
+          : format("capture: HxC bitcell image, revision %d", report.version);
   line += format(", %s a track, %s with flux", plural(report.revolutions, "revolution").c_str(),
                  plural(report.physicalTracks, "track").c_str());
   line += format("; the drive at %.1f rpm", report.rpm);
