@@ -64,7 +64,7 @@ d88::D88Image& cachedImage() {
     const std::string path =
         (std::filesystem::temp_directory_path() / "d88cut-reader-benchmark.d88").string();
     d88build::writeFile(path, d88build::serialiseImage({d88build::standardDisk(1)}));
-    const bool ok = image.open(path.c_str()) && image.selectDisk(0);
+    const bool ok = image.openSource(d88::FileSource::open(path.c_str())) && image.selectDisk(0);
     std::filesystem::remove(path);  // the open file stays readable
     return ok;
   }();

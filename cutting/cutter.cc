@@ -64,7 +64,7 @@ void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
                              const std::string& cost) {
   cli::flushStandardOutput();
   std::fprintf(stderr, "d88cut: %s: cannot read %s at offset %lld: %s; %s\n", imageName_, where,
-               static_cast<long long>(fault.offset), d88::readErrorText(fault.error), cost.c_str());
+               static_cast<long long>(fault.offset), d88::readErrorText(fault.cause), cost.c_str());
   failed_ = true;
 }
 
@@ -117,7 +117,7 @@ int cutImage(d88::D88Image& image, const char* path) {
     std::fprintf(stderr,
                  "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
                  path, static_cast<long long>(opening.readFault.offset),
-                 d88::readErrorText(opening.readFault.error));
+                 d88::readErrorText(opening.readFault.cause));
   }
   output::WorkingFolderSink folder(std::move(keep));
   const int status = cutDisks(image, path, folder);

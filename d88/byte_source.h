@@ -23,23 +23,37 @@ const char* readErrorText(int error);
 struct ReadFault {
   bool failed = false;
   std::int64_t offset = 0;  // where the bytes stopped arriving
-  int error = 0;            // as ByteSource::failureCode reports it
+  // An errno value, kErrorSourceShrank, or 0 when the source cannot tell.
+  int cause = 0;
 };
+
+// What one read delivered: how many bytes arrived, and the failure that
+// stopped it, if one did.
+struct ReadResult {
+  std::int64_t count = 0;
+  ReadFault fault;
+
+  bool failed() const { return fault.failed; }
+};
+
+// A read that delivered `count` bytes from `offset` and then failed for `cause`.
+inline ReadResult failedRead(std::int64_t offset, std::int64_t count, int cause) {
+  return ReadResult{count, ReadFault{true, offset + count, cause}};
+}
 
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
 
-  // Copies up to `count` bytes from `offset` into dest and returns how many
-  // arrived. Fewer than `count` arrive at the end of the source, and on a failure
-  // to read, which also sets *failed; the end alone is no failure. A negative
-  // offset or count reads nothing.
-  virtual std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count,
-                              bool* failed) = 0;
+  // Copies up to `count` bytes from `offset` into dest. Fewer than `count`
+  // arrive at the end of the source, and on a failure to read, which the result
+  // then holds; the end alone is no failure. A negative offset or count reads
+  // nothing.
+  virtual ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) = 0;
 
-  // Why the latest read that failed did: an errno value, kErrorSourceShrank, or
-  // 0 when the source cannot tell.
-  virtual int failureCode() const { return 0; }
+  // The bytes the source holds, or -1 when it cannot tell (a pipe, a device).
+  // A file answers with the size it had when it was opened.
+  virtual std::int64_t size() const = 0;
 };
 
 // A run of bytes in memory, which the caller keeps alive and unchanged while the
@@ -49,7 +63,8 @@ class MemorySource final : public ByteSource {
   MemorySource(const void* data, std::size_t size)
       : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
+  ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
+  std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
 
  private:
   const std::uint8_t* data_;
@@ -62,9 +77,10 @@ class OwnedMemorySource final : public ByteSource {
  public:
   explicit OwnedMemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    return MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
+  ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    return MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count);
   }
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -84,8 +100,8 @@ class FileSource final : public ByteSource {
   // Reads until `count` bytes have arrived, the file ends or a read fails. A file
   // that ends before the size it had when it was opened fails with
   // kErrorSourceShrank.
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
-  int failureCode() const override { return failure_; }
+  ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
+  std::int64_t size() const override { return sizeAtOpen_; }
 
   // Which file this is, whatever name leads to it. False when the system cannot
   // tell.
@@ -96,7 +112,6 @@ class FileSource final : public ByteSource {
       : handle_(handle), sizeAtOpen_(sizeAtOpen) {}
   std::intptr_t handle_;     // a descriptor, or a Windows HANDLE
   std::int64_t sizeAtOpen_;  // -1 for what is no regular file
-  int failure_ = 0;
 };
 
 }  // namespace d88

@@ -27,31 +27,18 @@ void D88Image::close() {
   window_.attach(nullptr);
   file_.reset();
   diskCount_ = 0;
-  currentDisk_ = -1;
-  mediaType_ = -1;
-}
-
-bool D88Image::open(const char* path) {
-  if (path == nullptr) {
-    close();
-    return true;
-  }
-  std::unique_ptr<FileSource> file = FileSource::open(path);
-  if (file == nullptr) {
-    close();
-    dropSelection();
-    return false;
-  }
-  return openSource(std::move(file));
+  selected_.index = -1;
+  selected_.mediaType = -1;
 }
 
 bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
   close();
-  dropSelection();
+  window_.start(0, 0);
+  // No track table of an earlier image may be read through a new one.
+  selected_ = DiskView();
   if (source == nullptr) return false;
   file_ = std::move(source);
   window_.attach(file_.get());
-  window_.start(0, 0);
 
   std::int64_t offset = 0;
   std::uint8_t header[kDiskHeaderSize];
@@ -72,39 +59,36 @@ bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
   return true;
 }
 
-void D88Image::dropSelection() {
-  // No track table of an earlier image may be read through a new one.
-  diskBase_ = -1;
-  diskSize_ = 0;
-  diskName_[0] = '\0';
-}
-
-bool D88Image::selectDisk(std::int32_t index) {
-  if (file_ == nullptr) return false;
-  currentDisk_ = -1;
-  mediaType_ = -1;
-  dropSelection();
-  if (index < 0 || index >= diskCount_) return false;
+bool D88Image::readDisk(std::int32_t index, DiskView* disk) {
+  window_.start(0, 0);
+  *disk = DiskView();
+  if (file_ == nullptr || index < 0 || index >= diskCount_) return false;
 
   std::uint8_t header[kDiskHeaderSize];
-  window_.start(0, 0);
   // The image may have changed since open: a header not read whole is not used.
   if (window_.read(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
     return false;
   }
-  diskBase_ = diskOffsets_[index];
+  disk->base = diskOffsets_[index];
   for (std::int32_t t = 0; t < kTrackCount; ++t) {
-    trackOffsets_[t] = decodeLe32Signed(header + kTrackTableOffset + 4 * t);
+    disk->trackOffsets[t] = decodeLe32Signed(header + kTrackTableOffset + 4 * t);
   }
-  mediaType_ = header[kMediaTypeOffset];
-  diskSize_ = decodeLe32Signed(header + kDiskSizeOffset);
-  std::int32_t i = 0;
-  for (; i < kDiskNameLength && header[i] != 0; ++i) {
-    diskName_[i] = static_cast<char>(header[i]);
+  disk->mediaType = header[kMediaTypeOffset];
+  disk->size = decodeLe32Signed(header + kDiskSizeOffset);
+  for (std::int32_t i = 0; i < kDiskNameLength && header[i] != 0; ++i) {
+    disk->name[i] = static_cast<char>(header[i]);
   }
-  for (; i < kDiskNameLength; ++i) diskName_[i] = '\0';
-  currentDisk_ = index;
+  disk->index = index;
   return true;
+}
+
+bool D88Image::selectDisk(std::int32_t index) {
+  if (file_ == nullptr) {
+    // The name of the disk selected last outlives the image.
+    window_.start(0, 0);
+    return false;
+  }
+  return readDisk(index, &selected_);
 }
 
 std::int32_t D88Image::diskOffset(std::int32_t index) const {
@@ -112,8 +96,8 @@ std::int32_t D88Image::diskOffset(std::int32_t index) const {
 }
 
 std::int32_t D88Image::trackOffset(std::int32_t track) const {
-  if (currentDisk_ < 0 || track < 0 || track >= kTrackCount) return 0;
-  return trackOffsets_[track];
+  if (selected_.index < 0 || track < 0 || track >= kTrackCount) return 0;
+  return selected_.trackOffsets[track];
 }
 
 void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
@@ -121,30 +105,35 @@ void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
   lastSector_ = last;
 }
 
-bool D88Image::trackStart(std::int32_t track, std::int64_t* pos, WalkEnd* refusal) const {
+bool D88Image::trackStart(const DiskView& disk, std::int32_t track, std::int64_t* pos,
+                          WalkEnd* refusal) const {
   if (file_ == nullptr) {
     *refusal = WalkEnd::kNotOpen;
   } else if (track < 0 || track >= kTrackCount) {
     *refusal = WalkEnd::kTrackIndex;
-  } else if (trackOffsets_[track] == 0) {
+  } else if (disk.index < 0) {
+    // A view of no disk has a size of 0, which no track fits.
+    *refusal = WalkEnd::kTrackOutsideDisk;
+  } else if (disk.trackOffsets[track] == 0) {
     *refusal = WalkEnd::kTrackAbsent;
-  } else if (trackOffsets_[track] < 0 || trackOffsets_[track] > diskSize_) {
+  } else if (disk.trackOffsets[track] < 0 || disk.trackOffsets[track] > disk.size) {
     // Only the track's start is held against the disk size; its records are
     // read as they stand, even past the end of the disk.
     *refusal = WalkEnd::kTrackOutsideDisk;
   } else {
-    *pos = static_cast<std::int64_t>(diskBase_) + trackOffsets_[track];
+    *pos = static_cast<std::int64_t>(disk.base) + disk.trackOffsets[track];
     return true;
   }
   return false;
 }
 
-SectorLookup D88Image::lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h,
-                                    std::int32_t r, std::int32_t n, void* buffer,
+SectorLookup D88Image::lookUpSector(const DiskView& disk, std::int32_t track, std::int32_t c,
+                                    std::int32_t h, std::int32_t r, std::int32_t n, void* buffer,
                                     std::int32_t maxBytes) {
   SectorLookup result;
   std::int64_t pos = 0;
-  if (!trackStart(track, &pos, &result.end)) return result;
+  window_.start(0, 0);
+  if (!trackStart(disk, track, &pos, &result.end)) return result;
   const std::int64_t first = pos;
   startWalk(first);
   const auto ended = [this, &result](WalkEnd end, std::int32_t position) {
@@ -181,10 +170,12 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
 }
 
 template <typename Visit>
-TrackWalk D88Image::walkRecords(std::int32_t track, std::int32_t limit, Visit&& visit) {
+TrackWalk D88Image::walkRecords(const DiskView& disk, std::int32_t track, std::int32_t limit,
+                                Visit&& visit) {
   TrackWalk walk;
   std::int64_t pos = 0;
-  if (!trackStart(track, &pos, &walk.end)) return walk;
+  window_.start(0, 0);
+  if (!trackStart(disk, track, &pos, &walk.end)) return walk;
   const std::int64_t first = pos;
   startWalk(first);
   // No stop at a record count of 0 here: such a record is listed like any other.
@@ -226,7 +217,7 @@ SectorRecord recordAt(const std::uint8_t* record) {
 std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
                                      std::int32_t bufferBytes) {
   constexpr std::int32_t kEntrySize = sizeof(SectorId);
-  const TrackWalk walk = walkRecords(track, std::max(0, bufferBytes / kEntrySize),
+  const TrackWalk walk = walkRecords(selected_, track, std::max(0, bufferBytes / kEntrySize),
                                      [buffer](std::int32_t i, const std::uint8_t* record) {
                                        const std::uint8_t* id = record + kRecordIdOffset;
                                        buffer[i] = SectorId{id[0], id[1], id[2], id[3]};
@@ -234,17 +225,18 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
   return walk.records * kEntrySize;
 }
 
-std::int32_t D88Image::listSectorRecords(std::int32_t track, SectorRecord* records,
-                                         std::int32_t maxRecords) {
-  return walkRecords(track, std::max(0, maxRecords),
+std::int32_t D88Image::listSectorRecords(const DiskView& disk, std::int32_t track,
+                                         SectorRecord* records, std::int32_t maxRecords) {
+  return walkRecords(disk, track, std::max(0, maxRecords),
                      [records](std::int32_t i, const std::uint8_t* record) {
                        records[i] = recordAt(record);
                      })
       .records;
 }
 
-TrackWalk D88Image::walkTrack(std::int32_t track, SectorRecord* records, std::int32_t maxRecords) {
-  return walkRecords(track, kMaxWalkRecords,
+TrackWalk D88Image::walkTrack(const DiskView& disk, std::int32_t track, SectorRecord* records,
+                              std::int32_t maxRecords) {
+  return walkRecords(disk, track, kMaxWalkRecords,
                      [records, maxRecords](std::int32_t i, const std::uint8_t* record) {
                        if (i < maxRecords) records[i] = recordAt(record);
                      });
@@ -264,6 +256,7 @@ SectorRun D88Image::readSectorRun(std::int32_t track, std::int32_t c, std::int32
   // 128 << 23 is the largest piece that a signed 32-bit count can hold.
   constexpr std::int32_t kMaxSizeCode = 23;
   if (length <= 0 || n < 0 || n > kMaxSizeCode) {
+    window_.start(0, 0);
     run.stoppedShort = length > 0;
     return run;
   }

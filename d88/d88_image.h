@@ -1,12 +1,13 @@
 // Read-only access to the sectors of the disks inside one D88 image: a file, or
 // any other source of bytes.
 //
-// Calling order: open(path) or openSource(source), then selectDisk(i) for a disk of interest, then
-// any number of readSector, listSectorIds or readSectors calls on that disk. Every operation
-// reports failure by its result alone (false, or a byte count of 0); nothing is printed or thrown.
-// No sector data is kept between calls: every read goes to the source afresh. lookUpSector,
-// walkTrack and readSectorRun say why a read fails; readSector, listSectorRecords and readSectors
-// are those operations with the reason dropped.
+// Calling order: openSource(source), then readDisk(i) for a view of a disk of interest, then any
+// number of lookups, walks and runs through that view. selectDisk(i) reads a view and holds it as
+// the selection, which the calls that name no view go through. Every operation reports failure by
+// its result alone (false, or a byte count of 0); nothing is printed or thrown. No sector data is
+// kept between calls: every read goes to the source afresh, and only a view holds what a disk
+// header said. lookUpSector, walkTrack and readSectorRun say why a read fails; readSector,
+// listSectorRecords and readSectors are those operations with the reason dropped.
 #ifndef D88_D88_IMAGE_H_
 #define D88_D88_IMAGE_H_
 
@@ -115,6 +116,17 @@ struct SectorRun {
   SectorLookup lookup;
 };
 
+// One disk of an image, as its header stood when it was read: lookups and walks
+// through it read no header again.
+struct DiskView {
+  std::int32_t index = -1;  // the disk's index in the image, -1 for none
+  std::int32_t base = -1;   // the file offset at which the disk starts
+  std::int32_t size = 0;    // the disk's size field
+  std::int32_t mediaType = -1;
+  char name[kDiskNameLength + 1] = {};  // at most 16 characters, NUL-terminated
+  std::int32_t trackOffsets[kTrackCount] = {};
+};
+
 class D88Image {
  public:
   D88Image();
@@ -122,42 +134,48 @@ class D88Image {
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
-  // With a path: closes any image held and drops any selection, opens the file
-  // and walks the disk headers (at most kMaxDisks). A file that holds no whole
-  // header is an image of 0 disks.
-  // False when the file cannot be opened (errno says why) or reading it fails
-  // other than at its end; the reader is then closed.
-  // With nullptr: closes the image. Always true.
-  bool open(const char* path);
-
-  // As open(path), over any source of bytes; the reader keeps the source until
-  // it is closed. False, with the reader closed, for a null source or when
-  // reading fails other than at the end.
+  // Closes any image held and drops any selection, then walks the disk headers
+  // of `source` (at most kMaxDisks); the reader keeps the source until it is
+  // closed. A source that holds no whole header is an image of 0 disks. False,
+  // with the reader closed, for a null source or when reading fails other than
+  // at the end (lastFault() says where and why).
   bool openSource(std::unique_ptr<ByteSource> source);
 
+  // Closes the image: nothing is read and no disk is selected until the next
+  // open. The name of the disk selected last stays, and the fault of the latest
+  // operation.
+  void close();
+
   std::int32_t diskCount() const { return diskCount_; }
-  // The disk selected last, or -1 when none is.
-  std::int32_t currentDisk() const { return currentDisk_; }
-  // The selected disk's name, at most 16 characters, NUL-terminated. After a
-  // close, the name of the disk selected last.
-  const char* diskName() const { return diskName_; }
-  // The selected disk's media type byte (0..255), or -1 when none is selected.
-  std::int32_t mediaType() const { return mediaType_; }
-  // The selected disk's size field; 0 when none is selected.
-  std::int32_t diskSize() const { return currentDisk_ >= 0 ? diskSize_ : 0; }
   // The file offset at which disk `index` starts, or -1 outside 0..diskCount()-1.
   std::int32_t diskOffset(std::int32_t index) const;
+
+  // Reads disk `index`'s header into *disk. False, with *disk naming no disk,
+  // when no image is open, the index lies outside 0..diskCount()-1 or the header
+  // cannot be read whole (lastFault() then tells a failure to read from the
+  // image's end).
+  bool readDisk(std::int32_t index, DiskView* disk);
+
+  // readDisk into the selection. False, with no disk selected, as readDisk.
+  bool selectDisk(std::int32_t index);
+  // The selection: the view selectDisk read last. After a close, it names no
+  // disk but keeps the name of the disk selected last.
+  const DiskView& selectedDisk() const { return selected_; }
+  // The selected disk, or -1 when none is.
+  std::int32_t currentDisk() const { return selected_.index; }
+  // The selected disk's name, at most 16 characters, NUL-terminated.
+  const char* diskName() const { return selected_.name; }
+  // The selected disk's media type byte (0..255), or -1 when none is selected.
+  std::int32_t mediaType() const { return selected_.mediaType; }
+  // The selected disk's size field; 0 when none is selected.
+  std::int32_t diskSize() const { return selected_.index >= 0 ? selected_.size : 0; }
   // Entry `track` of the selected disk's track table, or 0 when none is selected
   // or the index lies outside 0..kTrackCount-1.
   std::int32_t trackOffset(std::int32_t track) const;
 
-  // Loads disk `index`'s header. False, with no disk selected, when no image is
-  // open, the index lies outside 0..diskCount()-1 or the header cannot be read
-  // (lastFault() then tells a failure to read from the image's end).
-  bool selectDisk(std::int32_t index);
-
-  // The failure to read of the latest open, selectDisk, lookup, walk or run, if
-  // it met one; each of them starts afresh.
+  // The failure to read of the latest openSource, readDisk, selectDisk, lookup,
+  // walk or run, if it met one: each of them starts with none, and a failed
+  // open's stays after the close it ends in.
   const ReadFault& lastFault() const { return window_.fault(); }
 
   // Sets the sector numbering that readSectors walks within each track.
@@ -169,8 +187,14 @@ class D88Image {
   // the record whose position is its own count minus one, at the walk bounds, or
   // where the image ends. The result says which, and for a match how many bytes
   // were delivered: the data size, lowered to maxBytes and to what the image holds.
+  SectorLookup lookUpSector(const DiskView& disk, std::int32_t track, std::int32_t c,
+                            std::int32_t h, std::int32_t r, std::int32_t n, void* buffer,
+                            std::int32_t maxBytes);
+  // ... on the selected disk.
   SectorLookup lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                            std::int32_t n, void* buffer, std::int32_t maxBytes);
+                            std::int32_t n, void* buffer, std::int32_t maxBytes) {
+    return lookUpSector(selected_, track, c, h, r, n, buffer, maxBytes);
+  }
 
   // lookUpSector's delivered bytes: 0 when the track is refused or no record
   // matches.
@@ -182,14 +206,25 @@ class D88Image {
   std::int32_t listSectorIds(std::int32_t track, SectorId* buffer, std::int32_t bufferBytes);
 
   // As listSectorIds, but reports each record's whole header, into at most
-  // maxRecords entries. Returns the number of records listed.
-  std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
+  // maxRecords entries. Returns the number of records listed; lastFault() tells
+  // a walk that a failure to read ended.
+  std::int32_t listSectorRecords(const DiskView& disk, std::int32_t track, SectorRecord* records,
                                  std::int32_t maxRecords);
+  // ... on the selected disk.
+  std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
+                                 std::int32_t maxRecords) {
+    return listSectorRecords(selected_, track, records, maxRecords);
+  }
 
   // Walks all of `track`'s records as the listings do (a record count of 0 does
   // not end it), storing the first maxRecords of them, and says how the walk
   // ended and how many records it read.
-  TrackWalk walkTrack(std::int32_t track, SectorRecord* records, std::int32_t maxRecords);
+  TrackWalk walkTrack(const DiskView& disk, std::int32_t track, SectorRecord* records,
+                      std::int32_t maxRecords);
+  // ... on the selected disk.
+  TrackWalk walkTrack(std::int32_t track, SectorRecord* records, std::int32_t maxRecords) {
+    return walkTrack(selected_, track, records, maxRecords);
+  }
 
   // Reads `length` bytes of consecutive sectors, starting at sector (c, h, r, n) of
   // `track` and walking R through the sector range, then on to the next track
@@ -205,17 +240,16 @@ class D88Image {
                           std::int32_t n, void* buffer, std::int32_t length);
 
  private:
-  void close();
-  // Forgets the selected disk's base, size and name.
-  void dropSelection();
-  // The position of the first record of `track` on the selected disk in *pos;
-  // false, with the reason in *refusal, when the track is refused.
-  bool trackStart(std::int32_t track, std::int64_t* pos, WalkEnd* refusal) const;
+  // The position of the first record of `track` on `disk` in *pos; false, with
+  // the reason in *refusal, when the track is refused.
+  bool trackStart(const DiskView& disk, std::int32_t track, std::int64_t* pos,
+                  WalkEnd* refusal) const;
   // Walks the records of `track` in file order as the listings do, handing each
   // record header to visit(position, header), and stops before position `limit`
   // (reported as kWalkBound).
   template <typename Visit>
-  TrackWalk walkRecords(std::int32_t track, std::int32_t limit, Visit&& visit);
+  TrackWalk walkRecords(const DiskView& disk, std::int32_t track, std::int32_t limit,
+                        Visit&& visit);
   // Why the header that the window was asked for is not there: the image's end,
   // or a failure to read.
   WalkEnd missingHeader() const {
@@ -234,16 +268,11 @@ class D88Image {
 
   // The open image; none when closed.
   std::unique_ptr<ByteSource> file_;
-  std::int32_t currentDisk_ = -1;
   std::int32_t diskCount_ = 0;
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;
   std::int32_t diskOffsets_[kMaxDisks] = {};
-  std::int32_t diskSize_ = 0;
-  std::int32_t diskBase_ = 0;
-  std::int32_t trackOffsets_[kTrackCount] = {};
-  std::int32_t mediaType_ = -1;
-  char diskName_[kDiskNameLength + 1] = {};
+  DiskView selected_;
 
   // Every read of the image goes through the window, which every walk starts
   // afresh: it never carries data from one call to the next.

@@ -33,10 +33,10 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
 
 FileSource::~FileSource() { ::close(static_cast<int>(handle_)); }
 
-std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) {
-  if (offset < 0 || count <= 0) return 0;
+ReadResult FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
+  if (offset < 0 || count <= 0) return ReadResult();
   if (count > kMaxReadSize) count = kMaxReadSize;
-  if (offset > std::numeric_limits<off_t>::max() - count) return 0;
+  if (offset > std::numeric_limits<off_t>::max() - count) return ReadResult();
   auto* out = static_cast<char*>(dest);
   std::int64_t done = 0;
   // A regular file returns less than asked at its end, and before a failure that
@@ -48,18 +48,15 @@ std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t co
                     static_cast<off_t>(offset + done));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-      failure_ = errno;
-      *failed = true;
-      return done;
+      return failedRead(offset, done, errno);
     }
     done += got;
     if (got == 0 || sizeAtOpen_ < 0 || offset + done >= sizeAtOpen_) break;
   }
   if (done < count && offset + done < sizeAtOpen_) {
-    failure_ = kErrorSourceShrank;
-    *failed = true;
+    return failedRead(offset, done, kErrorSourceShrank);
   }
-  return done;
+  return ReadResult{done, ReadFault()};
 }
 
 }  // namespace d88

@@ -45,8 +45,8 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
 
 FileSource::~FileSource() { CloseHandle(handleOf(handle_)); }
 
-std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) {
-  if (offset < 0 || count <= 0) return 0;
+ReadResult FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
+  if (offset < 0 || count <= 0) return ReadResult();
   // Far more than any caller asks for at once.
   constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
   if (count > kMaxReadSize) count = kMaxReadSize;
@@ -63,18 +63,15 @@ std::int64_t FileSource::readAt(std::int64_t offset, void* dest, std::int64_t co
     if (!ReadFile(handleOf(handle_), out + done, static_cast<DWORD>(count - done), &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      failure_ = errnoOf(error);
-      *failed = true;
-      return done;
+      return failedRead(offset, done, errnoOf(error));
     }
     done += got;
     if (got == 0 || sizeAtOpen_ < 0 || offset + done >= sizeAtOpen_) break;
   }
   if (done < count && offset + done < sizeAtOpen_) {
-    failure_ = kErrorSourceShrank;
-    *failed = true;
+    return failedRead(offset, done, kErrorSourceShrank);
   }
-  return done;
+  return ReadResult{done, ReadFault()};
 }
 
 }  // namespace d88

@@ -9,7 +9,6 @@ void ReadWindow::attach(ByteSource* source) {
   source_ = source;
   length_ = 0;
   exact_ = false;
-  fault_ = ReadFault();
 }
 
 void ReadWindow::start(std::int64_t first, std::int64_t limit) {
@@ -29,13 +28,13 @@ const std::uint8_t* ReadWindow::refill(std::int64_t pos, std::int64_t count) {
     const std::int64_t size = std::max(count, std::min(nextSize_, limit_ - pos));
     if (data_.size() < static_cast<std::size_t>(size)) data_.resize(static_cast<std::size_t>(size));
     pos_ = pos;
-    bool failed = false;
-    length_ = readSource(pos, data_.data(), size, &failed);
+    const ReadResult ahead = readSource(pos, data_.data(), size);
+    length_ = ahead.count;
     nextSize_ = std::min(2 * nextSize_, maxSize_);
     // The fault may lie anywhere in the bytes read ahead, past those asked for.
-    if (failed) exact_ = true;
+    if (ahead.failed()) exact_ = true;
     if (length_ >= count) return data_.data();
-    if (!failed) return nullptr;
+    if (!ahead.failed()) return nullptr;
   }
   if (data_.size() < static_cast<std::size_t>(count)) data_.resize(static_cast<std::size_t>(count));
   pos_ = pos;
@@ -53,16 +52,14 @@ std::int64_t ReadWindow::copyOut(std::int64_t pos, void* dest, std::int64_t coun
 }
 
 std::int64_t ReadWindow::read(std::int64_t pos, void* dest, std::int64_t count) {
-  bool failed = false;
-  const std::int64_t got = readSource(pos, dest, count, &failed);
-  if (failed) fault_ = ReadFault{true, pos + got, source_->failureCode()};
-  return got;
+  const ReadResult got = readSource(pos, dest, count);
+  if (got.failed()) fault_ = got.fault;
+  return got.count;
 }
 
-std::int64_t ReadWindow::readSource(std::int64_t pos, void* dest, std::int64_t count,
-                                    bool* failed) {
-  if (source_ == nullptr) return 0;
-  return source_->readAt(pos, dest, count, failed);
+ReadResult ReadWindow::readSource(std::int64_t pos, void* dest, std::int64_t count) {
+  if (source_ == nullptr) return ReadResult();
+  return source_->readAt(pos, dest, count);
 }
 
 }  // namespace d88

@@ -18,7 +18,8 @@ class ReadWindow {
   // fetches twice as much as the one before, up to the walk's bound.
   static constexpr std::int64_t kFirstSize = 8192;
 
-  // Reads through `source`, which outlives the window's use, or nothing when null.
+  // Reads through `source`, which outlives the window's use, or nothing when
+  // null. The fault of the walk before stays until the next start.
   void attach(ByteSource* source);
 
   // Starts a walk from `first`: nothing read by earlier calls is kept, and
@@ -47,8 +48,8 @@ class ReadWindow {
 
  private:
   const std::uint8_t* refill(std::int64_t pos, std::int64_t count);
-  // One read of the source, telling a failure in *failed.
-  std::int64_t readSource(std::int64_t pos, void* dest, std::int64_t count, bool* failed);
+  // One read of the source, or nothing when none is attached.
+  ReadResult readSource(std::int64_t pos, void* dest, std::int64_t count);
 
   ByteSource* source_ = nullptr;
   std::vector<std::uint8_t> data_;

@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -19,20 +21,25 @@ int reportSeveralImages(const std::vector<std::string>& images,
                         const report::ReportOptions& options) {
   cli::treatFileSizeLimitAsWriteError();
   int status = 0;
-  std::vector<std::string> opened;
+  std::vector<std::unique_ptr<report::OpenedImage>> opened;
+  std::vector<std::string> names;
   for (const std::string& path : images) {
     if (&path != &images.front()) std::fputs("\n", stdout);
     std::string error;
-    if (!report::reportImage(path.c_str(), options, stdout, &error)) {
+    auto image = std::make_unique<report::OpenedImage>();
+    if (!report::openImage(path.c_str(), image.get(), &error)) {
       cli::flushStandardOutput();
       std::fprintf(stderr, "d88info: cannot open %s: %s\n",
                    report::printablePath(path.c_str()).c_str(), error.c_str());
       status = 1;
       continue;
     }
-    opened.push_back(path);
+    // A part that could not be read is told in the report and by the status.
+    if (report::reportOpenedImage(path.c_str(), *image, options, stdout)) status = 1;
+    opened.push_back(std::move(image));
+    names.push_back(path);
   }
-  d88info::reportMergedVerdicts(opened, stdout);
+  d88info::reportMergedVerdicts(names, opened, stdout);
   return cli::finishStandardOutput("d88info") ? status : 1;
 }
 

@@ -1,16 +1,11 @@
 #include "d88info/merge_verdict.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
-#include <utility>
 
-#include "d88/byte_source.h"
 #include "d88/d88_image.h"
+#include "d88/file_identity.h"
 #include "diskset/catalogue.h"
-#include "diskset/named_dump.h"
-#include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
 #include "report/disk_report.h"
@@ -50,24 +45,19 @@ std::string verdictText(const merge::FileVerdict& verdict) {
 
 }  // namespace
 
-void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out) {
-  std::vector<std::unique_ptr<d88::D88Image>> images;
+void reportMergedVerdicts(const std::vector<std::string>& paths,
+                          const std::vector<std::unique_ptr<report::OpenedImage>>& images,
+                          std::FILE* out) {
   std::vector<merge::Input> inputs;
-  for (const std::string& path : paths) {
+  for (std::size_t i = 0; i < images.size(); ++i) {
     // An image named twice is merged once, as d88merge reads it.
-    const bool named = std::any_of(inputs.begin(), inputs.end(), [&path](const merge::Input& in) {
-      std::error_code error;
-      return std::filesystem::equivalent(in.name, path, error);
-    });
-    if (named) continue;
-    auto image = std::make_unique<d88::D88Image>();
-    diskset::DumpOpening opening;
-    if (!diskset::openDump(*image,
-                           diskset::dumpSource(path.c_str(), d88::FileSource::open(path.c_str())),
-                           &opening))
-      continue;
-    inputs.push_back({path, image.get()});
-    images.push_back(std::move(image));
+    const report::OpenedImage& image = *images[i];
+    const bool named =
+        image.identified &&
+        std::any_of(images.begin(), images.begin() + i, [&image](const auto& earlier) {
+          return earlier->identified && d88::sameFile(earlier->identity, image.identity);
+        });
+    if (!named) inputs.push_back({paths[i], &images[i]->image});
   }
   bool any = false;
   for (const merge::MergedDisk& disk : merge::mergeInputs(inputs)) {

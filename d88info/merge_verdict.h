@@ -4,14 +4,19 @@
 #define D88INFO_MERGE_VERDICT_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "report/disk_report.h"
+
 namespace d88info {
 
-// Writes the merged verdicts on the images at `paths` to `out`, skipping those
-// that cannot be opened (their reports say why) and any named a second time.
-void reportMergedVerdicts(const std::vector<std::string>& paths, std::FILE* out);
+// Writes the merged verdicts on the images opened from `paths` (in the same
+// order) to `out`, merging once an image named a second time.
+void reportMergedVerdicts(const std::vector<std::string>& paths,
+                          const std::vector<std::unique_ptr<report::OpenedImage>>& images,
+                          std::FILE* out);
 
 }  // namespace d88info
 

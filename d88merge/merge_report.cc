@@ -1,7 +1,9 @@
 #include "d88merge/merge_report.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "d88/byte_source.h"
 #include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
 #include "text/format.h"
@@ -34,6 +36,7 @@ class Reporter {
     reportFiles();
     reportDisagreements();
     reportSkipped();
+    reportReadFaults();
     reportNotWhole();
   }
 
@@ -157,6 +160,17 @@ class Reporter {
     }
   }
 
+  void reportReadFaults() {
+    if (disk_.readFaults.empty()) return;
+    std::fprintf(out_, "  read errors:\n");
+    for (const merge::SourceFault& fault : disk_.readFaults) {
+      std::fprintf(out_, "    track %d of %s at offset %lld: %s; nothing of it from there on\n",
+                   static_cast<int>(fault.track), sourceName(fault.source).c_str(),
+                   static_cast<long long>(fault.fault.offset),
+                   d88::readErrorText(fault.fault.cause));
+    }
+  }
+
   // Why the kept copy of a sector is not good.
   std::string keptText(std::int32_t track, std::size_t i) const {
     const SectorChoice& choice = disk_.choices[track][i];
@@ -226,11 +240,13 @@ std::string printableName(const std::string& name) {
 }
 
 void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
-                      std::FILE* out) {
+                      const std::vector<merge::InputFault>& unread, std::FILE* out) {
   for (const MergedDisk& disk : disks) Reporter(inputs, disk, out).report();
   std::string unused;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    bool used = false;
+    bool used = std::any_of(unread.begin(), unread.end(), [i](const merge::InputFault& fault) {
+      return fault.input == static_cast<std::int32_t>(i);
+    });
     for (const MergedDisk& disk : disks) {
       for (const merge::Source& source : disk.sources) {
         used = used || source.input == static_cast<std::int32_t>(i);

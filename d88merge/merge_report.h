@@ -1,7 +1,7 @@
 // The report d88merge prints on a merge: for each merged disk, the inputs it came
 // from, each file's verdict, the sectors whose good copies disagree, the
-// records left out, and what could not be made whole; then the inputs that hold
-// no disk of the set.
+// records left out, the failures to read, and what could not be made whole;
+// then the inputs that hold no disk of the set.
 #ifndef D88MERGE_MERGE_REPORT_H_
 #define D88MERGE_MERGE_REPORT_H_
 
@@ -17,8 +17,11 @@ namespace d88merge {
 // as \xNN.
 std::string printableName(const std::string& name);
 
+// The report on `disks`, merged from `inputs`; an input of which a disk could
+// not be read (in `unread`) is not said to hold no disk of the set.
 void printMergeReport(const std::vector<merge::Input>& inputs,
-                      const std::vector<merge::MergedDisk>& disks, std::FILE* out);
+                      const std::vector<merge::MergedDisk>& disks,
+                      const std::vector<merge::InputFault>& unread, std::FILE* out);
 
 }  // namespace d88merge
 

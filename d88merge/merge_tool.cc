@@ -36,6 +36,36 @@ std::string writeFailure(d88::WriteResult result) {
   }
 }
 
+std::string faultText(const d88::ReadFault& fault) {
+  return "at offset " + std::to_string(fault.offset) + ": " + d88::readErrorText(fault.cause);
+}
+
+// Says each failure to read that the merge met, as d88cut says it; true when
+// there was one.
+bool reportReadFaults(const std::vector<merge::Input>& inputs,
+                      const std::vector<merge::MergedDisk>& disks,
+                      const std::vector<merge::InputFault>& unread) {
+  for (const merge::InputFault& unreadDisk : unread) {
+    const std::string disk = "disk " + std::to_string(unreadDisk.disk);
+    const std::string where = unreadDisk.track < 0 ? "the header of " + disk
+                                                   : "track " + std::to_string(unreadDisk.track);
+    fail(printableName(inputs[static_cast<std::size_t>(unreadDisk.input)].name) + ": cannot read " +
+         where + " " + faultText(unreadDisk.fault) + "; " + disk + " is passed over");
+  }
+  bool any = !unread.empty();
+  for (const merge::MergedDisk& disk : disks) {
+    for (const merge::SourceFault& fault : disk.readFaults) {
+      const merge::Source& source = disk.sources[static_cast<std::size_t>(fault.source)];
+      fail(printableName(inputs[static_cast<std::size_t>(source.input)].name) +
+           ": cannot read track " + std::to_string(fault.track) + " " + faultText(fault.fault) +
+           "; disk " + diskset::kDiskLabels[disk.row].letter +
+           " takes nothing of it from there on");
+      any = true;
+    }
+  }
+  return any;
+}
+
 std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
   std::string letters;
   for (const merge::MergedDisk& disk : disks) {
@@ -56,11 +86,16 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // The inputs' volumes and index numbers: the same file named twice counts
   // once. Only these tell: two dumps alike in size and time are two dumps.
   std::vector<d88::FileIdentity> read;
+  bool readFailed = false;
   for (const std::string& path : inputs) {
-    errno = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
+    const int openError = errno;
+    if (file == nullptr) {
+      fail("cannot open " + printableName(path) + ": " + std::strerror(openError));
+      return 1;
+    }
     d88::FileIdentity identity;
-    if (file != nullptr && file->identify(&identity)) {
+    if (file->identify(&identity)) {
       const bool again = std::any_of(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
         return d88::sameFile(seen, identity);
       });
@@ -70,15 +105,17 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
       }
       read.push_back(identity);
     }
-    if (file != nullptr) keep.add(output::ProtectedFile::of(*file, path.c_str()));
+    keep.add(output::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path.c_str(), std::move(file));
-    if (source == nullptr || !diskset::openDump(*image, std::move(source), &opening)) {
-      const int error = errno;
-      fail("cannot open " + printableName(path) + ": " +
-           (error != 0 ? std::strerror(error) : "the file cannot be read"));
+    if (!diskset::openDump(*image, diskset::dumpSource(path.c_str(), std::move(file)), &opening)) {
+      fail("cannot open " + printableName(path) + ": cannot read " + faultText(image->lastFault()));
       return 1;
+    }
+    if (opening.readFault.failed) {
+      fail(printableName(path) + ": cannot read the file " + faultText(opening.readFault) +
+           "; it is read as D88 only");
+      readFailed = true;
     }
     sources.push_back({path, image.get()});
     images.push_back(std::move(image));
@@ -89,12 +126,14 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     return 1;
   }
 
-  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources);
+  std::vector<merge::InputFault> unread;
+  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources, &unread);
+  if (reportReadFaults(sources, disks, unread)) readFailed = true;
   if (disks.empty()) {
     fail("no disk of the set in any input; nothing written");
     return 1;
   }
-  printMergeReport(sources, disks, stdout);
+  printMergeReport(sources, disks, unread, stdout);
 
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
@@ -115,7 +154,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::printf("wrote %s: %d disk%s (%s), %llu bytes\n", shownOutput.c_str(),
               static_cast<int>(disks.size()), disks.size() == 1 ? "" : "s",
               diskLetters(disks).c_str(), static_cast<unsigned long long>(image.size()));
-  return 0;
+  return readFailed ? 1 : 0;
 }
 
 }  // namespace d88merge

@@ -1,5 +1,6 @@
 #include "diskset/open_dump.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -36,33 +37,36 @@ constexpr std::size_t kSignatureBytes = 16;
 class SharedSource final : public d88::ByteSource {
  public:
   explicit SharedSource(std::shared_ptr<d88::ByteSource> source) : source_(std::move(source)) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    return source_->readAt(offset, dest, count, failed);
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    return source_->readAt(offset, dest, count);
   }
-  int failureCode() const override { return source_->failureCode(); }
+  std::int64_t size() const override { return source_->size(); }
 
  private:
   std::shared_ptr<d88::ByteSource> source_;
 };
 
 // All of the source's bytes into *bytes; false when there are more than
-// kMaxDumpFileSize, or when reading fails, said in *fault.
+// kMaxDumpFileSize or the source cannot tell how many, or when reading fails,
+// said in *fault.
 bool readWhole(d88::ByteSource& source, std::vector<std::uint8_t>* bytes, d88::ReadFault* fault) {
-  constexpr std::int64_t kChunk = 64 << 10;
   bytes->clear();
-  bool failed = false;
-  for (;;) {
-    const std::int64_t at = static_cast<std::int64_t>(bytes->size());
-    if (at > kMaxDumpFileSize) return false;
-    bytes->resize(static_cast<std::size_t>(at + kChunk));
-    const std::int64_t got = source.readAt(at, bytes->data() + at, kChunk, &failed);
-    bytes->resize(static_cast<std::size_t>(at + got));
-    if (failed) {
-      *fault = d88::ReadFault{true, at + got, source.failureCode()};
-      return false;
-    }
-    if (got < kChunk) return static_cast<std::int64_t>(bytes->size()) <= kMaxDumpFileSize;
+  const std::int64_t size = source.size();
+  if (size < 0 || size > kMaxDumpFileSize) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  // In pieces, so that a fault costs only the piece that holds it and is said
+  // at the piece's start.
+  constexpr std::int64_t kChunk = 64 << 10;
+  std::int64_t at = 0;
+  while (at < size) {
+    const std::int64_t wanted = std::min(kChunk, size - at);
+    const d88::ReadResult got = source.readAt(at, bytes->data() + at, wanted);
+    at += got.count;
+    if (got.failed()) *fault = got.fault;
+    if (got.count < wanted) break;
   }
+  bytes->resize(static_cast<std::size_t>(at));
+  return !fault->failed;
 }
 
 // True when the image's disks fill the file exactly, one after another, as the
@@ -77,42 +81,18 @@ bool fillsFileAsD88(d88::D88Image& image, std::int64_t fileSize) {
 class FaultWatch final : public d88::ByteSource {
  public:
   explicit FaultWatch(d88::ByteSource& source) : source_(source) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
-    bool failedHere = false;
-    const std::int64_t got = source_.readAt(offset, dest, count, &failedHere);
-    if (failedHere) {
-      *failed = true;
-      if (!fault_.failed) fault_ = d88::ReadFault{true, offset + got, source_.failureCode()};
-    }
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    const d88::ReadResult got = source_.readAt(offset, dest, count);
+    if (got.failed() && !fault_.failed) fault_ = got.fault;
     return got;
   }
-  int failureCode() const override { return source_.failureCode(); }
+  std::int64_t size() const override { return source_.size(); }
   const d88::ReadFault& fault() const { return fault_; }
 
  private:
   d88::ByteSource& source_;
   d88::ReadFault fault_;
 };
-
-// The size of the source: the offset of its first byte that is not there.
-std::int64_t sizeOf(d88::ByteSource& source) {
-  std::uint8_t byte;
-  bool failed = false;
-  const auto holds = [&](std::int64_t at) { return source.readAt(at, &byte, 1, &failed) == 1; };
-  if (!holds(0)) return 0;
-  std::int64_t low = 0;  // holds a byte
-  std::int64_t high = 1;
-  while (holds(high)) {
-    low = high;
-    if (high > (std::int64_t{1} << 61)) return high;
-    high *= 2;
-  }
-  while (high - low > 1) {
-    const std::int64_t mid = low + (high - low) / 2;
-    (holds(mid) ? low : high) = mid;
-  }
-  return high;
-}
 
 // Opens the D88 image a reader built from the dump in `image`, when the format
 // is taken: always for a signature, unless the file is a whole D88 file, and
@@ -153,8 +133,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   if (holdsSetDisk(image)) return true;
 
   std::uint8_t head[kSignatureBytes];
-  bool headFailed = false;
-  const auto headSize = static_cast<std::size_t>(shared->readAt(0, head, sizeof head, &headFailed));
+  const auto headSize = static_cast<std::size_t>(shared->readAt(0, head, sizeof head).count);
   for (std::int32_t i = 0; i < kDumpFormatCount; ++i) {
     const DumpFormat& format = kDumpFormats[i];
     if (format.readSource == nullptr || !format.recognises(head, headSize)) continue;
@@ -164,7 +143,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
       opening->readFault = watched.fault();
       return true;
     }
-    adopt(format, std::move(dump), fillsFileAsD88(image, sizeOf(*shared)), image, opening);
+    adopt(format, std::move(dump), fillsFileAsD88(image, shared->size()), image, opening);
     return true;
   }
 
@@ -172,13 +151,13 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
   d88::ReadFault fault;
   if (!readWhole(*shared, &bytes, &fault)) {
     // A failure matters only in a file that begins as a dump of a format with
-    // a signature would: any other stays the D88 image it always was.
-    for (std::int32_t i = 0; i < kDumpFormatCount && fault.failed; ++i) {
-      if (kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize)) {
-        opening->readFault = fault;
-        break;
-      }
+    // a signature would, or has the size of a raw image: any other stays the
+    // D88 image it always was.
+    bool mayBeDump = shared->size() == formats::kRawImageSize;
+    for (std::int32_t i = 0; i < kDumpFormatCount && !mayBeDump; ++i) {
+      mayBeDump = kDumpFormats[i].bySignature && kDumpFormats[i].recognises(head, headSize);
     }
+    if (fault.failed && mayBeDump) opening->readFault = fault;
     return true;
   }
   const std::uint8_t* data = bytes.data();

@@ -51,8 +51,8 @@ struct DumpOpening {
   std::string stopped;         // why it stopped early, or empty
   std::int64_t imageSize = 0;  // a conversion's D88 bytes
   // A failure to read the whole of a file that begins with the signature of
-  // another format, which it takes to read it so: the file is then read as D88
-  // alone.
+  // another format, or has the size of a raw image, which it takes to read it
+  // so: the file is then read as D88 alone.
   d88::ReadFault readFault;
 };
 

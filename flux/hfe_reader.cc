@@ -163,8 +163,9 @@ Capture readHfe(d88::ByteSource& source) {
   report.format = CaptureFormat::kHxc;
   std::uint8_t header[kHeaderSize];
   bool failed = false;
-  const std::int64_t got = source.readAt(0, header, kHeaderSize, &failed);
-  if (failed) {
+  const d88::ReadResult head = source.readAt(0, header, kHeaderSize);
+  const std::int64_t got = head.count;
+  if (head.failed()) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
@@ -186,12 +187,7 @@ Capture readHfe(d88::ByteSource& source) {
     capture.status = CaptureStatus::kMalformed;
     return capture;
   }
-  std::int64_t fileSize = 0;
-  std::uint32_t sum = 0;
-  if (!measureSource(source, 0, &fileSize, &sum)) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
-  }
+  const std::int64_t fileSize = source.size();
   std::vector<std::uint8_t> list;
   if (!readExactly(source, listOffset, 4 * tracks, &list, &failed)) {
     capture.status = failed ? CaptureStatus::kReadFailed : CaptureStatus::kMalformed;

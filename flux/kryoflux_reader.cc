@@ -49,23 +49,19 @@ Capture readKryoFlux(d88::ByteSource& source) {
   report.format = CaptureFormat::kKryoFlux;
   std::uint8_t header[kStreamSetHeaderSize];
   bool failed = false;
-  const std::int64_t got = source.readAt(0, header, kStreamSetHeaderSize, &failed);
-  if (failed) {
+  const d88::ReadResult head = source.readAt(0, header, kStreamSetHeaderSize);
+  const std::int64_t got = head.count;
+  if (head.failed()) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
   if (!startsAsStreamSet(header, static_cast<std::size_t>(got))) return capture;
   const std::uint32_t count = got == kStreamSetHeaderSize ? d88::decodeLe32(header + 0x10) : 0;
   std::vector<std::uint8_t> table;
-  std::int64_t fileSize = 0;
-  std::uint32_t sum = 0;
+  const std::int64_t fileSize = source.size();
   if (count == 0 || count > kMaxStreamSetFiles ||
       !readExactly(source, kStreamSetHeaderSize, kStreamSetEntrySize * count, &table, &failed)) {
     capture.status = failed ? CaptureStatus::kReadFailed : CaptureStatus::kMalformed;
-    return capture;
-  }
-  if (!measureSource(source, 0, &fileSize, &sum)) {
-    capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
   std::vector<Entry> entries;

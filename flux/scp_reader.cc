@@ -129,8 +129,9 @@ Capture readScp(d88::ByteSource& source) {
   report.format = CaptureFormat::kSuperCardPro;
   std::uint8_t header[kTrackTableEnd];
   bool failed = false;
-  const std::int64_t got = source.readAt(0, header, kTrackTableEnd, &failed);
-  if (failed) {
+  const d88::ReadResult head = source.readAt(0, header, kTrackTableEnd);
+  const std::int64_t got = head.count;
+  if (head.failed()) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
@@ -150,9 +151,9 @@ Capture readScp(d88::ByteSource& source) {
   const double tickNs = 25.0 * (header[11] + 1);
   const std::uint32_t storedSum = d88::decodeLe32(header + 0x0C);
 
-  std::int64_t fileSize = 0;
+  const std::int64_t fileSize = source.size();
   std::uint32_t sum = 0;
-  if (!measureSource(source, kHeaderSize, &fileSize, &sum)) {
+  if (!sumBytes(source, kHeaderSize, &sum)) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }

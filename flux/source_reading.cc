@@ -6,22 +6,17 @@
 
 namespace flux {
 
-bool measureSource(d88::ByteSource& source, std::int64_t sumFrom, std::int64_t* size,
-                   std::uint32_t* sum) {
+bool sumBytes(d88::ByteSource& source, std::int64_t from, std::uint32_t* sum) {
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kReadChunk));
-  std::int64_t at = 0;
+  const std::int64_t size = source.size();
   std::uint32_t total = 0;
-  for (;;) {
-    bool failed = false;
-    const std::int64_t got = source.readAt(at, chunk.data(), kReadChunk, &failed);
-    if (failed) return false;
-    for (std::int64_t i = std::max<std::int64_t>(0, sumFrom - at); i < got; ++i) {
-      total += chunk[static_cast<std::size_t>(i)];
-    }
-    at += got;
-    if (got < kReadChunk) break;
+  for (std::int64_t at = std::max<std::int64_t>(0, from); at < size;) {
+    const d88::ReadResult got = source.readAt(at, chunk.data(), std::min(kReadChunk, size - at));
+    if (got.failed()) return false;
+    if (got.count == 0) break;
+    for (std::int64_t i = 0; i < got.count; ++i) total += chunk[static_cast<std::size_t>(i)];
+    at += got.count;
   }
-  *size = at;
   *sum = total;
   return true;
 }
@@ -29,7 +24,9 @@ bool measureSource(d88::ByteSource& source, std::int64_t sumFrom, std::int64_t* 
 bool readExactly(d88::ByteSource& source, std::int64_t offset, std::int64_t count,
                  std::vector<std::uint8_t>* bytes, bool* failed) {
   bytes->resize(static_cast<std::size_t>(count));
-  return source.readAt(offset, bytes->data(), count, failed) == count;
+  const d88::ReadResult got = source.readAt(offset, bytes->data(), count);
+  if (got.failed()) *failed = true;
+  return got.count == count;
 }
 
 std::uint8_t mediaTypeFor(double cellNs, std::int32_t lastTrack) {

@@ -11,10 +11,9 @@ namespace flux {
 
 constexpr std::int64_t kReadChunk = 64 << 10;
 
-// The source's size, by reading it to its end, and the 32-bit sum of its bytes
-// from `sumFrom` on. False when a read fails.
-bool measureSource(d88::ByteSource& source, std::int64_t sumFrom, std::int64_t* size,
-                   std::uint32_t* sum);
+// The 32-bit sum of the source's bytes from `from` to its size. False when a
+// read fails.
+bool sumBytes(d88::ByteSource& source, std::int64_t from, std::uint32_t* sum);
 
 // Exactly `count` bytes from `offset` into *bytes; false when fewer arrive.
 bool readExactly(d88::ByteSource& source, std::int64_t offset, std::int64_t count,

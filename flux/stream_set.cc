@@ -24,8 +24,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // True when the file begins with an out-of-band block, as stream files do.
 bool beginsAsStream(d88::ByteSource& source) {
   std::uint8_t first = 0;
-  bool failed = false;
-  return source.readAt(0, &first, 1, &failed) == 1 && first == kOutOfBand;
+  return source.readAt(0, &first, 1).count == 1 && first == kOutOfBand;
 }
 
 }  // namespace
@@ -52,9 +51,8 @@ StreamSetSource::StreamSetSource(std::vector<StreamFile> files) : files_(std::mo
   }
 }
 
-std::int64_t StreamSetSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
-                                     bool* failed) {
-  if (offset < 0 || count <= 0) return 0;
+d88::ReadResult StreamSetSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
+  if (offset < 0 || count <= 0) return d88::ReadResult{};
   auto* out = static_cast<std::uint8_t*>(dest);
   std::int64_t done = 0;
   const auto headerSize = static_cast<std::int64_t>(header_.size());
@@ -70,16 +68,14 @@ std::int64_t StreamSetSource::readAt(std::int64_t offset, void* dest, std::int64
     const std::int64_t within = offset + done - starts_[i];
     if (within < 0 || within >= files_[i].size) continue;
     const std::int64_t want = std::min(count - done, files_[i].size - within);
-    bool failedHere = false;
-    const std::int64_t got = files_[i].source->readAt(within, out + done, want, &failedHere);
-    done += got;
-    if (failedHere || got < want) {
-      failure_ = failedHere ? files_[i].source->failureCode() : d88::kErrorSourceShrank;
-      *failed = true;
-      return done;
+    const d88::ReadResult got = files_[i].source->readAt(within, out + done, want);
+    done += got.count;
+    if (got.failed() || got.count < want) {
+      return d88::failedRead(offset, done,
+                             got.failed() ? got.fault.cause : d88::kErrorSourceShrank);
     }
   }
-  return done;
+  return d88::ReadResult{done, {}};
 }
 
 bool parseStreamFileName(const std::string& name, std::string* prefix, std::int32_t* cylinder,

@@ -34,14 +34,13 @@ struct StreamFile {
 };
 
 // The header followed by the files' bytes. A file that ends before its size
-// fails the read with d88::kErrorSourceShrank.
+// fails the read with d88::kErrorSourceShrank; a fault's offset is the set's.
 class StreamSetSource final : public d88::ByteSource {
  public:
   explicit StreamSetSource(std::vector<StreamFile> files);
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
-  int failureCode() const override { return failure_; }
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
   // The header's bytes and the files'.
-  std::int64_t size() const {
+  std::int64_t size() const override {
     return starts_.empty() ? static_cast<std::int64_t>(header_.size())
                            : starts_.back() + files_.back().size;
   }
@@ -52,7 +51,6 @@ class StreamSetSource final : public d88::ByteSource {
   std::vector<std::uint8_t> header_;
   std::vector<StreamFile> files_;
   std::vector<std::int64_t> starts_;  // each file's offset in the set
-  int failure_ = 0;
 };
 
 // The cylinder and head a file name gives when it ends as a stream file's does,

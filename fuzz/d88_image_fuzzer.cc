@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (why.bytes != run || why.stoppedShort != (run < length)) std::abort();
     }
   }
-  image.open(nullptr);
+  image.close();
   if (image.selectDisk(0) || image.diskCount() != 0) std::abort();
   return 0;
 }

@@ -141,8 +141,7 @@ int main(int argc, char** argv) {
   }
   flux::StreamSetSource set(std::move(files));
   d88build::Bytes setBytes(static_cast<std::size_t>(set.size()));
-  bool failed = false;
-  set.readAt(0, setBytes.data(), set.size(), &failed);
+  set.readAt(0, setBytes.data(), set.size());
   images.push_back({"one-cylinder.kfset", std::move(setBytes)});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {

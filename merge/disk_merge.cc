@@ -53,14 +53,17 @@ bool sameContent(const Copy& a, const Copy& b) {
   return a.hash == b.hash && a.record.deleted == b.record.deleted && a.data == b.data;
 }
 
-// The copies of one track that one source holds, in file order, each ID once.
-std::vector<Copy> readTrack(d88::D88Image& image, std::int32_t source, std::int32_t track,
-                            std::vector<SkippedRecord>* skipped) {
+// The copies of one track that one source holds, in file order, each ID once,
+// up to a failure to read, said in *fault.
+std::vector<Copy> readTrack(d88::D88Image& image, const d88::DiskView& disk, std::int32_t source,
+                            std::int32_t track, std::vector<SkippedRecord>* skipped,
+                            d88::ReadFault* fault) {
   // One record more than is taken tells whether the track holds more, and the
   // listing walks no further.
   std::vector<SectorRecord> records(kMaxRecordsPerTrack + 1);
   const std::int32_t found =
-      image.listSectorRecords(track, records.data(), kMaxRecordsPerTrack + 1);
+      image.listSectorRecords(disk, track, records.data(), kMaxRecordsPerTrack + 1);
+  const d88::ReadFault listing = image.lastFault();
   std::vector<Copy> copies;
   if (found > kMaxRecordsPerTrack) {
     skipped->push_back(
@@ -81,8 +84,12 @@ std::vector<Copy> readTrack(d88::D88Image& image, std::int32_t source, std::int3
     copy.record = record;
     copy.data.resize(record.dataSize);
     const d88::SectorLookup lookup =
-        image.lookUpSector(track, record.id.c, record.id.h, record.id.r, record.id.n,
+        image.lookUpSector(disk, track, record.id.c, record.id.h, record.id.r, record.id.n,
                            copy.data.data(), record.dataSize);
+    if (lookup.fault.failed) {
+      *fault = lookup.fault;
+      return copies;
+    }
     if (lookup.end != d88::WalkEnd::kFound || lookup.position != i) {
       // Found earlier, it would have been seen: the lookup stops before it.
       skipped->push_back({source, track, i, record.id, SkipReason::kUnreachable});
@@ -93,6 +100,8 @@ std::vector<Copy> readTrack(d88::D88Image& image, std::int32_t source, std::int3
     copy.hash = hashOf(copy.data);
     copies.push_back(std::move(copy));
   }
+  // The records past the one whose header could not be read are unknown.
+  if (listing.failed) *fault = listing;
   return copies;
 }
 
@@ -185,16 +194,21 @@ d88::RecordContent recordOf(const Copy& copy) {
   return record;
 }
 
+bool hasFault(const MergedDisk& disk, std::int32_t source) {
+  return std::any_of(disk.readFaults.begin(), disk.readFaults.end(),
+                     [source](const SourceFault& fault) { return fault.source == source; });
+}
+
 void mergeTrack(const std::vector<Input>& inputs, std::int32_t track, MergedDisk* disk) {
-  std::vector<std::vector<Copy>> bySource;
+  std::vector<std::vector<Copy>> bySource(disk->sources.size());
   for (std::size_t s = 0; s < disk->sources.size(); ++s) {
+    const auto index = static_cast<std::int32_t>(s);
+    if (hasFault(*disk, index)) continue;
     const Source& source = disk->sources[s];
     d88::D88Image& image = *inputs[static_cast<std::size_t>(source.input)].image;
-    if (!diskset::selectSetDisk(image, source.disk)) {
-      bySource.emplace_back();
-      continue;
-    }
-    bySource.push_back(readTrack(image, static_cast<std::int32_t>(s), track, &disk->skipped));
+    d88::ReadFault fault;
+    bySource[s] = readTrack(image, source.view, index, track, &disk->skipped, &fault);
+    if (fault.failed) disk->readFaults.push_back({index, track, fault});
   }
   for (const std::vector<const Copy*>& copies : trackSectors(bySource)) {
     const Copy* kept = nullptr;
@@ -212,18 +226,27 @@ std::int64_t storedSize(const std::vector<d88::RecordContent>& track) {
   return size;
 }
 
-// The sources of every set disk, by row: each recognised disk of each input.
-std::vector<std::vector<Source>> findSetDisks(const std::vector<Input>& inputs) {
+// The sources of every set disk, by row: each recognised disk of each input;
+// the disks that could not be read into *unread.
+std::vector<std::vector<Source>> findSetDisks(const std::vector<Input>& inputs,
+                                              std::vector<InputFault>* unread) {
   std::vector<std::vector<Source>> byRow(static_cast<std::size_t>(diskset::kDiskLabelCount));
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(diskset::kLabelSector.maxBytes));
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     d88::D88Image& image = *inputs[i].image;
+    const auto input = static_cast<std::int32_t>(i);
     for (std::int32_t d = 0; d < image.diskCount(); ++d) {
-      if (!diskset::selectSetDisk(image, d)) continue;
-      const diskset::DiskLabel* row = diskset::readLabel(image, buffer.data()).row;
-      if (row == nullptr) continue;
-      byRow[static_cast<std::size_t>(row - diskset::kDiskLabels)].push_back(
-          {static_cast<std::int32_t>(i), d});
+      if (!diskset::selectSetDisk(image, d)) {
+        if (image.lastFault().failed) unread->push_back({input, d, -1, image.lastFault()});
+        continue;
+      }
+      const diskset::LabelReading label = diskset::readLabel(image, buffer.data());
+      if (label.finding == diskset::LabelFinding::kUnreadable) {
+        unread->push_back({input, d, diskset::kLabelSector.track, label.lookup.fault});
+      }
+      if (label.row == nullptr) continue;
+      byRow[static_cast<std::size_t>(label.row - diskset::kDiskLabels)].push_back(
+          {input, d, image.selectedDisk()});
     }
   }
   return byRow;
@@ -231,20 +254,19 @@ std::vector<std::vector<Source>> findSetDisks(const std::vector<Input>& inputs) 
 
 }  // namespace
 
-std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs) {
+std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs,
+                                    std::vector<InputFault>* unread) {
   std::vector<MergedDisk> disks;
-  const std::vector<std::vector<Source>> byRow = findSetDisks(inputs);
+  std::vector<InputFault> ignored;
+  const std::vector<std::vector<Source>> byRow = findSetDisks(inputs, unread ? unread : &ignored);
   for (std::size_t row = 0; row < byRow.size(); ++row) {
     if (byRow[row].empty()) continue;
     MergedDisk disk;
     disk.row = static_cast<std::int32_t>(row);
     disk.sources = byRow[row];
-    const Source& first = disk.sources.front();
-    d88::D88Image& image = *inputs[static_cast<std::size_t>(first.input)].image;
-    if (image.selectDisk(first.disk)) {
-      disk.content.name = image.diskName();
-      disk.content.mediaType = static_cast<std::uint8_t>(image.mediaType());
-    }
+    const d88::DiskView& first = disk.sources.front().view;
+    disk.content.name = first.name;
+    disk.content.mediaType = static_cast<std::uint8_t>(first.mediaType);
     std::int64_t size = d88::kDiskHeaderSize;
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
       mergeTrack(inputs, t, &disk);

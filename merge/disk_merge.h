@@ -12,6 +12,10 @@
 // Within one track of one source only the first record of each ID counts, as
 // only that one is ever found by the reader; later records of the same ID, and
 // records past one whose record count is 0, are left out and listed as skipped.
+//
+// A failure to read ends what a source gives of its disk: the copies it read
+// before the fault serve, and nothing from the fault on; the other sources give
+// the rest.
 #ifndef MERGE_DISK_MERGE_H_
 #define MERGE_DISK_MERGE_H_
 
@@ -44,6 +48,24 @@ struct Input {
 struct Source {
   std::int32_t input = 0;  // index into the inputs
   std::int32_t disk = 0;   // the disk's index in that input's image
+  d88::DiskView view;      // its header, read once
+};
+
+// A failure to read an input, met while the merge looked for the set's disks:
+// the disk takes no part.
+struct InputFault {
+  std::int32_t input = 0;   // index into the inputs
+  std::int32_t disk = 0;    // the disk's index in that input's image
+  std::int32_t track = -1;  // the track whose reading failed, or -1 for the disk's header
+  d88::ReadFault fault;
+};
+
+// A failure to read a source of a merged disk: nothing of that source is taken
+// from the fault on.
+struct SourceFault {
+  std::int32_t source = 0;  // index into MergedDisk::sources
+  std::int32_t track = 0;
+  d88::ReadFault fault;
 };
 
 // The quality of one copy of a sector, best first.
@@ -90,15 +112,18 @@ struct MergedDisk {
   d88::DiskContent content;
   std::vector<SectorChoice> choices[d88::kTrackCount];
   std::vector<SkippedRecord> skipped;
+  std::vector<SourceFault> readFaults;  // at most one a source
   // The disk would pass kMaxMergedDiskSize: the tracks from this one on are
   // left empty. -1 when every track is merged.
   std::int32_t tooLargeFromTrack = -1;
 };
 
 // The merged disks, in set order (disk A first), one for each disk of the set
-// that any input holds. Each input's image must be open; the merge selects its
-// disks in turn and leaves no particular one selected.
-std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs);
+// that any input holds, and in *unread (when given) the disks whose header or
+// label could not be read. Each input's image must be open; the merge selects
+// its disks in turn and leaves no particular one selected.
+std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs,
+                                    std::vector<InputFault>* unread = nullptr);
 
 // The choice kept for sector (c, h, r, n) of `track`, or nullptr when no source
 // holds it.

@@ -65,7 +65,7 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
 // Where and why a read failed, as "offset N: CAUSE".
 std::string faultText(const d88::ReadFault& fault) {
   return format("offset %lld: %s", static_cast<long long>(fault.offset),
-                d88::readErrorText(fault.error));
+                d88::readErrorText(fault.cause));
 }
 
 std::string plural(std::int64_t count, const char* noun) {
@@ -537,24 +537,36 @@ void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
 
 std::string printablePath(const char* path) { return escaped(path, true); }
 
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
-                 bool* unreadable) {
-  std::int64_t setBytes = -1;
-  std::unique_ptr<d88::ByteSource> file = diskset::dumpSource(path, nullptr, &setBytes);
-  *error = file != nullptr ? "" : notAnImage(path);
+bool openImage(const char* path, OpenedImage* opened, std::string* error) {
+  std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, nullptr, &opened->setBytes);
+  *error = source != nullptr ? "" : notAnImage(path);
   if (!error->empty()) return false;
-  D88Image image;
-  errno = 0;
-  if (file == nullptr) file = d88::FileSource::open(path);
-  diskset::DumpOpening opening;
-  if (file == nullptr || !diskset::openDump(image, std::move(file), &opening)) {
-    *error = errno != 0 ? std::strerror(errno) : "the file cannot be read";
+  if (source == nullptr) {
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+    if (file == nullptr) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    opened->identified = file->identify(&opened->identity);
+    source = std::move(file);
+  }
+  if (!diskset::openDump(opened->image, std::move(source), &opened->opening)) {
+    const d88::ReadFault& fault = opened->image.lastFault();
+    *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
+                    d88::readErrorText(fault.cause));
     return false;
   }
+  return true;
+}
+
+bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
+                       std::FILE* out) {
+  D88Image& image = opened.image;
+  const diskset::DumpOpening& opening = opened.opening;
   std::error_code sizeError;
   std::uintmax_t fileSize = fs::file_size(path, sizeError);
   if (sizeError) fileSize = 0;
-  if (setBytes >= 0) fileSize = static_cast<std::uintmax_t>(setBytes);
+  if (opened.setBytes >= 0) fileSize = static_cast<std::uintmax_t>(opened.setBytes);
   const std::int32_t disks = image.diskCount();
   if (opening.format == nullptr) {
     std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
@@ -563,7 +575,7 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
     if (opening.readFault.failed) {
       std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
                    static_cast<long long>(opening.readFault.offset),
-                   d88::readErrorText(opening.readFault.error));
+                   d88::readErrorText(opening.readFault.cause));
     }
   } else {
     std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",
@@ -580,7 +592,15 @@ bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
                                     std::strcmp(opening.format, flux::kKryoFluxName) == 0);
   DiskReporter reporter(image, out, options, fileSize, capture);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
-  if (unreadable != nullptr) *unreadable = reporter.unreadable() || opening.readFault.failed;
+  return reporter.unreadable() || opening.readFault.failed;
+}
+
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
+                 bool* unreadable) {
+  OpenedImage opened;
+  if (!openImage(path, &opened, error)) return false;
+  const bool failed = reportOpenedImage(path, opened, options, out);
+  if (unreadable != nullptr) *unreadable = failed;
   return true;
 }
 

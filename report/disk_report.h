@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "d88/d88_image.h"
+#include "d88/file_identity.h"
+#include "diskset/open_dump.h"
+
 namespace report {
 
 struct ReportOptions {
@@ -17,8 +21,29 @@ struct ReportOptions {
 // too), every other byte as \xNN.
 std::string printablePath(const char* path);
 
-// Writes the report on the image at `path` to `out`. False when the image cannot
-// be opened or read, or is no file but a folder, a device or a FIFO, with the
+// An image opened as the report reads it.
+struct OpenedImage {
+  d88::D88Image image;
+  diskset::DumpOpening opening;
+  // Which file it is, whatever name leads to it, when the system can tell.
+  bool identified = false;
+  d88::FileIdentity identity;
+  // A KryoFlux stream set's files' bytes in all, or -1 for one file.
+  std::int64_t setBytes = -1;
+};
+
+// Opens the image at `path` into *opened. False when it cannot be opened or
+// read, or is no file but a folder, a device or a FIFO, with the reason in
+// *error.
+bool openImage(const char* path, OpenedImage* opened, std::string* error);
+
+// Writes the report on the image opened from `path` to `out`. True when a part
+// of the image could not be read; the report says where and why.
+bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
+                       std::FILE* out);
+
+// openImage, then reportOpenedImage: writes the report on the image at `path` to `out`. False when
+// the image cannot be opened or read, or is no file but a folder, a device or a FIFO, with the
 // reason in *error. Once the report is written, *unreadable (when given) tells
 // whether a part of the image could not be read; the report says where and why.
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,

@@ -27,9 +27,9 @@ Bytes counting(std::size_t size) {
 }
 
 // Every kind of source (a file, bytes the caller keeps, bytes the source owns),
-// over the same 100 bytes, answers alike: what stands
-// there, short at the end, nothing past it or for a negative offset, and no
-// failure for any of that.
+// over the same 100 bytes, answers alike: a size of 100, what stands there,
+// short at the end, nothing past it or for a negative offset, and no failure
+// for any of that.
 TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
   const Bytes bytes = counting(100);
   ScopedTempDir dir;
@@ -54,13 +54,14 @@ TEST(ByteSource, FileAndMemoryAnswerAlikeUpToAndPastTheEnd) {
   };
   for (ByteSource* source :
        {file.get(), static_cast<ByteSource*>(&memory), static_cast<ByteSource*>(&owned)}) {
+    EXPECT_EQ(source->size(), 100);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Bytes out(128, 0xEE);
-      bool failed = false;
-      const std::int64_t got = source->readAt(c.offset, out.data(), c.count, &failed);
+      const d88::ReadResult read = source->readAt(c.offset, out.data(), c.count);
+      const std::int64_t got = read.count;
       EXPECT_EQ(got, c.expected);
-      EXPECT_FALSE(failed);
+      EXPECT_FALSE(read.failed());
       for (std::int64_t i = 0; i < got; ++i) {
         ASSERT_EQ(out[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset + i)]);
       }
@@ -94,7 +95,7 @@ TEST(ByteSource, AReadErrorInMidWalkEndsTheLookupAsAnError) {
   EXPECT_EQ(after.position, 5);
   EXPECT_TRUE(after.fault.failed);
   EXPECT_EQ(after.fault.offset, record5 + 8) << "where the bytes stopped";
-  EXPECT_EQ(after.fault.error, EIO);
+  EXPECT_EQ(after.fault.cause, EIO);
   EXPECT_EQ(image.readSector(0, 0, 0, 6, 1, out.data(), 256), 0);
   d88::SectorRecord records[16];
   const d88::TrackWalk walk = image.walkTrack(0, records, 16);
@@ -172,24 +173,29 @@ TEST(ByteSource, AFileThatShrinksWhileOpenFailsItsReads) {
   const auto file = d88::FileSource::open(path.c_str());
   ASSERT_NE(file, nullptr);
   Bytes out(20000);
-  bool failed = false;
-  EXPECT_EQ(file->readAt(5000, out.data(), 10000, &failed), 5000);
-  EXPECT_FALSE(failed) << "the end of the file as it was opened";
+  EXPECT_EQ(file->size(), 10000);
+  d88::ReadResult read = file->readAt(5000, out.data(), 10000);
+  EXPECT_EQ(read.count, 5000);
+  EXPECT_FALSE(read.failed()) << "the end of the file as it was opened";
   std::filesystem::resize_file(path, 6000);
-  EXPECT_EQ(file->readAt(0, out.data(), 5000, &failed), 5000);
-  EXPECT_FALSE(failed);
-  EXPECT_EQ(file->readAt(5000, out.data(), 2000, &failed), 1000);
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(file->failureCode(), d88::kErrorSourceShrank);
-  EXPECT_STREQ(d88::readErrorText(file->failureCode()),
-               "the file became shorter while it was read");
-  failed = false;
-  EXPECT_EQ(file->readAt(10000, out.data(), 100, &failed), 0);
-  EXPECT_FALSE(failed) << "past the size at open nothing was lost";
+  EXPECT_EQ(file->size(), 10000) << "the size it had at open";
+  read = file->readAt(0, out.data(), 5000);
+  EXPECT_EQ(read.count, 5000);
+  EXPECT_FALSE(read.failed());
+  read = file->readAt(5000, out.data(), 2000);
+  EXPECT_EQ(read.count, 1000);
+  EXPECT_TRUE(read.failed());
+  EXPECT_EQ(read.fault.offset, 6000);
+  EXPECT_EQ(read.fault.cause, d88::kErrorSourceShrank);
+  EXPECT_STREQ(d88::readErrorText(read.fault.cause), "the file became shorter while it was read");
+  read = file->readAt(10000, out.data(), 100);
+  EXPECT_EQ(read.count, 0);
+  EXPECT_FALSE(read.failed()) << "past the size at open nothing was lost";
   // Grown again: what is there is read.
   testing_support::writeBytes(path, Bytes(12000, 0x43));
-  EXPECT_EQ(file->readAt(5000, out.data(), 10000, &failed), 7000);
-  EXPECT_FALSE(failed);
+  read = file->readAt(5000, out.data(), 10000);
+  EXPECT_EQ(read.count, 7000);
+  EXPECT_FALSE(read.failed());
 }
 
 TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {
@@ -202,6 +208,59 @@ TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {
   EXPECT_FALSE(image.openSource(nullptr));
 }
 
+// The fault of a failed open is what the caller reports: it stays after the
+// close the open ends in.
+TEST(ByteSource, TheFaultOfAFailedOpenOutlivesTheClose) {
+  const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(1, 1)});
+  D88Image image;
+  EXPECT_FALSE(image.openSource(std::make_unique<FailingSource>(bytes, 100, 101, EACCES)));
+  EXPECT_TRUE(image.lastFault().failed);
+  EXPECT_EQ(image.lastFault().offset, 100);
+  EXPECT_EQ(image.lastFault().cause, EACCES);
+  image.close();
+  EXPECT_EQ(image.lastFault().offset, 100) << "a close changes no fault";
+  EXPECT_TRUE(image.openSource(std::make_unique<d88::OwnedMemorySource>(bytes)));
+  EXPECT_FALSE(image.lastFault().failed) << "an open starts with no fault";
+}
+
+// Every operation starts with no fault, also one refused before it reads.
+TEST(ByteSource, NoOperationReportsTheFaultOfTheOneBefore) {
+  const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(3, 1)});
+  const std::int64_t record5 = 688 + 5 * (16 + 256);
+  Bytes out(256);
+  d88::SectorRecord records[16];
+  struct Case {
+    const char* what;
+    bool (*refused)(D88Image& image, std::uint8_t* out, d88::SectorRecord* records);
+  };
+  const Case cases[] = {
+      {"a select of a disk past the last",
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord*) { return !image.selectDisk(1); }},
+      {"a lookup on a track outside the table",
+       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*) {
+         return image.lookUpSector(200, 0, 0, 1, 1, out, 256).end == WalkEnd::kTrackIndex;
+       }},
+      {"a walk of an absent track",
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord* records) {
+         return image.walkTrack(100, records, 16).end == WalkEnd::kTrackAbsent;
+       }},
+      {"a run of no bytes",
+       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*) {
+         return image.readSectorRun(0, 0, 0, 1, 1, out, 0).bytes == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    D88Image image;
+    ASSERT_TRUE(image.openSource(std::make_unique<FailingSource>(bytes, record5 + 8)));
+    ASSERT_TRUE(image.selectDisk(0));
+    ASSERT_EQ(image.walkTrack(0, records, 16).end, WalkEnd::kReadError);
+    ASSERT_TRUE(image.lastFault().failed);
+    EXPECT_TRUE(c.refused(image, out.data(), records));
+    EXPECT_FALSE(image.lastFault().failed);
+  }
+}
+
 TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   d88build::Disk disk = d88build::standardDisk(5, 4);
   disk.name = "MEMORY";
@@ -209,7 +268,7 @@ TEST(ByteSource, AnImageInMemoryReadsAsTheSameImageInAFile) {
   ScopedTempDir dir;
   testing_support::writeBytes(dir.file("image.d88"), bytes);
   D88Image fromFile, fromMemory;
-  ASSERT_TRUE(fromFile.open(dir.file("image.d88").c_str()));
+  ASSERT_TRUE(testing_support::openFile(fromFile, dir.file("image.d88").c_str()));
   ASSERT_TRUE(fromMemory.openSource(std::make_unique<MemorySource>(bytes.data(), bytes.size())));
   ASSERT_EQ(fromMemory.diskCount(), 2);
   ASSERT_EQ(fromFile.diskCount(), 2);
@@ -234,7 +293,7 @@ TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
     const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
     testing_support::writeBytes(dir.file("prefix"), prefix);
     D88Image fromFile, fromMemory;
-    ASSERT_TRUE(fromFile.open(dir.file("prefix").c_str()));
+    ASSERT_TRUE(testing_support::openFile(fromFile, dir.file("prefix").c_str()));
     ASSERT_TRUE(
         fromMemory.openSource(std::make_unique<MemorySource>(prefix.data(), prefix.size())));
     ASSERT_EQ(fromFile.diskCount(), fromMemory.diskCount());

@@ -33,7 +33,7 @@ class D88ImageTest : public ::testing::Test {
   // Writes the image and opens it with a fresh reader.
   void openImage(const Bytes& bytes) {
     testing_support::writeBytes(path(), bytes);
-    ASSERT_TRUE(image.open(path().c_str()));
+    ASSERT_TRUE(testing_support::openFile(image, path().c_str()));
   }
   void openDisks(const std::vector<Disk>& disks) { openImage(d88build::serialiseImage(disks)); }
   std::string path() const { return dir.file("image.d88"); }
@@ -93,7 +93,7 @@ TEST_F(D88ImageTest, OpenFailsOnPathsThatCannotBeRead) {
   for (const std::string& bad : {dir.file("missing.d88"), std::string(""), dir.path().string()}) {
     SCOPED_TRACE(bad);
     D88Image fresh;
-    EXPECT_FALSE(fresh.open(bad.c_str()));
+    EXPECT_FALSE(testing_support::openFile(fresh, bad.c_str()));
     EXPECT_EQ(fresh.diskCount(), 0);
     EXPECT_FALSE(fresh.selectDisk(0));
   }
@@ -223,14 +223,14 @@ TEST_F(D88ImageTest, CloseKeepsTheLastNameButReadsNothing) {
   disk.tracks[0] = {makeSector(0, 0, 1, 1, 256, 0x11)};
   openDisks({disk});
   ASSERT_TRUE(image.selectDisk(0));
-  EXPECT_TRUE(image.open(nullptr));
+  image.close();
   EXPECT_EQ(image.diskCount(), 0);
   EXPECT_EQ(image.currentDisk(), -1);
   EXPECT_EQ(image.mediaType(), -1);
   EXPECT_STREQ(image.diskName(), "KEPT");
   EXPECT_FALSE(image.selectDisk(0));
   EXPECT_EQ(read(0, 0, 0, 1, 1, 256), 0);
-  EXPECT_TRUE(image.open(nullptr));  // closing a closed reader
+  image.close();  // closing a closed reader
 }
 
 TEST_F(D88ImageTest, ReopenDropsTheEarlierSelection) {
@@ -240,20 +240,20 @@ TEST_F(D88ImageTest, ReopenDropsTheEarlierSelection) {
   ASSERT_TRUE(image.selectDisk(0));
   const std::string other = dir.file("other.d88");
   testing_support::writeBytes(other, d88build::serialiseImage({disk, disk}));
-  ASSERT_TRUE(image.open(other.c_str()));
+  ASSERT_TRUE(testing_support::openFile(image, other.c_str()));
   EXPECT_EQ(image.diskCount(), 2);
   EXPECT_EQ(image.currentDisk(), -1);
   EXPECT_EQ(read(0, 0, 0, 1, 1, 256), 0);  // no disk selected yet
   ASSERT_TRUE(image.selectDisk(1));
   EXPECT_EQ(read(0, 0, 0, 1, 1, 256), 256);
-  EXPECT_FALSE(image.open(dir.file("missing").c_str()));
+  EXPECT_FALSE(testing_support::openFile(image, dir.file("missing").c_str()));
   EXPECT_EQ(image.diskCount(), 0);
   EXPECT_FALSE(image.selectDisk(0));
   // A selection kept through a close is dropped by the next open too.
-  ASSERT_TRUE(image.open(other.c_str()));
+  ASSERT_TRUE(testing_support::openFile(image, other.c_str()));
   ASSERT_TRUE(image.selectDisk(0));
-  ASSERT_TRUE(image.open(nullptr));
-  ASSERT_TRUE(image.open(other.c_str()));
+  image.close();
+  ASSERT_TRUE(testing_support::openFile(image, other.c_str()));
   EXPECT_STREQ(image.diskName(), "");
   EXPECT_EQ(read(0, 0, 0, 1, 1, 256), 0);
 }
@@ -475,7 +475,7 @@ TEST_F(D88ImageTest, RealImagesOpenAsOneDisk) {
   for (const testing_support::RealImage& c : testing_support::kRealImages) {
     SCOPED_TRACE(c.file);
     D88Image real;
-    ASSERT_TRUE(real.open((fixtures / c.file).string().c_str()));
+    ASSERT_TRUE(testing_support::openFile(real, (fixtures / c.file).string().c_str()));
     EXPECT_EQ(real.diskCount(), 1);
     ASSERT_TRUE(real.selectDisk(0));
     EXPECT_STREQ(real.diskName(), c.name);
@@ -746,11 +746,12 @@ TEST_F(D88ImageTest, WalksEndAt65536Records) {
 class WatchedSource final : public d88::ByteSource {
  public:
   explicit WatchedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
     ++reads;
     furthestStart = std::max(furthestStart, offset);
-    return d88::MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count, failed);
+    return d88::MemorySource(bytes_.data(), bytes_.size()).readAt(offset, dest, count);
   }
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   int reads = 0;
   std::int64_t furthestStart = 0;
 
@@ -801,7 +802,7 @@ TEST_F(D88ImageTest, AccessorsAfterACloseAndARefusedSelect) {
   EXPECT_EQ(image.diskSize(), 688 + 16 + 256);
   EXPECT_EQ(image.trackOffset(3), 688);
   EXPECT_EQ(image.trackOffset(164), 0);
-  ASSERT_TRUE(image.open(nullptr));
+  image.close();
   EXPECT_EQ(image.diskSize(), 0) << "no disk is selected after a close";
   EXPECT_EQ(image.trackOffset(3), 0);
   EXPECT_STREQ(image.diskName(), "SIZED");

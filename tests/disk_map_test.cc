@@ -22,7 +22,7 @@ std::string describe(const Bytes& bytes) {
   const std::string path = dir.file("image.d88");
   testing_support::writeBytes(path, bytes);
   d88::D88Image image;
-  EXPECT_TRUE(image.open(path.c_str()));
+  EXPECT_TRUE(testing_support::openFile(image, path.c_str()));
   return web::describeImage(image, static_cast<std::int64_t>(bytes.size()));
 }
 

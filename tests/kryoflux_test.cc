@@ -218,8 +218,7 @@ TEST(KryoFluxSet, HostileSetsAreMalformedAndHostileMembersCostOnlyTheirTracks) {
   files.resize(3);
   flux::StreamSetSource source = setSource(files);
   Bytes whole(static_cast<std::size_t>(source.size()));
-  bool failed = false;
-  ASSERT_EQ(source.readAt(0, whole.data(), source.size(), &failed), source.size());
+  ASSERT_EQ(source.readAt(0, whole.data(), source.size()).count, source.size());
   const auto read = [](const Bytes& bytes) {
     d88::MemorySource memory(bytes.data(), bytes.size());
     return flux::readKryoFlux(memory);

@@ -117,10 +117,11 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
   }
 }
 
-TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForASignature) {
+TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAnotherFormat) {
   const Bytes td0 = d88build::teleDisk(d88build::td0TracksOf(setDisk(0, 1)), {});
   d88build::Disk other = setDisk(-1, 1);
   const Bytes d88 = d88build::serialiseImage({other});
+  const Bytes raw = d88build::rawImage(setDisk(0, 1));
   struct Case {
     const char* what;
     const Bytes* bytes;
@@ -128,6 +129,7 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
   };
   const Case cases[] = {
       {"a TeleDisk image", &td0, true},
+      {"a raw image", &raw, true},
       {"a D88 image of no disk of the set", &d88, false},
   };
   for (const Case& c : cases) {
@@ -142,7 +144,7 @@ TEST(OpenDumpTest, AFileThatCannotBeReadWholeIsReadAsD88AndTheFaultSaidOnlyForAS
     EXPECT_EQ(opening.readFault.failed, c.faultSaid);
     if (c.faultSaid) {
       EXPECT_EQ(opening.readFault.offset, failFrom);
-      EXPECT_EQ(opening.readFault.error, EIO);
+      EXPECT_EQ(opening.readFault.cause, EIO);
     }
   }
 }

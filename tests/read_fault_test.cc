@@ -151,7 +151,7 @@ TEST(ReadFaultTest, AnImageThatShrinksDuringTheCutIsAReadError) {
   testing_support::writeBytes((dir / "ADPCM").string(), older);
 
   d88::D88Image image;
-  ASSERT_TRUE(image.open(path.c_str()));
+  ASSERT_TRUE(testing_support::openFile(image, path.c_str()));
   // Cut inside ADPCM's run, on track 38 of disk A.
   const std::int64_t cutAt = standardRecordOffset(0, 38, 5) + 100;
   fs::resize_file(path, static_cast<std::uintmax_t>(cutAt));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -19,17 +20,15 @@ class RecordingSource final : public d88::ByteSource {
   explicit RecordingSource(std::int64_t size, std::int64_t failFrom = -1)
       : size_(size), failFrom_(failFrom) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override {
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
     reads.push_back({offset, count});
-    if (failFrom_ >= 0 && offset + count > failFrom_) {
-      *failed = true;
-      return 0;
-    }
+    if (failFrom_ >= 0 && offset + count > failFrom_) return d88::failedRead(offset, 0, EIO);
     const std::int64_t got = std::max<std::int64_t>(0, std::min(count, size_ - offset));
     auto* out = static_cast<std::uint8_t*>(dest);
     for (std::int64_t i = 0; i < got; ++i) out[i] = byteAt(offset + i);
-    return got;
+    return d88::ReadResult{got, d88::ReadFault()};
   }
+  std::int64_t size() const override { return size_; }
   static std::uint8_t byteAt(std::int64_t pos) { return static_cast<std::uint8_t>(pos * 3 + 1); }
 
   std::vector<Read> reads;

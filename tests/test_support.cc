@@ -38,20 +38,23 @@ std::int64_t standardRecordOffset(int disk, int track, int r, int trackCount) {
   return disk * (kHeader + trackCount * kTrack) + kHeader + track * kTrack + (r - 1) * kRecord;
 }
 
-std::int64_t FailingSource::readAt(std::int64_t offset, void* dest, std::int64_t count,
-                                   bool* failed) {
-  if (offset < 0 || count <= 0) return 0;
+d88::ReadResult FailingSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
+  if (offset < 0 || count <= 0) return d88::ReadResult();
   const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
   std::int64_t end = std::min(offset + count, size);
   // Only bytes the image holds can fail.
-  if (end > failFrom_ && offset < failTo_ && offset < size) {
+  const bool fails = end > failFrom_ && offset < failTo_ && offset < size;
+  if (fails) {
     end = std::max(offset, failFrom_);
-    *failed = true;
     ++failures_;
   }
-  if (end <= offset) return 0;
-  std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(end - offset));
-  return end - offset;
+  const std::int64_t got = std::max<std::int64_t>(0, end - offset);
+  if (got > 0) std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(got));
+  return fails ? d88::failedRead(offset, got, error_) : d88::ReadResult{got, d88::ReadFault()};
+}
+
+bool openFile(d88::D88Image& image, const char* path) {
+  return image.openSource(d88::FileSource::open(path));
 }
 
 // The second holds 18 name characters with no NUL in the first 17 bytes.

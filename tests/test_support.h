@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "d88/d88_image.h"
 #include "testimages/d88_builder.h"
 
 namespace testing_support {
@@ -38,8 +39,8 @@ class FailingSource final : public d88::ByteSource {
                 std::int64_t failTo = std::numeric_limits<std::int64_t>::max(), int error = EIO)
       : bytes_(std::move(bytes)), failFrom_(failFrom), failTo_(failTo), error_(error) {}
 
-  std::int64_t readAt(std::int64_t offset, void* dest, std::int64_t count, bool* failed) override;
-  int failureCode() const override { return error_; }
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
   // The reads that failed.
   int failures() const { return failures_; }
@@ -51,6 +52,10 @@ class FailingSource final : public d88::ByteSource {
   int error_;
   int failures_ = 0;
 };
+
+// Opens the file at `path` in `image`, as the programs do: false when it cannot
+// be opened or read (D88Image::openSource).
+bool openFile(d88::D88Image& image, const char* path);
 
 // The real images in the fixtures folder, and the disk name each one holds.
 struct RealImage {

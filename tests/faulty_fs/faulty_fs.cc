@@ -1,6 +1,9 @@
 // A read-only FUSE view of a folder in which reads of one file that touch a
 // chosen range of bytes fail with EIO, as a failing disk's would:
-//   faulty_fs FOLDER MOUNTPOINT FILE FROM TO
+//   faulty_fs FOLDER MOUNTPOINT FILE FROM TO [shrunk]
+// With "shrunk", such a read delivers the bytes before FROM and ends there, as
+// a file cut short at FROM after it was opened would, though its size is still
+// that of the whole file.
 // Runs in the foreground until the mount point is unmounted. Reads bypass the
 // page cache, so that each read the programs make reaches it as they made it.
 #define FUSE_USE_VERSION 31
@@ -23,6 +26,7 @@ std::string folder;
 std::string faultyFile;  // as FUSE names it: "/FILE"
 long long failFrom = 0;
 long long failTo = 0;
+bool shrunk = false;
 
 std::string backing(const char* path) { return folder + path; }
 
@@ -52,7 +56,8 @@ int openFile(const char* path, fuse_file_info* file) {
 
 int readFile(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
   if (faultyFile == path && offset < failTo && offset + static_cast<off_t>(size) > failFrom) {
-    return -EIO;
+    if (!shrunk) return -EIO;
+    size = offset < failFrom ? static_cast<size_t>(failFrom - offset) : 0;
   }
   const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
   return got < 0 ? -errno : static_cast<int>(got);
@@ -66,10 +71,11 @@ int releaseFile(const char*, fuse_file_info* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s FOLDER MOUNTPOINT FILE FROM TO\n", argv[0]);
+  if (argc != 6 && !(argc == 7 && std::strcmp(argv[6], "shrunk") == 0)) {
+    std::fprintf(stderr, "usage: %s FOLDER MOUNTPOINT FILE FROM TO [shrunk]\n", argv[0]);
     return 2;
   }
+  shrunk = argc == 7;
   // The file system may run from another folder than the one it started in.
   char* absolute = realpath(argv[1], nullptr);
   if (absolute == nullptr) {
