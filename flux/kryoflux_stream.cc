@@ -138,6 +138,8 @@ double clockIn(const std::string& textIn, const char* key) {
   return 0;
 }
 
+unsigned long long wide(std::size_t value) { return value; }
+
 // A fault that spoils no flux read: the revolutions stand.
 void note(Parse* parse, std::string what) {
   parse->faults.emplace_back(std::move(what), Span{parse->position, parse->position});
@@ -148,7 +150,7 @@ void note(Parse* parse, std::string what) {
 std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t at, Parse* parse,
                           StreamTrack* track, bool* ended) {
   if (size - at < 4) {
-    note(parse, format("the file ends inside an out-of-band block at byte %zu", at));
+    note(parse, format("the file ends inside an out-of-band block at byte %llu", wide(at)));
     return size;
   }
   const std::uint8_t type = b[at + 1];
@@ -158,8 +160,8 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
     return size;
   }
   if (size - at - 4 < length) {
-    note(parse,
-         format("out-of-band block of type %d at byte %zu runs past the file's end", type, at));
+    note(parse, format("out-of-band block of type %d at byte %llu runs past the file's end", type,
+                       wide(at)));
     return size;
   }
   const std::uint8_t* body = b + at + 4;
@@ -184,8 +186,9 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
                             : type == kTypeStreamEnd  ? 8
                                                       : 0;
   if (length < least) {
-    note(parse, format("out-of-band block of type %d at byte %zu holds %zu bytes, fewer than %zu",
-                       type, at, length, least));
+    note(parse,
+         format("out-of-band block of type %d at byte %llu holds %llu bytes, fewer than %llu", type,
+                wide(at), wide(length), wide(least)));
     return at + 4 + length;
   }
   switch (type) {
@@ -287,7 +290,7 @@ StreamTrack readKryoFluxStream(const std::uint8_t* bytes, std::size_t size) {
     } else if (at < size && bytes[at] == kOutOfBand) {
       at = readOutOfBand(bytes, size, at, &parse, &track, &ended);
     } else if (at < size) {
-      note(&parse, format("the file ends inside a flux block at byte %zu", at));
+      note(&parse, format("the file ends inside a flux block at byte %llu", wide(at)));
       break;
     }
   }

@@ -245,7 +245,7 @@ TEST(KryoFluxSet, HostileSetsAreMalformedAndHostileMembersCostOnlyTheirTracks) {
 }
 
 // The files d88cut cuts from an image in a fresh folder, by name.
-std::vector<std::pair<std::string, Bytes>> cutFiles(const std::string& folder,
+std::vector<std::pair<std::string, Bytes>> cutFiles(const std::filesystem::path& folder,
                                                     const std::vector<std::string>& args,
                                                     std::string* out) {
   const testing_support::RunResult run = testing_support::runProgram(D88CUT_PATH, args, folder);
@@ -255,7 +255,7 @@ std::vector<std::pair<std::string, Bytes>> cutFiles(const std::string& folder,
   for (const std::string& name : testing_support::listDir(folder)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".raw") == 0) continue;
     if (name == "image.d88" || name == "streams") continue;
-    files.emplace_back(name, testing_support::readFile(folder + "/" + name));
+    files.emplace_back(name, testing_support::readFile((folder / name).string()));
   }
   return files;
 }
@@ -316,7 +316,9 @@ TEST(KryoFluxPrograms, D88infoNamesTheSetByItsFolderAndSaysItsFaults) {
            "after 1 bad read\n",
            "\n    tracks 0..8, 10..49, 52..79: every sector read right at once (16 each)\n",
        }) {
-    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out.substr(0, 1500);
+    EXPECT_NE(run.out.find(testing_support::console(line)), std::string::npos)
+        << line << "\n"
+        << run.out.substr(0, 1500);
   }
   // A folder without stream files is still no image.
   std::filesystem::create_directory(dir.file("empty"));
