@@ -16,6 +16,10 @@ namespace flux {
 
 namespace {
 
+// Far more than a stream of many revolutions takes (the decoder's bound of
+// transitions at three bytes each): a larger file is skipped.
+constexpr std::int64_t kMaxStreamBytes = std::int64_t{32} << 20;
+
 struct Entry {
   std::int32_t physicalTrack = 0;
   std::int64_t offset = 0;
@@ -73,7 +77,8 @@ Capture readKryoFlux(d88::ByteSource& source) {
     const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
       return e.physicalTrack == 2 * entry[0] + entry[1];
     });
-    if (entry[0] > 99 || entry[1] > 1 || seen || size > static_cast<std::uint64_t>(fileSize - at)) {
+    if (entry[0] > 99 || entry[1] > 1 || seen || fileSize < at ||
+        size > static_cast<std::uint64_t>(fileSize - at)) {
       capture.status = CaptureStatus::kMalformed;
       return capture;
     }
@@ -90,6 +95,10 @@ Capture readKryoFlux(d88::ByteSource& source) {
   std::int32_t cellTracks = 0, revolutionsTimed = 0;
   bool clockSet = false;
   for (const Entry& entry : entries) {
+    if (entry.size > kMaxStreamBytes) {
+      ++report.skippedTracks;
+      continue;
+    }
     if (!readExactly(source, entry.offset, entry.size, &bytes, &failed)) break;
     StreamTrack track = readKryoFluxStream(bytes.data(), bytes.size());
     if (!clockSet || (track.sampleClockGiven && !report.sampleClockGiven)) {

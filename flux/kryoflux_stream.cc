@@ -19,6 +19,9 @@ using text::format;
 // read no further.
 constexpr std::size_t kMaxTransitions = std::size_t{1} << 23;
 
+// Faults said of one stream; the rest are counted.
+constexpr std::size_t kMaxFaultsSaid = 16;
+
 constexpr std::uint8_t kOutOfBand = 0x0D;
 constexpr std::uint8_t kTypeStreamInfo = 1;
 constexpr std::uint8_t kTypeIndex = 2;
@@ -306,19 +309,31 @@ StreamTrack readKryoFluxStream(const std::uint8_t* bytes, std::size_t size) {
   }
   track.revolutions = static_cast<std::int32_t>(index.size() - 1);
   track.revolutionBad.assign(index.size() - 1, false);
+  std::size_t unsaid = 0;
+  const auto say = [&](StreamTrack::Fault&& fault) {
+    if (track.faults.size() < kMaxFaultsSaid) {
+      track.faults.push_back(std::move(fault));
+    } else {
+      ++unsaid;
+    }
+  };
   for (auto& [what, span] : parse.faults) {
     StreamTrack::Fault found{std::move(what), {}};
     const std::uint64_t from = timeBefore(parse, transitionAt(parse, span.from));
     const std::uint64_t to = timeBefore(parse, transitionAt(parse, span.to));
-    for (std::size_t r = 0; r + 1 < index.size(); ++r) {
-      if (from < index[r + 1] && to > index[r] && span.to > span.from) {
-        track.revolutionBad[r] = true;
-        found.revolutions.push_back(static_cast<std::int32_t>(r));
-      }
+    // The revolutions the span overlaps, from the one it starts in.
+    std::size_t r = static_cast<std::size_t>(std::upper_bound(index.begin(), index.end(), from) -
+                                             index.begin());
+    r = r == 0 ? 0 : r - 1;
+    for (; span.to > span.from && r + 1 < index.size() && index[r] < to; ++r) {
+      if (from >= index[r + 1]) continue;
+      track.revolutionBad[r] = true;
+      found.revolutions.push_back(static_cast<std::int32_t>(r));
     }
-    track.faults.push_back(std::move(found));
+    say(std::move(found));
   }
-  for (std::string& what : indexFaults) track.faults.push_back({std::move(what), {}});
+  for (std::string& what : indexFaults) say({std::move(what), {}});
+  if (unsaid > 0) track.faults.push_back({format("%llu faults more", wide(unsaid)), {}});
 
   // The stream from the first index to the last, the transition across the
   // first one counted from it.

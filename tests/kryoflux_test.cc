@@ -133,6 +133,25 @@ TEST(KryoFluxStream, HostileStreamsAreSaidAndReadNoFurther) {
   }
 }
 
+TEST(KryoFluxStream, ManyFaultsAreSaidSixteenAtMostAndCostTimeLinearInTheStream) {
+  // 20,000 revolutions, each with a StreamInfo that disagrees by one more.
+  Bytes stream;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    const Bytes block = join({Bytes{0x40, 0x40}, outOfBand(2, le32s({2 * i + 2, 0, 0})),
+                              outOfBand(1, le32s({3 * i + 3, 0}))});
+    stream.insert(stream.end(), block.begin(), block.end());
+  }
+  const flux::StreamTrack track = flux::readKryoFluxStream(stream.data(), stream.size());
+  ASSERT_EQ(track.faults.size(), 17u);
+  EXPECT_EQ(track.faults[0].what,
+            "StreamInfo gives stream position 3 where the stream read "
+            "reaches 2");
+  EXPECT_EQ(track.faults[16].what, "19985 faults more");
+  EXPECT_GT(track.revolutions, 10000);
+  EXPECT_TRUE(std::all_of(track.revolutionBad.begin(), track.revolutionBad.end(),
+                          [](bool bad) { return bad; }));
+}
+
 TEST(KryoFluxStream, APositionThatDisagreesDropsTheRevolutionsSinceTheLastOneThatAgreed) {
   // Three revolutions; the StreamInfo in the second says one more byte than
   // was read.
