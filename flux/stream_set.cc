@@ -135,12 +135,17 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return a.prefix != b.prefix       ? a.prefix < b.prefix
            : a.cylinder != b.cylinder ? a.cylinder < b.cylinder
-                                      : a.head < b.head;
+           : a.head != b.head         ? a.head < b.head
+                                      : a.path < b.path;
   });
   if (!prefixKnown) prefix = found.front().prefix;
   std::vector<StreamFile> files;
   for (const Found& entry : found) {
-    if (entry.prefix != prefix) continue;
+    // Of names that differ in case alone, the first.
+    if (entry.prefix != prefix || (!files.empty() && files.back().cylinder == entry.cylinder &&
+                                   files.back().head == entry.head)) {
+      continue;
+    }
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(entry.path.string().c_str());
     std::error_code sizeError;
     const std::uintmax_t size = fs::file_size(entry.path, sizeError);

@@ -344,6 +344,23 @@ TEST(KryoFluxPrograms, D88infoNamesTheSetByItsFolderAndSaysItsFaults) {
   EXPECT_NE(testing_support::runProgram(D88INFO_PATH, {"empty"}, dir.path()).status, 0);
 }
 
+TEST(KryoFluxPrograms, ANameDifferingInCaseAloneIsReadOnceAndOtherPrefixesNotAtAll) {
+  std::vector<NamedFile> files = demoSet(3, {}, 2);
+  files.resize(4);
+  files.push_back(NamedFile{"track01.0.RAW", files[2].bytes});
+  files.push_back(NamedFile{"other00.0.raw", files[0].bytes});
+  ScopedTempDir dir;
+  for (const NamedFile& file : files) testing_support::writeBytes(dir.file(file.name), file.bytes);
+  const testing_support::RunResult run =
+      testing_support::runProgram(D88INFO_PATH, {"track01.1.raw"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  capture: KryoFlux stream files, 2 revolutions a track, 4 tracks with "
+                         "flux;"),
+            std::string::npos)
+      << run.out.substr(0, 600);
+  EXPECT_NE(run.out.find("; no track missing" + testing_support::console("\n")), std::string::npos);
+}
+
 TEST(KryoFluxPrograms, AFileNamedAsAStreamButNotOneIsReadAsItStands) {
   ScopedTempDir dir;
   testing_support::writeBytes(dir.file("image00.0.raw"),
