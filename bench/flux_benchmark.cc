@@ -1,6 +1,8 @@
-// The flux decoder and the SCP reader on captures of a disk in the set's
-// layout: transitions decoded a second, and a whole three-revolution capture of
-// 80 tracks (about 18 MB) read from memory and from a file.
+// The flux decoder and the SCP and KryoFlux readers on captures of a disk in
+// the set's layout: transitions decoded a second, a whole three-revolution
+// capture of 80 tracks (about 18 MB) read from memory and from a file, and a
+// five-revolution stream set of the 80 tracks (about 15 MB) from memory and
+// from its files.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,9 +13,12 @@
 
 #include "d88/byte_source.h"
 #include "flux/capture_reader.h"
+#include "flux/kryoflux_stream.h"
 #include "flux/mfm_decoder.h"
+#include "flux/stream_set.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
+#include "testimages/stream_writer.h"
 
 namespace {
 
@@ -85,6 +90,69 @@ void BM_ReadScpFromFile(benchmark::State& state) {
   reportDisk(state, bytes);
 }
 BENCHMARK(BM_ReadScpFromFile)->Unit(benchmark::kMillisecond);
+
+const std::vector<fluxbuild::NamedFile>& benchStreams() {
+  static const std::vector<fluxbuild::NamedFile> files = [] {
+    fluxbuild::FluxOptions options;
+    options.revolutions = 5;
+    return fluxbuild::writeStreamSet(benchDisk(), options);
+  }();
+  return files;
+}
+
+// The transitions the decoder is given, from the first index to the last, and
+// the files' bytes.
+void reportStreams(benchmark::State& state) {
+  std::int64_t transitions = 0, bytes = 0;
+  for (const fluxbuild::NamedFile& file : benchStreams()) {
+    transitions += static_cast<std::int64_t>(
+        flux::readKryoFluxStream(file.bytes.data(), file.bytes.size()).flux.intervals.size());
+    bytes += static_cast<std::int64_t>(file.bytes.size());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["transitions/s"] = benchmark::Counter(
+      static_cast<double>(transitions), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReadKryoFluxSetFromMemory(benchmark::State& state) {
+  std::vector<flux::StreamFile> files;
+  for (const fluxbuild::NamedFile& file : benchStreams()) {
+    flux::StreamFile member;
+    std::string prefix;
+    flux::parseStreamFileName(file.name, &prefix, &member.cylinder, &member.head);
+    member.source = std::make_unique<d88::MemorySource>(file.bytes.data(), file.bytes.size());
+    member.size = static_cast<std::int64_t>(file.bytes.size());
+    files.push_back(std::move(member));
+  }
+  flux::StreamSetSource set(std::move(files));
+  for (auto _ : state) {
+    const flux::Capture capture = flux::readKryoFlux(set);
+    if (capture.report.tracks.size() != 80) state.SkipWithError("tracks missing");
+    benchmark::DoNotOptimize(capture.disk.tracks);
+  }
+  reportStreams(state);
+}
+BENCHMARK(BM_ReadKryoFluxSetFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_ReadKryoFluxSetFromFiles(benchmark::State& state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "d88cut-flux-benchmark-streams";
+  std::filesystem::create_directories(dir);
+  for (const fluxbuild::NamedFile& file : benchStreams()) {
+    if (!d88build::writeFile((dir / file.name).string(), file.bytes)) std::abort();
+  }
+  const std::string first = (dir / benchStreams().front().name).string();
+  for (auto _ : state) {
+    std::unique_ptr<flux::StreamSetSource> set = flux::openStreamSet(first.c_str());
+    if (set == nullptr) std::abort();
+    const flux::Capture capture = flux::readKryoFlux(*set);
+    if (capture.report.tracks.size() != 80) state.SkipWithError("tracks missing");
+    benchmark::DoNotOptimize(capture.disk.tracks);
+  }
+  std::filesystem::remove_all(dir);
+  reportStreams(state);
+}
+BENCHMARK(BM_ReadKryoFluxSetFromFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "cli/standard_output.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "output/output_file.h"
 
@@ -110,7 +111,7 @@ int cutImage(d88::D88Image& image, const char* path) {
   output::ProtectedFile keep =
       file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
   diskset::DumpOpening opening;
-  if (!diskset::openDump(image, std::move(file), &opening)) {
+  if (!diskset::openDump(image, diskset::dumpSource(path, std::move(file)), &opening)) {
     cli::flushStandardOutput();
     cli::writeShiftJis(stderr, kOpenFailedMessage);
     return 1;

@@ -12,6 +12,7 @@
 #include "d88/file_identity.h"
 #include "d88merge/merge_report.h"
 #include "diskset/catalogue.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "output/output_file.h"
@@ -107,7 +108,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     keep.add(output::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, std::move(file), &opening, &budget)) {
+    if (!diskset::openDump(*image, diskset::dumpSource(path.c_str(), std::move(file)), &opening,
+                           &budget)) {
       fail("cannot open " + printableName(path) + ": cannot read " + faultText(image->lastFault()));
       return 1;
     }

@@ -9,6 +9,7 @@
 #include "diskset/disk_plan.h"
 #include "flux/capture_reader.h"
 #include "flux/dump_conversion.h"
+#include "flux/stream_set.h"
 #include "formats/imagedisk.h"
 #include "formats/raw_image.h"
 #include "formats/teledisk.h"
@@ -62,6 +63,7 @@ const DumpFormat kDumpFormats[] = {
     {formats::kImageDiskName,    bySource<formats::bidImageDisk>,       formats::readImageDisk},
     {flux::kScpName,             bySignature<flux::startsAsScp>,        flux::convertScp},
     {flux::kHfeName,             bySignature<flux::startsAsHfe>,        flux::convertHfe},
+    {flux::kKryoFluxName,        bySignature<flux::startsAsStreamSet>,  flux::convertKryoFlux},
     {formats::kTeleDiskName,     bySource<formats::bidTeleDisk>,        formats::readTeleDisk},
     {formats::kRawImageName,     bySource<formats::bidRawImage>,        formats::readRawImage},
 };

@@ -1,5 +1,5 @@
-// Flux captures read into a D88 disk: SuperCard Pro (.scp) flux and HxC (.hfe)
-// bitcell images, decoded as double-density MFM.
+// Flux captures read into a D88 disk: SuperCard Pro (.scp) flux, HxC (.hfe)
+// bitcell images and KryoFlux stream sets, decoded as double-density MFM.
 #ifndef FLUX_CAPTURE_READER_H_
 #define FLUX_CAPTURE_READER_H_
 
@@ -34,6 +34,8 @@ bool startsAsHfe(const std::uint8_t* bytes, std::size_t size);
 // at a time, besides the disk being built. Time is linear in the file's size.
 Capture readScp(d88::ByteSource& source);
 Capture readHfe(d88::ByteSource& source);
+// A KryoFlux stream set laid out as flux/stream_set.h says.
+Capture readKryoFlux(d88::ByteSource& source);
 
 }  // namespace flux
 

@@ -9,7 +9,7 @@
 
 namespace flux {
 
-enum class CaptureFormat { kSuperCardPro, kHxc };
+enum class CaptureFormat { kSuperCardPro, kHxc, kKryoFlux };
 
 enum class TrackDensity { kUnknown, k48Tpi, k96Tpi };
 
@@ -56,12 +56,21 @@ struct CaptureFooter {
   std::int64_t created = 0, modified = 0;
 };
 
+// Something a KryoFlux stream file said or showed that does not fit the bytes
+// read: the revolutions it touches are not used.
+struct StreamFault {
+  std::int32_t physicalTrack = 0;  // 2 x cylinder + head
+  std::string what;
+  std::vector<std::int32_t> revolutionsDropped;  // from 1
+};
+
 struct CaptureReport {
   CaptureFormat format = CaptureFormat::kSuperCardPro;
   // As the header stores it, or the footer's format revision when the header
   // says 0 (as some writers do) and the footer gives it.
   std::int32_t version = 0;
   bool versionFromFooter = false;
+  bool hfeVersion3 = false;  // HxC images: with opcodes in the track data
   std::int32_t revolutions = 0;
   std::int32_t physicalTracks = 0;  // tracks of the capture holding flux
   // The drive's speed and the cell time found in the flux: the median of the
@@ -85,6 +94,15 @@ struct CaptureReport {
   std::int32_t sectorsLeftOut = 0;
   std::vector<TrackReport> tracks;  // in track order, only tracks with sectors
   CaptureFooter footer;             // SuperCard Pro only
+  // KryoFlux stream sets: the fewest revolutions of a track (revolutions holds
+  // the most), the sample clock and where it came from, the tracks whose
+  // stream ended well, the tracks the set's names leave out, and the faults.
+  std::int32_t fewestRevolutions = 0;
+  double sampleClockHz = 0;
+  bool sampleClockGiven = false;
+  std::int32_t streamsEndedWell = 0;
+  std::vector<std::int32_t> missingTracks;
+  std::vector<StreamFault> streamFaults;
 };
 
 }  // namespace flux

@@ -76,11 +76,48 @@ std::string footerLine(const CaptureFooter& footer) {
   return line;
 }
 
+std::string streamSetLine(const CaptureReport& report) {
+  std::string line = "capture: KryoFlux stream files, ";
+  line += report.fewestRevolutions == report.revolutions
+              ? plural(report.revolutions, "revolution")
+              : format("%d..%d revolutions", static_cast<int>(report.fewestRevolutions),
+                       static_cast<int>(report.revolutions));
+  line += format(" a track, %s with flux", plural(report.physicalTracks, "track").c_str());
+  line += format("; the drive at %.1f rpm; a sample clock of %.1f Hz (%s)", report.rpm,
+                 report.sampleClockHz, report.sampleClockGiven ? "from KFInfo" : "the default");
+  line += format("; cells of %.0f ns", report.cellNs);
+  const std::int32_t endedBadly = report.physicalTracks - report.streamsEndedWell;
+  line += format("; %d stream%s ended well", static_cast<int>(report.streamsEndedWell),
+                 report.streamsEndedWell == 1 ? "" : "s");
+  if (endedBadly > 0) line += format(", %d not", static_cast<int>(endedBadly));
+  line += report.missingTracks.empty()
+              ? "; no track missing"
+              : format("; %s missing: %s", report.missingTracks.size() == 1 ? "track" : "tracks",
+                       text::numberRanges(report.missingTracks).c_str());
+  return line;
+}
+
+std::string faultLine(const StreamFault& fault) {
+  std::string line =
+      format("  stream of capture track %d (cylinder %d head %d): %s",
+             static_cast<int>(fault.physicalTrack), static_cast<int>(fault.physicalTrack / 2),
+             static_cast<int>(fault.physicalTrack % 2), fault.what.c_str());
+  if (!fault.revolutionsDropped.empty()) {
+    line += format("; %s %s not used",
+                   fault.revolutionsDropped.size() == 1 ? "revolution" : "revolutions",
+                   text::numberRanges(fault.revolutionsDropped).c_str());
+  }
+  return line;
+}
+
 std::string captureLine(const CaptureReport& report) {
+  if (report.format == CaptureFormat::kKryoFlux) return streamSetLine(report);
   const bool scp = report.format == CaptureFormat::kSuperCardPro;
   std::string line =
       scp ? format("capture: SuperCard Pro flux, version %s%s", versionText(report.version).c_str(),
                    report.versionFromFooter ? " (from its footer)" : "")
+      : report.hfeVersion3
+          ? format("capture: HxC bitcell image, version 3, revision %d", report.version)
           : format("capture: HxC bitcell image, revision %d", report.version);
   line += format(", %s a track, %s with flux", plural(report.revolutions, "revolution").c_str(),
                  plural(report.physicalTracks, "track").c_str());
@@ -103,6 +140,7 @@ std::vector<std::string> describeCapture(const CaptureReport& report) {
   std::vector<std::string> lines = {captureLine(report)};
   const std::string footer = footerLine(report.footer);
   if (!footer.empty()) lines.push_back(footer);
+  for (const StreamFault& fault : report.streamFaults) lines.push_back(faultLine(fault));
   std::int64_t sectors = 0, good = 0, recovered = 0, unrecovered = 0;
   for (const TrackReport& track : report.tracks) {
     sectors += track.sectors;

@@ -11,16 +11,15 @@ namespace flux {
 
 const char kScpName[] = "SuperCard Pro flux capture";
 const char kHfeName[] = "HxC bitcell image";
+const char kKryoFluxName[] = "KryoFlux stream files";
 
 namespace {
 
-const char* whyNotRead(CaptureStatus status, CaptureFormat format) {
+const char* whyNotRead(CaptureStatus status) {
   switch (status) {
     case CaptureStatus::kDecoded: return "";
     case CaptureStatus::kNotCapture: return "the file does not start as a capture does";
-    case CaptureStatus::kUnsupported:
-      return format == CaptureFormat::kHxc ? "HxC images of version 3 are not read"
-                                           : "flux values of that width are not read";
+    case CaptureStatus::kUnsupported: return "flux values of that width are not read";
     case CaptureStatus::kMalformed: return "the header or the track table does not fit the file";
     case CaptureStatus::kReadFailed: return "the file cannot be read";
   }
@@ -33,7 +32,7 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
   d88::ConvertedDump dump;
   dump.format = name;
   dump.capture = true;
-  dump.stopped = whyNotRead(capture.status, capture.report.format);
+  dump.stopped = whyNotRead(capture.status);
   d88::DumpFindings& found = dump.found;
   found.tracks = static_cast<std::int32_t>(capture.report.tracks.size());
   for (const auto& track : capture.disk.tracks) {
@@ -60,6 +59,10 @@ d88::ConvertedDump convertScp(d88::ByteSource& source) {
 
 d88::ConvertedDump convertHfe(d88::ByteSource& source) {
   return convert(readHfe, kHfeName, source);
+}
+
+d88::ConvertedDump convertKryoFlux(d88::ByteSource& source) {
+  return convert(readKryoFlux, kKryoFluxName, source);
 }
 
 }  // namespace flux

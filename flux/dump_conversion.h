@@ -13,12 +13,14 @@ namespace flux {
 
 extern const char kScpName[];
 extern const char kHfeName[];
+extern const char kKryoFluxName[];
 
 // The capture's disk as one D88 disk, read track by track through `source`;
 // the findings count the disk's tracks, sectors, deleted marks and sectors
 // without a good copy, and hold the capture's lines of text (describeCapture).
 d88::ConvertedDump convertScp(d88::ByteSource& source);
 d88::ConvertedDump convertHfe(d88::ByteSource& source);
+d88::ConvertedDump convertKryoFlux(d88::ByteSource& source);
 
 }  // namespace flux
 

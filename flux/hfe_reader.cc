@@ -1,4 +1,4 @@
-// HxC bitcell images, version 1.
+// HxC bitcell images, versions 1 and 3.
 //
 //   0x00  "HXCPICFE"                    0x08  revision
 //   0x09  tracks                        0x0A  sides
@@ -10,7 +10,16 @@
 // bytes, both sides together. A track's data are 512-byte blocks, each the next
 // 256 bytes of side 0 then of side 1; each byte holds eight cells, the least
 // significant bit first, a 1 for a flux transition.
+//
+// Version 3 ("HXCHFEV3") lays out the same, and its track data hold opcodes:
+// bytes that read, their bits taken in that order, as 0xF0 + n, which MFM cells
+// never do (four transitions in a row). 0xF0 NOP (nothing), 0xF1 SETINDEX (the
+// index pulse falls here), 0xF2 SETBITRATE (the next byte, as read, is the cell
+// time in ticks of 36 MHz), 0xF3 SKIPBITS (the next byte is a count of bits,
+// the first bits of the byte after it, which are not cells), 0xF4 RAND (eight
+// cells that read at random: weak bits).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -31,6 +40,26 @@ constexpr std::int64_t kHeaderSize = 0x14;
 // Cells become intervals of this many ticks, so that the decoder's histogram
 // sees the cell's multiples apart.
 constexpr std::uint32_t kTicksPerCell = 16;
+// Version 3's bit-rate opcode counts in ticks of this clock.
+constexpr double kOpcodeClockHz = 36e6;
+
+constexpr std::uint8_t kOpcodeMask = 0xF0;
+constexpr std::uint8_t kNop = 0x0, kSetIndex = 0x1, kSetBitRate = 0x2, kSkipBits = 0x3, kRand = 0x4;
+
+// A byte of track data as read: its bits in the order the drive takes them.
+std::uint8_t asRead(std::uint8_t byte) {
+  byte = static_cast<std::uint8_t>((byte & 0xF0) >> 4 | (byte & 0x0F) << 4);
+  byte = static_cast<std::uint8_t>((byte & 0xCC) >> 2 | (byte & 0x33) << 2);
+  return static_cast<std::uint8_t>((byte & 0xAA) >> 1 | (byte & 0x55) << 1);
+}
+
+// One side of a version 3 track as cells and each cell's time in ticks of
+// the opcode clock, and the cell of its index pulse.
+struct SideCells {
+  std::vector<std::uint8_t> cells;
+  std::vector<std::uint16_t> ticks;
+  std::size_t indexCell = 0;
+};
 
 // One side's cells as intervals, twice over, so that a sector across the
 // track's start is read too: the second pass stands as a second revolution.
@@ -52,6 +81,72 @@ FLUX_NO_COVERAGE void sideFlux(const std::vector<std::uint8_t>& blocks, std::int
     }
   }
   const std::uint64_t length = static_cast<std::uint64_t>(sideBytes) * 8 * kTicksPerCell;
+  flux->indexTimes = {0, length, 2 * length};
+}
+
+FLUX_NO_COVERAGE SideCells sideCellsV3(const std::vector<std::uint8_t>& blocks,
+                                       std::int64_t sideBytes, std::int32_t side,
+                                       std::uint16_t cellTicks) {
+  SideCells out;
+  const auto byteAt = [&](std::int64_t i) {
+    return blocks[static_cast<std::size_t>(i / kHalfBlock * kBlockSize + side * kHalfBlock +
+                                           i % kHalfBlock)];
+  };
+  std::uint32_t noise = 0x2545F491u;
+  const auto put = [&](std::uint8_t stored, int from) {
+    for (int bit = from; bit < 8; ++bit) {
+      out.cells.push_back(static_cast<std::uint8_t>(stored >> bit & 1));
+      out.ticks.push_back(cellTicks);
+    }
+  };
+  for (std::int64_t i = 0; i < sideBytes; ++i) {
+    const std::uint8_t stored = byteAt(i);
+    const std::uint8_t read = asRead(stored);
+    if ((read & kOpcodeMask) != kOpcodeMask) {
+      put(stored, 0);
+      continue;
+    }
+    switch (read & 0x0F) {
+      case kNop: break;
+      case kSetIndex: out.indexCell = out.cells.size(); break;
+      case kSetBitRate:
+        if (i + 1 < sideBytes && asRead(byteAt(i + 1)) != 0) cellTicks = asRead(byteAt(i + 1));
+        ++i;
+        break;
+      case kSkipBits:
+        if (i + 2 < sideBytes) put(byteAt(i + 2), std::min<int>(asRead(byteAt(i + 1)), 8));
+        i += 2;
+        break;
+      case kRand:
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        // Cells at random, no two transitions together, as weak bits read.
+        put(static_cast<std::uint8_t>(noise & 0x55), 0);
+        break;
+      default: break;  // not defined: nothing
+    }
+  }
+  return out;
+}
+
+// The side's cells from its index as intervals, twice over, as sideFlux.
+FLUX_NO_COVERAGE void sideFluxV3(const SideCells& side, TrackFlux* flux) {
+  flux->intervals.clear();
+  const std::size_t count = side.cells.size();
+  std::uint32_t run = 0;
+  std::uint64_t length = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t j = (side.indexCell + k) % count;
+      run += side.ticks[j];
+      if (pass == 0) length += side.ticks[j];
+      if (side.cells[j] != 0) {
+        flux->intervals.push_back(run);
+        run = 0;
+      }
+    }
+  }
   flux->indexTimes = {0, length, 2 * length};
 }
 
@@ -79,16 +174,14 @@ Capture readHfe(d88::ByteSource& source) {
     capture.status = CaptureStatus::kMalformed;
     return capture;
   }
-  if (std::memcmp(header, "HXCHFEV3", 8) == 0) {
-    capture.status = CaptureStatus::kUnsupported;
-    return capture;
-  }
+  const bool version3 = std::memcmp(header, "HXCHFEV3", 8) == 0;
   const std::int32_t tracks = header[0x09];
   const std::int32_t sides = header[0x0A];
   const std::uint16_t bitRate = d88::decodeLe16(header + 0x0C);
   const std::uint16_t rpm = d88::decodeLe16(header + 0x0E);
   const std::int64_t listOffset = std::int64_t{d88::decodeLe16(header + 0x12)} * kBlockSize;
   report.version = header[0x08];
+  report.hfeVersion3 = version3;
   report.revolutions = 1;
   if (tracks == 0 || sides == 0 || sides > 2 || bitRate == 0) {
     capture.status = CaptureStatus::kMalformed;
@@ -108,6 +201,11 @@ Capture readHfe(d88::ByteSource& source) {
   flux.tickNs = cellNs / kTicksPerCell;
   std::vector<std::uint8_t> blocks;
   TrackMedian trackRpm;
+  const auto headerTicks =
+      static_cast<std::uint16_t>(std::max(1L, std::lround(kOpcodeClockHz / (2000.0 * bitRate))));
+  double cellSum = 0;
+  std::int32_t cellTracks = 0;
+  if (version3) flux.tickNs = 1e9 / kOpcodeClockHz;
   for (std::int32_t track = 0; track < tracks; ++track) {
     const std::int64_t offset = std::int64_t{d88::decodeLe16(list.data() + 4 * track)} * kBlockSize;
     const std::int64_t length = d88::decodeLe16(list.data() + 4 * track + 2);
@@ -129,22 +227,36 @@ Capture readHfe(d88::ByteSource& source) {
     }
     budget -= span;
     bool holdsSectors = false;
+    // A version 3 track's revolution in opcode clock ticks; version 1's in cells.
+    double trackSpeed = 60e9 / (static_cast<double>(sideBytes) * 8 * cellNs);
     for (std::int32_t side = 0; side < sides; ++side) {
-      sideFlux(blocks, sideBytes, side, &flux);
+      if (version3) {
+        sideFluxV3(sideCellsV3(blocks, sideBytes, side, headerTicks), &flux);
+        if (flux.indexTimes[1] > 0) {
+          trackSpeed = 60.0 * kOpcodeClockHz / static_cast<double>(flux.indexTimes[1]);
+        }
+      } else {
+        sideFlux(blocks, sideBytes, side, &flux);
+      }
       // The second pass only completes what the first began.
       TrackDecode decoded = decodeMfmTrack(flux, 1);
       holdsSectors = holdsSectors || !decoded.reads.empty();
+      if (decoded.cellNs > 0) {
+        cellSum += decoded.cellNs;
+        ++cellTracks;
+      }
       ++report.physicalTracks;
       assembler.addTrack(2 * track + side, std::move(decoded));
     }
-    trackRpm.add(60e9 / (static_cast<double>(sideBytes) * 8 * cellNs), holdsSectors);
+    trackRpm.add(trackSpeed, holdsSectors);
   }
   if (failed) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
   report.cellNs = cellNs;
-  // Without a speed in the header, each track's length in cells gives one.
+  if (version3 && cellTracks > 0) report.cellNs = cellSum / cellTracks;
+  // Without a speed in the header, each track's length gives one.
   report.rpm = rpm != 0 ? rpm : trackRpm.median();
   capture.disk = assembler.finish(&report);
   capture.disk.mediaType =

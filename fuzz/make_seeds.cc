@@ -1,14 +1,17 @@
 // Writes the fuzzers' seed images and captures into a folder.
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
+#include "flux/stream_set.h"
 #include "testimages/d88_builder.h"
 #include "testimages/dump_writers.h"
 #include "testimages/flux_writer.h"
+#include "testimages/stream_writer.h"
 
 using d88build::Disk;
 
@@ -125,6 +128,28 @@ int main(int argc, char** argv) {
   fluxbuild::FluxOptions lost;
   lost.damage = {fluxbuild::Damage{1, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kId}};
   images.push_back({"one-cylinder.hfe", fluxbuild::writeHfe(cylinder, lost)});
+  lost.hfeVersion3 = true;
+  images.push_back({"one-cylinder-v3.hfe", fluxbuild::writeHfe(cylinder, lost)});
+  // Stream files: one track's, one stopped with an error, and a set of a
+  // cylinder with bytes lost in one revolution of its second track.
+  fluxbuild::StreamOptions stream;
+  stream.stoppedTrack = 0;
+  images.push_back({"one-track.raw", fluxbuild::writeStreamSet(track, twice).at(0).bytes});
+  images.push_back({"stopped.raw", fluxbuild::writeStreamSet(track, twice, stream).at(0).bytes});
+  stream = fluxbuild::StreamOptions();
+  stream.lossTrack = 1;
+  stream.lossRevolution = 0;
+  std::vector<flux::StreamFile> files;
+  for (fluxbuild::NamedFile& file : fluxbuild::writeStreamSet(cylinder, twice, stream)) {
+    const auto size = static_cast<std::int64_t>(file.bytes.size());
+    files.push_back(
+        flux::StreamFile{0, static_cast<std::int32_t>(files.size()),
+                         std::make_unique<d88::OwnedMemorySource>(std::move(file.bytes)), size});
+  }
+  flux::StreamSetSource set(std::move(files));
+  d88build::Bytes setBytes(static_cast<std::size_t>(set.size()));
+  set.readAt(0, setBytes.data(), set.size());
+  images.push_back({"one-cylinder.kfset", std::move(setBytes)});
   // Several dumps of one disk in as many formats, for the merge of dumps: each
   // a le32 length and its bytes after "DUMPS".
   const Disk a = labelledDisk(0, 4);

@@ -14,6 +14,7 @@
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
 #include "text/format.h"
@@ -536,16 +537,20 @@ std::string printablePath(const char* path) { return escaped(path, true); }
 
 bool openImage(const char* path, OpenedImage* opened, std::string* error,
                diskset::BuildBudget* budget) {
-  *error = notAnImage(path);
+  std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, nullptr, &opened->setBytes);
+  *error = source != nullptr ? "" : notAnImage(path);
   if (!error->empty()) return false;
-  int openError = 0;
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path, &openError);
-  if (file == nullptr) {
-    *error = std::strerror(openError);
-    return false;
+  if (source == nullptr) {
+    int openError = 0;
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path, &openError);
+    if (file == nullptr) {
+      *error = std::strerror(openError);
+      return false;
+    }
+    opened->identified = file->identify(&opened->identity);
+    source = std::move(file);
   }
-  opened->identified = file->identify(&opened->identity);
-  if (!diskset::openDump(opened->image, std::move(file), &opened->opening, budget)) {
+  if (!diskset::openDump(opened->image, std::move(source), &opened->opening, budget)) {
     const d88::ReadFault& fault = opened->image.lastFault();
     *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
                     d88::readErrorText(fault.cause));
@@ -561,6 +566,7 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   std::error_code sizeError;
   std::uintmax_t fileSize = fs::file_size(path, sizeError);
   if (sizeError) fileSize = 0;
+  if (opened.setBytes >= 0) fileSize = static_cast<std::uintmax_t>(opened.setBytes);
   const std::int32_t disks = image.diskCount();
   if (opening.format == nullptr) {
     std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),

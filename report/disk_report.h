@@ -28,6 +28,8 @@ struct OpenedImage {
   // Which file it is, whatever name leads to it, when the system can tell.
   bool identified = false;
   d88::FileIdentity identity;
+  // A KryoFlux stream set's files' bytes in all, or -1 for one file.
+  std::int64_t setBytes = -1;
 };
 
 // Opens the image at `path` into *opened, a disk built from another format

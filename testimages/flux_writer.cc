@@ -99,6 +99,45 @@ void putLe32(Bytes& out, std::size_t at, std::uint32_t value) {
   putLe16(out, at + 2, value >> 16);
 }
 
+// Version 3's opcodes as stored: each byte's bits in reverse.
+std::uint8_t stored(std::uint8_t read) {
+  std::uint8_t out = 0;
+  for (int bit = 0; bit < 8; ++bit)
+    out = static_cast<std::uint8_t>(out | ((read >> bit & 1) << (7 - bit)));
+  return out;
+}
+
+// One side's cells from the start of the written track as version 3 stores
+// them, with its opcodes.
+Bytes version3Side(const std::vector<std::uint8_t>& cells, int indexCell) {
+  Bytes out = {stored(0xF2), stored(72)};  // 2 µs cells: 72 ticks of 36 MHz
+  const int indexAt = indexCell / 8 * 8;
+  constexpr int kRandAt = 97000, kSkipAt = 98000;
+  int cell = 0;
+  const auto pack = [&](int count, int skipped) {
+    std::uint8_t byte = static_cast<std::uint8_t>((1 << skipped) - 1);
+    for (int bit = skipped; bit < skipped + count; ++bit) {
+      if (cells[static_cast<std::size_t>(cell++)] != 0)
+        byte = static_cast<std::uint8_t>(byte | 1 << bit);
+    }
+    out.push_back(byte);
+  };
+  while (cell < kTrackCells) {
+    if (cell == indexAt) out.push_back(stored(0xF1));
+    if (cell % 8000 == 0) out.push_back(stored(0xF0));
+    if (cell == kRandAt) {
+      out.push_back(stored(0xF4));
+      cell += 8;
+    } else if (cell == kSkipAt) {
+      out.insert(out.end(), {stored(0xF3), stored(3)});
+      pack(5, 3);
+    } else {
+      pack(std::min(8, kTrackCells - cell), 0);
+    }
+  }
+  return out;
+}
+
 int lastTrack(const d88build::Disk& disk) {
   return disk.tracks.empty() ? 0 : disk.tracks.rbegin()->first;
 }
@@ -363,7 +402,52 @@ Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options) {
   return out;
 }
 
+namespace {
+
+Bytes writeHfeVersion3(const d88build::Disk& disk, const FluxOptions& options) {
+  const int cylinders = lastTrack(disk) / 2 + 1;
+  const int indexCell = static_cast<int>(std::lround(options.indexAt * kTrackCells)) % kTrackCells;
+  std::vector<Bytes> sides;
+  for (int diskTrack = 0; diskTrack < 2 * cylinders; ++diskTrack) {
+    const std::vector<d88build::Sector>& sectors = sectorsOf(disk, diskTrack);
+    const TrackCells written = encodeTrack(
+        sectors, damageInCopy(options, diskTrack, diskTrack, encodeTrack(sectors).places, 0, 0));
+    sides.push_back(version3Side(written.cells, indexCell));
+  }
+  const std::size_t sideBytes = sides[0].size();
+  const std::size_t blocks = (sideBytes + 255) / 256;
+  Bytes out(1024 + static_cast<std::size_t>(cylinders) * blocks * 512, 0);
+  std::fill_n(out.begin(), 1024, 0xFF);
+  std::memcpy(out.data(), "HXCHFEV3", 8);
+  out[0x08] = 0;
+  out[0x09] = static_cast<std::uint8_t>(cylinders);
+  out[0x0A] = 2;
+  out[0x0B] = 0;
+  putLe16(out, 0x0C, 250);
+  putLe16(out, 0x0E, 300);
+  out[0x10] = 0;
+  out[0x11] = 1;
+  putLe16(out, 0x12, 1);
+  for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+    const std::size_t base = 1024 + static_cast<std::size_t>(cylinder) * blocks * 512;
+    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder),
+            static_cast<std::uint32_t>(base / 512));
+    putLe16(out, 512 + 4 * static_cast<std::size_t>(cylinder) + 2,
+            static_cast<std::uint32_t>(2 * sideBytes));
+    for (int side = 0; side < 2; ++side) {
+      const Bytes& bytes = sides[static_cast<std::size_t>(2 * cylinder + side)];
+      for (std::size_t i = 0; i < sideBytes && i < bytes.size(); ++i) {
+        out[base + i / 256 * 512 + static_cast<std::size_t>(side) * 256 + i % 256] = bytes[i];
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options) {
+  if (options.hfeVersion3) return writeHfeVersion3(disk, options);
   const int formatted = lastTrack(disk) / 2 + 1;
   const int cylinders = formatted + options.unformattedTracks;
   constexpr int kSideBytes = kTrackCells / 8;

@@ -74,6 +74,10 @@ struct FluxOptions {
   double unformattedRpm = 0;
   // HFE only: the speed the header names (some writers leave it 0).
   int hfeHeaderRpm = 300;
+  // HFE only: version 3, its opcodes in the track data (the bit rate at the
+  // start, the index where it falls, NOPs, a SKIPBITS and a RAND in the gap
+  // after the last sector).
+  bool hfeVersion3 = false;
 };
 
 // Where a sector's fields begin in the cells of its track.
@@ -109,8 +113,9 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
 Bytes writeScp(const d88build::Disk& disk, const FluxOptions& options = {});
 
 // An HxC version 1 image of the disk: one revolution of cells a track, written
-// from where options.indexAt puts the index, then any unformatted cylinders;
-// damage of revolution 0 or every revolution applies.
+// from where options.indexAt puts the index (in version 3, from the start of
+// the written track, with the index opcode where it falls), then any
+// unformatted cylinders; damage of revolution 0 or every revolution applies.
 Bytes writeHfe(const d88build::Disk& disk, const FluxOptions& options = {});
 
 }  // namespace fluxbuild

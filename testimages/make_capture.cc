@@ -3,7 +3,10 @@
 // with --damaged, some reads gone wrong: track 5's R 2 in the first
 // revolution, the label's ID field in the first two, track 31's R 7 in every
 // revolution (an SCP capture keeps no good copy of it) and track 60's R 3 ID
-// field in every revolution (the sector is lost).
+// field in every revolution (the sector is lost). With --kryoflux, OUTPUT is a
+// folder that gets a five-revolution KryoFlux stream set; --damaged then also
+// leaves out track 77, stops track 12's stream in its last revolution with a
+// buffering problem and loses bytes of track 20's second revolution.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,17 +14,20 @@
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
+#include "testimages/stream_writer.h"
 #include "testimages/tool_command_line.h"
 
 namespace {
 
 const toolcli::Tool kTool = {
-    "make_capture", "[--hfe] [--damaged] OUTPUT DISK",
+    "make_capture", "[--hfe | --kryoflux] [--damaged] OUTPUT DISK",
     "Writes a flux capture of disk DISK (A to E) of make_demo_image's made-up set:\n"
     "a SuperCard Pro capture of three revolutions, which d88cut decodes and cuts\n"
     "as it cuts the disk's D88 image.\n"
     "\n"
     "  --hfe       an HxC image (one revolution) instead\n"
+    "  --kryoflux  a KryoFlux stream set of five revolutions instead, one file a\n"
+    "              track, written into the folder OUTPUT (which must exist)\n"
     "  --damaged   some reads gone wrong: track 5's R 2 in the first revolution,\n"
     "              the label's ID field in the first two, track 31's R 7 in every\n"
     "              revolution and track 60's R 3 ID field in every revolution\n"
@@ -31,10 +37,11 @@ const toolcli::Tool kTool = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool hfe = false, damaged = false;
+  bool hfe = false, damaged = false, kryoflux = false;
   std::vector<std::string> operands;
-  const int parsed =
-      toolcli::parse(kTool, argc, argv, {{"--hfe", &hfe}, {"--damaged", &damaged}}, &operands);
+  const int parsed = toolcli::parse(
+      kTool, argc, argv, {{"--hfe", &hfe}, {"--kryoflux", &kryoflux}, {"--damaged", &damaged}},
+      &operands);
   if (parsed >= 0) return parsed;
   if (operands.size() != 2) return toolcli::refuse(kTool, "give the OUTPUT file and the DISK");
   const int disk = operands[1].size() == 1 ? operands[1][0] - 'A' : -1;
@@ -52,6 +59,23 @@ int main(int argc, char** argv) {
                       Damage{0, 16, 1, DamageKind::kId},
                       Damage{31, 7, fluxbuild::kEveryRevolution, DamageKind::kData},
                       Damage{60, 3, fluxbuild::kEveryRevolution, DamageKind::kId}};
+  }
+  if (kryoflux) {
+    options.revolutions = 5;
+    fluxbuild::StreamOptions stream;
+    if (damaged) {
+      stream.missing = {77};
+      stream.stoppedTrack = 12;
+      stream.lossTrack = 20;
+    }
+    for (const fluxbuild::NamedFile& file : fluxbuild::writeStreamSet(image, options, stream)) {
+      const std::string path = operands[0] + "/" + file.name;
+      if (!d88build::writeFile(path, file.bytes)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, path.c_str());
+        return toolcli::kWriteFailed;
+      }
+    }
+    return toolcli::kDone;
   }
   const d88build::Bytes bytes =
       hfe ? fluxbuild::writeHfe(image, options) : fluxbuild::writeScp(image, options);

@@ -534,9 +534,6 @@ TEST(ScpReader, FluxWithoutSyncsYieldsNoSectors) {
 
 TEST(HfeReader, HeadersThatDoNotFitAreRefused) {
   const Bytes good = fluxbuild::writeHfe(d88build::standardDisk(1, 4));
-  Bytes v3 = good;
-  std::memcpy(v3.data(), "HXCHFEV3", 8);
-  EXPECT_EQ(readHfe(v3).status, flux::CaptureStatus::kUnsupported);
   Bytes noTracks = good;
   noTracks[9] = 0;
   EXPECT_EQ(readHfe(noTracks).status, flux::CaptureStatus::kMalformed);
@@ -555,6 +552,55 @@ TEST(HfeReader, HeadersThatDoNotFitAreRefused) {
   EXPECT_EQ(skipped.report.skippedTracks, 1);
   EXPECT_TRUE(skipped.disk.tracks[0].empty());
   EXPECT_EQ(skipped.disk.tracks[2].size(), 16u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HfeReader, VersionThreeOpcodesGiveTheDiskFromItsIndex) {
+  const d88build::Disk disk = d88build::standardDisk(3, kTracks);
+  FluxOptions options;
+  options.hfeVersion3 = true;
+  options.indexAt = 0.42;
+  options.damage = {Damage{1, 6, 0, DamageKind::kData}};
+  const Bytes bytes = fluxbuild::writeHfe(disk, options);
+  ASSERT_EQ(std::memcmp(bytes.data(), "HXCHFEV3", 8), 0);
+  const flux::Capture capture = readHfe(bytes);
+  ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+  EXPECT_TRUE(capture.report.hfeVersion3);
+  EXPECT_NEAR(capture.report.cellNs, 2000, 20);
+  EXPECT_NEAR(capture.report.rpm, 300, 0.5);
+  const flux::TrackReport* damaged = findTrack(capture.report, 1);
+  ASSERT_NE(damaged, nullptr);
+  ASSERT_EQ(damaged->unrecovered.size(), 1u);
+  EXPECT_EQ(damaged->unrecovered[0].id.r, 6);
+  // The records stand from the index: the first is the one after it.
+  const d88::RecordContent* first = &capture.disk.tracks[0][0];
+  EXPECT_GT(first->r, 1);
+  options.damage.clear();
+  expectSameDisk(disk, readHfe(fluxbuild::writeHfe(disk, options)).disk);
+}
+
+TEST(HfeReader, VersionThreeWithoutOpcodesReadsAsVersionOne) {
+  const d88build::Disk disk = d88build::standardDisk(1, kTracks);
+  Bytes v3 = fluxbuild::writeHfe(disk);
+  std::memcpy(v3.data(), "HXCHFEV3", 8);
+  const flux::Capture capture = readHfe(v3);
+  ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+  expectSameDisk(disk, capture.disk);
+  EXPECT_NEAR(capture.report.rpm, 300, 0.5);
+}
+
+TEST(HfeReader, VersionThreeOpcodesCutShortAreReadNoFurther) {
+  // A side of opcodes alone, each last one missing its argument.
+  Bytes bytes = fluxbuild::writeHfe(d88build::standardDisk(1, 2));
+  std::memcpy(bytes.data(), "HXCHFEV3", 8);
+  const std::uint8_t opcodes[] = {0x4F, 0xCF, 0x0F, 0x2F, 0x8F, 0x4F, 0x00, 0xCF};
+  for (std::size_t i = 1024; i < bytes.size(); ++i) bytes[i] = opcodes[i % sizeof opcodes];
+  const flux::Capture capture = readHfe(bytes);
+  EXPECT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+  EXPECT_TRUE(capture.report.tracks.empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "cutting/cutter.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "report/disk_report.h"
@@ -96,6 +97,13 @@ const char* page_begin(const char* name) {
   imageName = entryName(name);
   imagePath = std::string(kUploadDir) + "/" + imageName;
   return imagePath.c_str();
+}
+
+// The path under which the page is to write a file called `name` beside the
+// image, after page_begin: the other files of a KryoFlux stream set.
+const char* page_beside(const char* name) {
+  answer = std::string(kUploadDir) + "/" + entryName(name);
+  return answer.c_str();
 }
 
 // The path under which the page is to write one more dump of a set, called
@@ -189,7 +197,9 @@ const char* page_describe() {
   const std::uintmax_t size = std::filesystem::file_size(imagePath, sizeError);
   d88::D88Image image;
   diskset::DumpOpening opening;
-  diskset::openDump(image, d88::FileSource::open(imagePath.c_str()), &opening);
+  diskset::openDump(
+      image, diskset::dumpSource(imagePath.c_str(), d88::FileSource::open(imagePath.c_str())),
+      &opening);
   // A dump of another format is described as the D88 image built from it.
   const std::int64_t imageSize = opening.format != nullptr ? opening.imageSize
                                  : sizeError               ? 0

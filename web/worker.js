@@ -17,6 +17,8 @@
   'use strict';
   const PROGRESS_EVERY_MS = 100;
   const MAX_ENTRY_BYTES = 2 ** 31 - 1;  // the most a browser holds in one buffer
+  // The name a KryoFlux stream file ends in: cylinder, head and .raw.
+  const STREAM_FILE = /\d\d\.[01]\.raw$/i;
   let stdoutBytes = [];
   let stderrBytes = [];
   let lastProgress = 0;
@@ -74,6 +76,14 @@
     const dumps = await expand(files, refused);
     const first = dumps.length ? dumps[0][0] : files[0].name;
     const path = module.ccall('page_begin', 'string', ['string'], [first]);
+    // KryoFlux stream files, chosen together or in one zip: one capture, its
+    // files side by side as the programs read them.
+    if (dumps.length > 1 && dumps.every(([name]) => STREAM_FILE.test(name))) {
+      for (const [name, bytes] of dumps) {
+        module.FS.writeFile(module.ccall('page_beside', 'string', ['string'], [name]), bytes);
+      }
+      return null;
+    }
     if (dumps.length < 2) {
       module.FS.writeFile(path, dumps.length ? dumps[0][1] : new Uint8Array(0));
       return null;

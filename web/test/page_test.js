@@ -290,6 +290,27 @@ async function checkDump(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), dumpFiles, label + ' TeleDisk image files');
 }
 
+// A KryoFlux stream set of disk B, damaged, chosen file by file and as a zip,
+// is cut as the native d88cut cuts it from one of its files.
+const streamDir = path.join(work, 'streams-b');
+fs.mkdirSync(streamDir);
+run(path.join(nativeDir, 'make_capture'), ['--kryoflux', '--damaged', streamDir, 'B'], work);
+const streamFiles = fs.readdirSync(streamDir).sort().map((name) => path.join(streamDir, name));
+const streamCut = nativeCut(streamFiles[0]);
+assert.ok(streamCut.size > 0, 'the native d88cut cuts disk B from its stream set');
+const streamZip = path.join(work, 'streams-b.zip');
+fs.writeFileSync(streamZip, Buffer.from(fflate.zipSync(Object.fromEntries(streamFiles.map(
+  (file) => ['streams-b/' + path.basename(file), new Uint8Array(fs.readFileSync(file))])))));
+
+async function checkStreams(page, label) {
+  for (const chosen of [streamFiles, [streamZip]]) {
+    await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+    await (await page.$('#image-input')).uploadFile(...chosen);
+    await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
+    sameFiles(await linkedFiles(page, 'a.file-link'), streamCut,
+      label + ': stream set ' + (chosen.length > 1 ? 'files' : 'zip'));
+  }
+}
 
 // make_demo_image --damaged: the headline says what is missing, in the
 // warning colour, and never that the set was cut whole.
@@ -562,6 +583,7 @@ async function main() {
       await checkTooLarge(page, label);
       await checkDrop(page, label);
       await checkDump(page, label);
+      await checkStreams(page, label);
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkSetNaming(page, label);

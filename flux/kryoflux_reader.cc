@@ -1,0 +1,157 @@
+// KryoFlux stream sets, as flux/stream_set.h lays them out: each file read as
+// flux/kryoflux_stream.h says, the tracks decoded in the order of their
+// cylinder and head.
+#include <algorithm>
+#include <utility>
+
+#include "d88/d88_format.h"
+#include "flux/capture_reader.h"
+#include "flux/disk_assembler.h"
+#include "flux/kryoflux_stream.h"
+#include "flux/mfm_decoder.h"
+#include "flux/source_reading.h"
+#include "flux/stream_set.h"
+
+namespace flux {
+
+namespace {
+
+// Far more than a stream of many revolutions takes (the decoder's bound of
+// transitions at three bytes each): a larger file is skipped.
+constexpr std::int64_t kMaxStreamBytes = std::int64_t{32} << 20;
+
+struct Entry {
+  std::int32_t physicalTrack = 0;
+  std::int64_t offset = 0;
+  std::int64_t size = 0;
+};
+
+// The tracks of cylinders 0 .. the last, on the heads the set holds, that no
+// file stands for.
+std::vector<std::int32_t> missingTracks(const std::vector<Entry>& entries) {
+  bool heads[2] = {false, false};
+  std::int32_t last = -1;
+  for (const Entry& entry : entries) {
+    heads[entry.physicalTrack & 1] = true;
+    last = std::max(last, entry.physicalTrack / 2);
+  }
+  std::vector<std::int32_t> missing;
+  for (std::int32_t track = 0; track < 2 * (last + 1); ++track) {
+    if (!heads[track & 1]) continue;
+    const bool held = std::any_of(entries.begin(), entries.end(),
+                                  [&](const Entry& entry) { return entry.physicalTrack == track; });
+    if (!held) missing.push_back(track);
+  }
+  return missing;
+}
+
+}  // namespace
+
+Capture readKryoFlux(d88::ByteSource& source) {
+  Capture capture;
+  CaptureReport& report = capture.report;
+  report.format = CaptureFormat::kKryoFlux;
+  std::uint8_t header[kStreamSetHeaderSize];
+  bool failed = false;
+  const d88::ReadResult head = source.readAt(0, header, kStreamSetHeaderSize);
+  const std::int64_t got = head.count;
+  if (head.failed()) {
+    capture.status = CaptureStatus::kReadFailed;
+    return capture;
+  }
+  if (!startsAsStreamSet(header, static_cast<std::size_t>(got))) return capture;
+  const std::uint32_t count = got == kStreamSetHeaderSize ? d88::decodeLe32(header + 0x10) : 0;
+  std::vector<std::uint8_t> table;
+  const std::int64_t fileSize = source.size();
+  if (count == 0 || count > kMaxStreamSetFiles ||
+      !readExactly(source, kStreamSetHeaderSize, kStreamSetEntrySize * count, &table, &failed)) {
+    capture.status = failed ? CaptureStatus::kReadFailed : CaptureStatus::kMalformed;
+    return capture;
+  }
+  std::vector<Entry> entries;
+  std::int64_t at = kStreamSetHeaderSize + kStreamSetEntrySize * count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = table.data() + kStreamSetEntrySize * i;
+    const std::uint64_t size =
+        d88::decodeLe32(entry + 8) | std::uint64_t{d88::decodeLe32(entry + 12)} << 32;
+    const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+      return e.physicalTrack == 2 * entry[0] + entry[1];
+    });
+    if (entry[0] > 99 || entry[1] > 1 || seen || fileSize < at ||
+        size > static_cast<std::uint64_t>(fileSize - at)) {
+      capture.status = CaptureStatus::kMalformed;
+      return capture;
+    }
+    entries.push_back(Entry{2 * entry[0] + entry[1], at, static_cast<std::int64_t>(size)});
+    at += static_cast<std::int64_t>(size);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.physicalTrack < b.physicalTrack; });
+  report.missingTracks = missingTracks(entries);
+
+  DiskAssembler assembler;
+  std::vector<std::uint8_t> bytes;
+  double cellSum = 0, revolutionSeconds = 0;
+  std::int32_t cellTracks = 0, revolutionsTimed = 0;
+  bool clockSet = false;
+  for (const Entry& entry : entries) {
+    if (entry.size > kMaxStreamBytes) {
+      ++report.skippedTracks;
+      continue;
+    }
+    if (!readExactly(source, entry.offset, entry.size, &bytes, &failed)) break;
+    StreamTrack track = readKryoFluxStream(bytes.data(), bytes.size());
+    if (!clockSet || (track.sampleClockGiven && !report.sampleClockGiven)) {
+      report.sampleClockHz = track.sampleClockHz;
+      report.sampleClockGiven = track.sampleClockGiven;
+      clockSet = true;
+    }
+    if (track.endSeen && track.endResult == kStreamEndGood) ++report.streamsEndedWell;
+    for (StreamTrack::Fault& fault : track.faults) {
+      StreamFault said{entry.physicalTrack, std::move(fault.what), {}};
+      for (const std::int32_t r : fault.revolutions) said.revolutionsDropped.push_back(r + 1);
+      report.streamFaults.push_back(std::move(said));
+    }
+    report.revolutions = std::max(report.revolutions, track.revolutions);
+    report.fewestRevolutions = report.physicalTracks == 0
+                                   ? track.revolutions
+                                   : std::min(report.fewestRevolutions, track.revolutions);
+    ++report.physicalTracks;
+    if (track.indexClockTicks > 0) {
+      revolutionSeconds += static_cast<double>(track.indexClockTicks) / track.indexClockHz;
+      revolutionsTimed += track.revolutions;
+    } else if (track.flux.indexTimes.back() > 0 && track.revolutions > 1) {
+      revolutionSeconds += static_cast<double>(track.flux.indexTimes.back()) / track.sampleClockHz;
+      revolutionsTimed += track.revolutions;
+    }
+    TrackDecode decoded = decodeMfmTrack(track.flux);
+    if (decoded.cellNs > 0) {
+      cellSum += decoded.cellNs;
+      ++cellTracks;
+    }
+    // The reads of revolutions the stream does not vouch for are dropped.
+    decoded.reads.erase(
+        std::remove_if(decoded.reads.begin(), decoded.reads.end(),
+                       [&](const SectorRead& read) {
+                         return read.revolution >= 0 &&
+                                static_cast<std::size_t>(read.revolution) <
+                                    track.revolutionBad.size() &&
+                                track.revolutionBad[static_cast<std::size_t>(read.revolution)];
+                       }),
+        decoded.reads.end());
+    assembler.addTrack(entry.physicalTrack, std::move(decoded));
+  }
+  if (failed) {
+    capture.status = CaptureStatus::kReadFailed;
+    return capture;
+  }
+  if (revolutionSeconds > 0) report.rpm = 60.0 * revolutionsTimed / revolutionSeconds;
+  report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;
+  capture.disk = assembler.finish(&report);
+  capture.disk.mediaType =
+      mediaTypeFor(report.cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
+  capture.status = CaptureStatus::kDecoded;
+  return capture;
+}
+
+}  // namespace flux

@@ -1,0 +1,161 @@
+#include "flux/stream_set.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace flux {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSignature[16] = "KryoFlux set";
+constexpr std::uint8_t kOutOfBand = 0x0D;
+
+void putLe(std::uint8_t* at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the file begins with an out-of-band block, as stream files do.
+bool beginsAsStream(d88::ByteSource& source) {
+  std::uint8_t first = 0;
+  return source.readAt(0, &first, 1).count == 1 && first == kOutOfBand;
+}
+
+}  // namespace
+
+bool startsAsStreamSet(const std::uint8_t* bytes, std::size_t size) {
+  return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
+
+StreamSetSource::StreamSetSource(std::vector<StreamFile> files) : files_(std::move(files)) {
+  header_.assign(
+      static_cast<std::size_t>(kStreamSetHeaderSize +
+                               kStreamSetEntrySize * static_cast<std::int64_t>(files_.size())),
+      0);
+  std::memcpy(header_.data(), kSignature, sizeof kSignature);
+  putLe(header_.data() + 0x10, files_.size(), 4);
+  std::int64_t at = static_cast<std::int64_t>(header_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    std::uint8_t* entry = header_.data() + kStreamSetHeaderSize + kStreamSetEntrySize * i;
+    entry[0] = static_cast<std::uint8_t>(files_[i].cylinder);
+    entry[1] = static_cast<std::uint8_t>(files_[i].head);
+    putLe(entry + 8, static_cast<std::uint64_t>(files_[i].size), 8);
+    starts_.push_back(at);
+    at += files_[i].size;
+  }
+}
+
+d88::ReadResult StreamSetSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
+  if (offset < 0 || count <= 0) return d88::ReadResult{};
+  auto* out = static_cast<std::uint8_t*>(dest);
+  std::int64_t done = 0;
+  const auto headerSize = static_cast<std::int64_t>(header_.size());
+  if (offset < headerSize) {
+    done = std::min(count, headerSize - offset);
+    std::memcpy(out, header_.data() + offset, static_cast<std::size_t>(done));
+  }
+  // The file holding the next byte, then each one after it.
+  std::size_t i = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin(), starts_.end(), offset + done) - starts_.begin());
+  i = i == 0 ? 0 : i - 1;
+  for (; done < count && i < files_.size(); ++i) {
+    const std::int64_t within = offset + done - starts_[i];
+    if (within < 0 || within >= files_[i].size) continue;
+    const std::int64_t want = std::min(count - done, files_[i].size - within);
+    const d88::ReadResult got = files_[i].source->readAt(within, out + done, want);
+    done += got.count;
+    if (got.failed() || got.count < want) {
+      return d88::failedRead(offset, done,
+                             got.failed() ? got.fault.cause : d88::kErrorSourceShrank);
+    }
+  }
+  return d88::ReadResult{done, {}};
+}
+
+bool parseStreamFileName(const std::string& name, std::string* prefix, std::int32_t* cylinder,
+                         std::int32_t* head) {
+  // "CC.H.raw": two digits, a dot, 0 or 1, ".raw" (in any case).
+  constexpr std::size_t kTail = 8;
+  if (name.size() < kTail) return false;
+  const char* tail = name.c_str() + name.size() - kTail;
+  std::string extension(tail + 4, 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  if (!isDigit(tail[0]) || !isDigit(tail[1]) || tail[2] != '.' ||
+      (tail[3] != '0' && tail[3] != '1') || extension != ".raw") {
+    return false;
+  }
+  *prefix = name.substr(0, name.size() - kTail);
+  *cylinder = (tail[0] - '0') * 10 + (tail[1] - '0');
+  *head = tail[3] - '0';
+  return true;
+}
+
+std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
+  std::error_code error;
+  const fs::path named(path);
+  fs::path folder;
+  std::string prefix;
+  bool prefixKnown = false;
+  if (fs::is_directory(named, error)) {
+    folder = named;
+  } else {
+    std::int32_t cylinder = 0, head = 0;
+    if (!parseStreamFileName(named.filename().string(), &prefix, &cylinder, &head)) return nullptr;
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+    if (file == nullptr || !beginsAsStream(*file)) return nullptr;
+    folder = named.has_parent_path() ? named.parent_path() : fs::path(".");
+    prefixKnown = true;
+  }
+  struct Found {
+    std::string prefix;
+    std::int32_t cylinder, head;
+    fs::path path;
+  };
+  std::vector<Found> found;
+  fs::directory_iterator it(folder, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    Found entry{"", 0, 0, it->path()};
+    if (!parseStreamFileName(it->path().filename().string(), &entry.prefix, &entry.cylinder,
+                             &entry.head)) {
+      continue;
+    }
+    found.push_back(std::move(entry));
+  }
+  if (found.empty()) return nullptr;
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.prefix != b.prefix       ? a.prefix < b.prefix
+           : a.cylinder != b.cylinder ? a.cylinder < b.cylinder
+           : a.head != b.head         ? a.head < b.head
+                                      : a.path < b.path;
+  });
+  if (!prefixKnown) prefix = found.front().prefix;
+  std::vector<StreamFile> files;
+  for (const Found& entry : found) {
+    // Of names that differ in case alone, the first.
+    if (entry.prefix != prefix || (!files.empty() && files.back().cylinder == entry.cylinder &&
+                                   files.back().head == entry.head)) {
+      continue;
+    }
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(entry.path.string().c_str());
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(entry.path, sizeError);
+    // A file that cannot be opened stands as a missing track.
+    if (file == nullptr || sizeError) continue;
+    files.push_back(
+        StreamFile{entry.cylinder, entry.head, std::move(file), static_cast<std::int64_t>(size)});
+  }
+  if (files.empty() || (!prefixKnown && !beginsAsStream(*files.front().source))) return nullptr;
+  return std::make_unique<StreamSetSource>(std::move(files));
+}
+
+}  // namespace flux
