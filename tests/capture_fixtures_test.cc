@@ -53,8 +53,7 @@ class CaptureFixture : public ::testing::TestWithParam<char> {};
 
 TEST_P(CaptureFixture, EachCaptureReadsToTheSectorsOfItsRawImage) {
   const fs::path dir = captures();
-  if (dir.empty())
-    GTEST_SKIP() << "../shared/fixtures is absent: other programs' captures not tested";
+  if (dir.empty()) GTEST_SKIP() << testing_support::noCaptureFixtures();
   const std::string disk(1, GetParam());
   const Bytes raw = testing_support::readFile((dir / (disk + ".2d")).string());
 
@@ -97,8 +96,7 @@ std::pair<std::string, std::vector<std::pair<std::string, Bytes>>> cutFrom(const
 
 TEST_P(CaptureFixture, D88cutCutsFromEachCaptureTheFilesOfItsRawImage) {
   const fs::path dir = captures();
-  if (dir.empty())
-    GTEST_SKIP() << "../shared/fixtures is absent: other programs' captures not tested";
+  if (dir.empty()) GTEST_SKIP() << testing_support::noCaptureFixtures();
   const std::string disk(1, GetParam());
   const auto expected = cutFrom(dir / (disk + ".2d"));
   const auto streams = cutFrom(dir / ("kryoflux-" + disk) / "track00.0.raw");

@@ -240,6 +240,14 @@ fs::path fixturesDir() {
   return fs::is_directory(dir, error) ? dir : fs::path();
 }
 
+std::string noCaptureFixtures() {
+  return "the tests on flux captures written by another program need the folder of fixtures "
+         "beside the checkout, " +
+         fixturesPlace().string() +
+         ", which is absent; no package installs it and the source does not hold it, so there "
+         "is nothing to install: these tests run where that folder stands";
+}
+
 std::string noFixtures() {
   return "the tests on real disk images need the folder of real D88 images beside the "
          "checkout, " +

@@ -128,6 +128,8 @@ std::filesystem::path fixturesDir();
 // Why the tests on the real images skip when that folder is absent, and where
 // it was looked for.
 std::string noFixtures();
+// The same for the captures of the demo disks that another program wrote.
+std::string noCaptureFixtures();
 
 }  // namespace testing_support
 
