@@ -163,13 +163,8 @@ Capture readHfe(d88::ByteSource& source) {
   report.format = CaptureFormat::kHxc;
   std::uint8_t header[kHeaderSize];
   bool failed = false;
-  const d88::ReadResult head = source.readAt(0, header, kHeaderSize);
-  const std::int64_t got = head.count;
-  if (head.failed()) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
-  }
-  if (!startsAsHfe(header, static_cast<std::size_t>(got))) return capture;
+  std::int64_t got = 0;
+  if (!readCaptureHead(source, header, kHeaderSize, startsAsHfe, &capture, &got)) return capture;
   if (got < kHeaderSize) {
     capture.status = CaptureStatus::kMalformed;
     return capture;

@@ -53,13 +53,9 @@ Capture readKryoFlux(d88::ByteSource& source) {
   report.format = CaptureFormat::kKryoFlux;
   std::uint8_t header[kStreamSetHeaderSize];
   bool failed = false;
-  const d88::ReadResult head = source.readAt(0, header, kStreamSetHeaderSize);
-  const std::int64_t got = head.count;
-  if (head.failed()) {
-    capture.status = CaptureStatus::kReadFailed;
+  std::int64_t got = 0;
+  if (!readCaptureHead(source, header, kStreamSetHeaderSize, startsAsStreamSet, &capture, &got))
     return capture;
-  }
-  if (!startsAsStreamSet(header, static_cast<std::size_t>(got))) return capture;
   const std::uint32_t count = got == kStreamSetHeaderSize ? d88::decodeLe32(header + 0x10) : 0;
   std::vector<std::uint8_t> table;
   const std::int64_t fileSize = source.size();

@@ -137,13 +137,8 @@ Capture readScp(d88::ByteSource& source) {
   report.format = CaptureFormat::kSuperCardPro;
   std::uint8_t header[kTrackTableEnd];
   bool failed = false;
-  const d88::ReadResult head = source.readAt(0, header, kTrackTableEnd);
-  const std::int64_t got = head.count;
-  if (head.failed()) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
-  }
-  if (!startsAsScp(header, static_cast<std::size_t>(got))) return capture;
+  std::int64_t got = 0;
+  if (!readCaptureHead(source, header, kTrackTableEnd, startsAsScp, &capture, &got)) return capture;
   if (got < kTrackTableEnd || header[5] == 0) {
     capture.status = CaptureStatus::kMalformed;
     return capture;

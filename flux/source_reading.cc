@@ -49,4 +49,16 @@ std::uint8_t mediaTypeFor(double cellNs, std::int32_t lastTrack) {
   return lastTrack >= 2 * 45 ? d88::kMedia2DD : d88::kMedia2D;
 }
 
+bool readCaptureHead(d88::ByteSource& source, std::uint8_t* header, std::int64_t size,
+                     bool (*startsAs)(const std::uint8_t*, std::size_t), Capture* capture,
+                     std::int64_t* got) {
+  const d88::ReadResult head = source.readAt(0, header, size);
+  *got = head.count;
+  if (head.failed()) {
+    capture->status = CaptureStatus::kReadFailed;
+    return false;
+  }
+  return startsAs(header, static_cast<std::size_t>(head.count));
+}
+
 }  // namespace flux

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "flux/capture_reader.h"
 
 namespace flux {
 
@@ -18,6 +19,14 @@ bool sumBytes(d88::ByteSource& source, std::int64_t from, std::uint32_t* sum);
 // Exactly `count` bytes from `offset` into *bytes; false when fewer arrive.
 bool readExactly(d88::ByteSource& source, std::int64_t offset, std::int64_t count,
                  std::vector<std::uint8_t>* bytes, bool* failed);
+
+// The first `size` bytes of a capture into `header`, *got telling how many
+// arrived. False, with capture->status said, when they cannot be read (a read
+// failure) or do not begin as `startsAs` says a capture of the format does (not
+// a capture); true when they do, whether or not all `size` arrived.
+bool readCaptureHead(d88::ByteSource& source, std::uint8_t* header, std::int64_t size,
+                     bool (*startsAs)(const std::uint8_t*, std::size_t), Capture* capture,
+                     std::int64_t* got);
 
 // A measure taken on every track of a capture (its speed, its cell time), of
 // which the capture reports the median of the tracks that hold sectors: tracks
