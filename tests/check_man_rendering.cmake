@@ -3,7 +3,8 @@
 # groff must say nothing on standard error, no line may be left empty where
 # text could not be drawn (a "()" or a lone "."), and each Japanese message a
 # page gives with .JM must show its romanisation in every locale and its
-# Japanese text too in a UTF-8 one. A Japanese page, where its text cannot be
+# Japanese text too in a UTF-8 one, as must Japanese text a Japanese page sets
+# in bold (its messages). A Japanese page, where its text cannot be
 # drawn, must say so and name the English page. A locale named in BUILD_LOCALES is first
 # built with localedef into SCRATCH; when it cannot be, the test skips.
 # cmake -DMAN=PATH -DMAN_DIR=FOLDER -DLOCALES=L1,L2 [-DBUILD_LOCALES=ja_JP.UTF-8
@@ -46,6 +47,8 @@ endfunction()
 
 foreach(page IN LISTS pages)
   file(STRINGS "${page}" messages ENCODING UTF-8 REGEX "^\\.JM ")
+  # Japanese text in bold, as a Japanese page gives the messages.
+  file(STRINGS "${page}" bold ENCODING UTF-8 REGEX "^\\.B \"[^\"]*[^ -~][^\"]*\"$")
   foreach(locale IN LISTS LOCALES)
     set(where "${page} in ${locale}")
     execute_process(COMMAND env -i ${environment} LC_ALL=${locale} "${MAN}" --warnings -l "${page}"
@@ -86,7 +89,16 @@ foreach(page IN LISTS pages)
         message(FATAL_ERROR "${where}: the message \"${japanese}\" is not shown:\n${out}")
       endif()
     endforeach()
+    foreach(line IN LISTS bold)
+      string(REGEX REPLACE "^\\.B \"(.*)\"$" "\\1" japanese "${line}")
+      string(FIND "${shown}" "${japanese}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${where}: \"${japanese}\" is not shown:\n${out}")
+      endif()
+    endforeach()
     list(LENGTH messages count)
+    list(LENGTH bold japanese_count)
+    math(EXPR count "${count} + ${japanese_count}")
     message(STATUS "${where}: nothing on standard error; ${count} messages shown")
   endforeach()
 endforeach()
