@@ -16,7 +16,9 @@ endif()
 
 string(REPLACE "," ";" LOCALES "${LOCALES}")
 string(REPLACE "," ";" BUILD_LOCALES "${BUILD_LOCALES}")
-set(environment PATH=/usr/bin:/bin MANWIDTH=80)
+# man-db's seccomp sandbox is off: some containers refuse it, which says
+# nothing of the pages.
+set(environment PATH=/usr/bin:/bin MANWIDTH=80 MAN_DISABLE_SECCOMP=1)
 if(BUILD_LOCALES)
   find_program(LOCALEDEF localedef)
   file(REMOVE_RECURSE "${SCRATCH}")
