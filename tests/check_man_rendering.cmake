@@ -1,14 +1,15 @@
 # Shows every manual page (man/*.1 and man/ja/*.1) with `man -l`, as a user
-# in each of LOCALES sees it, in an environment holding nothing else: man and
-# groff must say nothing on standard error, no line may be left empty where
-# text could not be drawn (a "()" or a lone "."), and each Japanese message a
-# page gives with .JM must show its romanisation in every locale and its
-# Japanese text too in a UTF-8 one, as must Japanese text a Japanese page sets
-# in bold (its messages). A Japanese page, where its text cannot be
-# drawn, must say so and name the English page. A locale named in BUILD_LOCALES is first
-# built with localedef into SCRATCH; when it cannot be, the test skips.
+# in each of LOCALES sees it, in an environment holding nothing else. man and
+# groff must say nothing on standard error; no line may be left empty where
+# text could not be drawn (a "()" or a lone "."); each Japanese message a page
+# gives with .JM must show its romanisation in every locale and its Japanese
+# text too in a UTF-8 one, as must the Japanese text a Japanese page sets in
+# bold (its messages). A Japanese page, where its text cannot be drawn, must
+# say so and name the English page. A locale named in BUILD_LOCALES is first
+# built with localedef into SCRATCH; when it cannot be, the test skips (as a
+# skipped GoogleTest says it, for report_skips.cmake).
 # cmake -DMAN=PATH -DMAN_DIR=FOLDER -DLOCALES=L1,L2 [-DBUILD_LOCALES=ja_JP.UTF-8
-#       -DSCRATCH=FOLDER] -P check_man_rendering.cmake
+#       -DSCRATCH=FOLDER -DNAME=TEST] -P check_man_rendering.cmake
 file(GLOB pages "${MAN_DIR}/*.1" "${MAN_DIR}/ja/*.1")
 if(NOT pages)
   message(FATAL_ERROR "no manual pages in ${MAN_DIR}")
@@ -27,8 +28,9 @@ if(BUILD_LOCALES)
     string(REGEX MATCH "^[^.]+" source "${locale}")
     string(REGEX REPLACE "^[^.]+\\." "" charmap "${locale}")
     if(NOT LOCALEDEF OR NOT EXISTS "/usr/share/i18n/locales/${source}")
-      message("[  SKIPPED ] the manual pages in ${locale}: the locale is built with localedef from "
-              "/usr/share/i18n/locales/${source}: install the Debian package locales")
+      message("${CMAKE_CURRENT_LIST_FILE}: Skipped\nthe manual pages in ${locale} need the locale, "
+              "built with localedef from /usr/share/i18n/locales/${source}: install the Debian "
+              "package locales\n[  SKIPPED ] ${NAME} (0 ms)")
       return()
     endif()
     execute_process(COMMAND "${LOCALEDEF}" --no-warnings=ascii -i ${source} -f ${charmap}
