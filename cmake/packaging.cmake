@@ -41,23 +41,33 @@ else()
     string(APPEND CHANGELOG_MAINTAINER " <>")
   endif()
   configure_file(packaging/changelog.in ${CHANGELOG} @ONLY)
+  # The English pages and the changelog into dist/, the Japanese pages into dist/ja/.
   set(man_pages "")
-  foreach(text man/d88cut.1 man/d88info.1 man/d88merge.1 ${CHANGELOG})
+  set(japanese_man_pages "")
+  foreach(text man/d88cut.1 man/d88info.1 man/d88merge.1 man/ja/d88cut.1 man/ja/d88info.1
+          man/ja/d88merge.1 ${CHANGELOG})
     get_filename_component(name ${text} NAME)
     get_filename_component(source ${text} ABSOLUTE)
-    add_custom_command(OUTPUT ${DIST_DIR}/${name}.gz
-      COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP_PROGRAM} -DIN=${source} -DOUT=${DIST_DIR}/${name}.gz
+    set(out ${DIST_DIR}/${name}.gz)
+    if(text MATCHES "^man/ja/")
+      set(out ${DIST_DIR}/ja/${name}.gz)
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP_PROGRAM} -DIN=${source} -DOUT=${out}
               -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
       DEPENDS ${source} cmake/gzip_file.cmake
       VERBATIM)
-    list(APPEND dist_files ${DIST_DIR}/${name}.gz)
-    if(name MATCHES "\\.1$")
-      list(APPEND man_pages ${DIST_DIR}/${name}.gz)
+    list(APPEND dist_files ${out})
+    if(text MATCHES "^man/ja/")
+      list(APPEND japanese_man_pages ${out})
+    elseif(name MATCHES "\\.1$")
+      list(APPEND man_pages ${out})
     endif()
   endforeach()
 
   install(TARGETS d88cut d88info d88merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${japanese_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
   install(FILES ${USER_README} LICENSE packaging/copyright ${DIST_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The page, from a build of it (emcmake cmake -S . -B build-web): installed in

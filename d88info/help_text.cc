@@ -7,8 +7,10 @@ const char kInfoHelp[] =
     "       d88info [--sectors] IMAGE IMAGE...\n"
     "       d88info --help | -h | --version\n"
     "\n"
-    "Reports on standard output, in plain ASCII, what d88cut finds in the D88 image\n"
-    "IMAGE: each disk's header and track layout, which disk of the set its label\n"
+    "Reports on standard output, in plain ASCII, what d88cut finds in the disk image\n"
+    "IMAGE (D88, raw, ImageDisk, TeleDisk, a SuperCard Pro or HFE version 1 or 3\n"
+    "flux capture, or a KryoFlux stream set, by its folder or any one of its files):\n"
+    "each disk's header and track layout, which disk of the set its label\n"
     "names or why none, and for a recognised disk whether each of its files would\n"
     "be cut complete, skipped, or stopped early and zero-filled. It writes no file.\n"
     "Given several images, it reports on each in turn, then says for each disk of\n"
@@ -24,7 +26,7 @@ const char kInfoHelp[] =
     "shortened to any prefix that names no other. --help and --version answer\n"
     "whatever else the command line holds, --help first.\n"
     "\n"
-    "Exit status: 0 after a report; 1 for an image that cannot be opened or a\n"
-    "standard output that cannot be written; 2 for a wrong command line.\n";
+    "Exit status: 0 after a report; 1 for an image that cannot be opened or read in\n"
+    "full, or a standard output that cannot be written; 2 for a wrong command line.\n";
 
 }  // namespace d88info

@@ -8,8 +8,10 @@ const char kMergeHelp[] =
     "       d88merge --help | -h | --version\n"
     "\n"
     "Builds the most complete copy of each disk of the five-disk set from several\n"
-    "D88 dumps of it. The disks are recognised by their labels; each sector is taken\n"
-    "from a good copy (whole and without a read error mark), the one most dumps\n"
+    "dumps of it, each in any format d88cut reads (D88, raw, ImageDisk, TeleDisk,\n"
+    "SuperCard Pro, HFE version 1 or 3, a KryoFlux stream set by its folder or any\n"
+    "one of its files). The disks are recognised by their labels; each sector is\n"
+    "taken from a good copy (whole and without a read error mark), the one most dumps\n"
     "agree on, else the earliest. OUTPUT becomes one D88 image holding one disk for\n"
     "each disk of the set found, in set order. The report says, for each disk, the\n"
     "dumps it came from, whether each of its files is complete now and from which\n"
@@ -27,8 +29,8 @@ const char kMergeHelp[] =
     "shortened to any prefix that names no other. --help and --version answer\n"
     "whatever else the command line holds, --help first.\n"
     "\n"
-    "Exit status: 0 when the image was written; 1 when an IMAGE cannot be read, no\n"
-    "disk of the set was found, OUTPUT exists and no -f was given, or OUTPUT could\n"
-    "not be written; 2 for a wrong command line.\n";
+    "Exit status: 0 when the image was written from images read in full; 1 when an\n"
+    "IMAGE cannot be read in full, no disk of the set was found, OUTPUT exists and\n"
+    "no -f was given, or OUTPUT could not be written; 2 for a wrong command line.\n";
 
 }  // namespace d88merge
