@@ -7,6 +7,8 @@
 #include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
 #include "text/format.h"
+#include "text/names.h"
+#include "verdict/merged_verdict.h"
 
 namespace d88merge {
 
@@ -19,7 +21,7 @@ using merge::SectorChoice;
 using text::format;
 
 std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
-  return format("C %d H %d R %d N %d on track %d", c, h, r, n, static_cast<int>(track));
+  return text::sectorName(track, c, h, r, n);
 }
 
 class Reporter {
@@ -61,10 +63,12 @@ class Reporter {
   }
 
   void reportFiles() {
-    verdicts_ = merge::judgeFiles(disk_);
+    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk_);
+    for (const verdict::MergedFile& file : files) verdicts_.push_back(file.merged);
     if (verdicts_.empty()) return;
     std::fprintf(out_, "  files:\n");
-    for (const merge::FileVerdict& verdict : verdicts_) {
+    for (const verdict::MergedFile& file : files) {
+      const merge::FileVerdict& verdict = file.merged;
       std::string from;
       for (std::size_t s = 0; s < verdict.sectorsFrom.size(); ++s) {
         const std::int32_t count = verdict.sectorsFrom[s];
@@ -73,19 +77,9 @@ class Reporter {
         from += sourceName(static_cast<std::int32_t>(s)) +
                 format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
       }
-      std::string state = verdict.complete ? std::string("complete")
-                                           : format("NOT complete, %d sector%s without a good copy",
-                                                    static_cast<int>(verdict.faults.size()),
-                                                    verdict.faults.size() == 1 ? "" : "s");
-      std::string disagreement;
-      if (!verdict.disagreements.empty()) {
-        disagreement = format("; the good copies of %d sector%s disagree",
-                              static_cast<int>(verdict.disagreements.size()),
-                              verdict.disagreements.size() == 1 ? "" : "s");
-      }
       std::fprintf(out_, "    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(),
-                   static_cast<int>(verdict.length), state.c_str(), from.c_str(),
-                   disagreement.c_str());
+                   static_cast<int>(verdict.length), verdict::verdictWords(file.verdict).c_str(),
+                   from.c_str(), verdict::disagreementWords(verdict).c_str());
     }
     reportAlone();
   }
@@ -227,17 +221,7 @@ class Reporter {
 
 }  // namespace
 
-std::string printableName(const std::string& name) {
-  std::string out;
-  for (unsigned char ch : name) {
-    if (ch >= 0x20 && ch < 0x7F) {
-      out += static_cast<char>(ch);
-    } else {
-      out += format("\\x%02X", ch);
-    }
-  }
-  return out;
-}
+std::string printableName(const std::string& name) { return text::printableName(name); }
 
 void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
                       const std::vector<merge::InputFault>& unread, std::FILE* out) {
