@@ -73,7 +73,7 @@ class Reporter {
       for (std::size_t s = 0; s < verdict.sectorsFrom.size(); ++s) {
         const std::int32_t count = verdict.sectorsFrom[s];
         if (count == 0) continue;
-        from += from.empty() ? ", from " : ", ";
+        from += from.empty() ? "; from " : ", ";
         from += sourceName(static_cast<std::int32_t>(s)) +
                 format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
       }

@@ -77,12 +77,6 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
   if (verdict.outcome != Outcome::kComplete) {
     verdict.why = stopWords(image, cut, plan, sourceSize);
   }
-  if (verdict.outcome == Outcome::kSkipped) {
-    const bool found = plan.run.lookup.end == d88::WalkEnd::kFound;
-    verdict.why = std::string(found ? "its first sector is short: "
-                                    : "its first sector is not found: ") +
-                  verdict.why;
-  }
   if (verdict.outcome == Outcome::kComplete || verdict.outcome == Outcome::kZeroFilled) {
     verdict.marked = markedSectors(image, cut, verdict.read);
     if (verdict.outcome == Outcome::kComplete && !verdict.marked.empty())
@@ -133,10 +127,10 @@ std::string verdictWords(const FileVerdict& verdict) {
       return format("zero-filled after %d of %d bytes: ", static_cast<int>(verdict.read),
                     static_cast<int>(verdict.wanted)) +
              verdict.why + (marks.empty() ? "" : "; and " + marks);
-    case Outcome::kNotWritten: return "not written, a read error: " + verdict.why;
+    case Outcome::kNotWritten: return "not written: " + verdict.why;
     case Outcome::kSkipped: break;
   }
-  return "skipped, " + verdict.why;
+  return "skipped: " + verdict.why;
 }
 
 }  // namespace verdict

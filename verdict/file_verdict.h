@@ -52,8 +52,8 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 //   complete
 //   complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10
 //   zero-filled after 1024 of 4096 bytes: WHY
-//   not written, a read error: WHY
-//   skipped, its first sector is not found: WHY
+//   not written: WHY (a read error)
+//   skipped: WHY (its first sector is not found, or short)
 std::string verdictWords(const FileVerdict& verdict);
 
 // The outcome in a few words: "complete", "complete, but marked",

@@ -78,7 +78,10 @@ std::string shortSectorWords(d88::D88Image& image, const d88::RunPosition& at, s
       // may be that very record, or one after it that a full walk finds.
       const std::int32_t found = positionOf(image, at, n, k);
       const std::string end = format("the lookup ended at record %d, whose record count is 0", k);
-      if (found == k) return "no lookup takes sector " + sector + ": " + end + ", though it is that record";
+      if (found == k) {
+        return "no lookup takes sector " + sector +
+               format(": the lookup ends at it, record %d, whose record count is 0", k);
+      }
       if (found < 0) return none + end;
       return "no lookup reaches sector " + sector + ": " + end +
              format("; the sector is record %d", static_cast<int>(found));
@@ -91,7 +94,7 @@ std::string shortSectorWords(d88::D88Image& image, const d88::RunPosition& at, s
                     static_cast<int>(d88::kMaxWalkRecords), k);
     case WalkEnd::kEndOfFile:
       if (k == 0) {
-        return format("track %d cannot be read: ", static_cast<int>(at.track)) +
+        return "the disk holds no sector " + sector + ": the track is unreadable, " +
                noFirstRecordWords(image, at.track, lookup.end, lookup.fault, sourceSize);
       }
       return none + format("the lookup ended at record %d, where the image ends", k);
