@@ -114,7 +114,10 @@ async function checkDamaged(page, label) {
     label + ': damaged headline');
   const zeroFilledRows = await page.$$eval('td.state.zero-filled', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
-  assert.deepEqual(zeroFilledRows, [['MUS101', 'zero-filled', 'after 512 of 1,024 bytes: the rest is zeros']],
+  // The file's account in d88info's words.
+  assert.deepEqual(zeroFilledRows, [['MUS101', 'zero-filled', 'zero-filled after 512 of 1024 bytes: the disk holds ' +
+    'no sector C 22 H 1 R 3 N 1 on track 45: no record has this ID; the lookup ended at record 15, whose record ' +
+    'count is 16']],
     label + ': the zero-fill beside the file');
   assert.ok(await page.$eval('#zero-fill-explain', (n) => !n.hidden && n.offsetParent !== null),
     label + ': the zero-fill explained in text');
