@@ -24,6 +24,10 @@ std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
   return text::sectorName(track, c, h, r, n);
 }
 
+bool sameId(const d88::SectorId& a, const d88::SectorId& b) {
+  return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
+}
+
 class Reporter {
  public:
   Reporter(const std::vector<merge::Input>& inputs, const MergedDisk& disk, std::FILE* out)
@@ -126,31 +130,56 @@ class Reporter {
   void reportSkipped() {
     if (disk_.skipped.empty() && disk_.tooLargeFromTrack < 0) return;
     std::fprintf(out_, "  records left out:\n");
-    for (const merge::SkippedRecord& skip : disk_.skipped) {
-      const std::string where =
-          format("track %d of %s, record %d", static_cast<int>(skip.track),
-                 sourceName(skip.source).c_str(), static_cast<int>(skip.position));
-      const std::string id = sectorText(skip.track, skip.id.c, skip.id.h, skip.id.r, skip.id.n);
-      switch (skip.reason) {
-        case merge::SkipReason::kDuplicateId:
-          std::fprintf(out_, "    %s (%s): an earlier record has its ID\n", where.c_str(),
-                       id.c_str());
-          break;
-        case merge::SkipReason::kUnreachable:
-          std::fprintf(out_, "    %s (%s): a lookup of its ID never reaches it\n", where.c_str(),
-                       id.c_str());
-          break;
-        case merge::SkipReason::kPastLimit:
-          std::fprintf(out_, "    %s and after: past the %d records a track may give\n",
-                       where.c_str(), static_cast<int>(merge::kMaxRecordsPerTrack));
-          break;
+    // In track, input and record order; a run of neighbouring records of one
+    // ID left out for one reason is told once.
+    std::vector<merge::SkippedRecord> skipped = disk_.skipped;
+    std::stable_sort(skipped.begin(), skipped.end(), [](const auto& a, const auto& b) {
+      if (a.track != b.track) return a.track < b.track;
+      if (a.source != b.source) return a.source < b.source;
+      return a.position < b.position;
+    });
+    for (std::size_t i = 0; i < skipped.size();) {
+      const merge::SkippedRecord& skip = skipped[i];
+      std::size_t j = i + 1;
+      while (j < skipped.size() && skip.reason != merge::SkipReason::kPastLimit &&
+             skipped[j].track == skip.track && skipped[j].source == skip.source &&
+             skipped[j].reason == skip.reason && sameId(skipped[j].id, skip.id) &&
+             skipped[j].position == skipped[j - 1].position + 1) {
+        ++j;
       }
+      reportSkippedRun(skip, skipped[j - 1].position, j - i > 1);
+      i = j;
     }
     if (disk_.tooLargeFromTrack >= 0) {
       std::fprintf(out_, "    tracks %d..%d: the disk would pass %lld MiB\n",
                    static_cast<int>(disk_.tooLargeFromTrack),
                    static_cast<int>(d88::kTrackCount - 1),
                    static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
+    }
+  }
+
+  // Records `first.position`..`last` of one input's track, of one ID, left out
+  // for one reason.
+  void reportSkippedRun(const merge::SkippedRecord& first, std::int32_t last, bool many) {
+    const std::string where =
+        format("track %d of %s, ", static_cast<int>(first.track),
+               sourceName(first.source).c_str()) +
+        (many ? format("records %d..%d", static_cast<int>(first.position), static_cast<int>(last))
+              : format("record %d", static_cast<int>(first.position)));
+    const std::string id = sectorText(first.track, first.id.c, first.id.h, first.id.r, first.id.n);
+    switch (first.reason) {
+      case merge::SkipReason::kDuplicateId:
+        std::fprintf(out_, "    %s (%s): an earlier record has %s ID\n", where.c_str(), id.c_str(),
+                     many ? "their" : "its");
+        break;
+      case merge::SkipReason::kUnreachable:
+        std::fprintf(out_, "    %s (%s): no lookup reaches %s\n", where.c_str(), id.c_str(),
+                     many ? "them" : "it");
+        break;
+      case merge::SkipReason::kPastLimit:
+        std::fprintf(out_, "    %s and after: past the %d records a track may give\n",
+                     where.c_str(), static_cast<int>(merge::kMaxRecordsPerTrack));
+        break;
     }
   }
 

@@ -363,6 +363,11 @@ void reportPassedOver(const diskset::DumpOpening& opening, std::FILE* out) {
   }
 }
 
+// What d88info says of a file in which no reader finds a disk, as the page says it.
+const char kNoImageWords[] =
+    "it is not an ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no "
+    "D88 disk header in it has a known media type and a size that fits the file";
+
 }  // namespace
 
 std::string printablePath(const char* path) { return text::printableName(path); }
@@ -395,7 +400,12 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   std::uintmax_t fileSize = fs::file_size(path, sizeError);
   if (sizeError) fileSize = 0;
   const std::int32_t disks = image.diskCount();
-  if (opening.format == nullptr) {
+  if (opening.format == nullptr && disks == 0 && !opening.readFault.failed) {
+    std::fprintf(out, "%s: %llu bytes, no disk image d88info reads: %s\n",
+                 printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
+                 kNoImageWords);
+    reportPassedOver(opening, out);
+  } else if (opening.format == nullptr) {
     std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
                  static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
                  disks == 1 ? "" : "s");
