@@ -47,7 +47,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -309,6 +309,21 @@ async function checkTruthfulHeadline(page, label) {
     label + ': the loaded file named after the cut');
 }
 
+// A file read whole but for a sector of no good copy: never called complete,
+// in the table or the headline, and told in d88info's words.
+async function checkMarked(page, label) {
+  await upload(page, markedImage);
+  const account = 'complete, but 1 sector has no good copy (a read-error mark): track 31 R 7';
+  const [text, kind] = await messageOf(page);
+  assert.ok(text.startsWith('Not all of the set: ADPCM is ' + account + '. '), label + ': marked headline: ' + text);
+  assert.equal(kind, 'message warn', label + ': marked headline in the warning colour');
+  const rows = await page.$$eval('td.state.marked', (n) => n.map((c) =>
+    [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
+  assert.deepEqual(rows, [['ADPCM', 'complete, but marked', account]], label + ': the marked file');
+  const report = nativeReport(markedImage);
+  assert.ok(report.includes('    ADPCM    57344 bytes  ' + account + '\n'), label + ': d88info says the same');
+}
+
 // The cells follow the lookup: a first record that claims 0 records hides the
 // whole track from the cutter, so every cell of it is missing.
 async function checkCountZero(page, label) {
@@ -560,6 +575,7 @@ async function main() {
       if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
       await checkTruthfulHeadline(page, label);
       await checkCountZero(page, label);
+      await checkMarked(page, label);
       await checkCancel(page, label);
       await checkRefused(page, label);
       await checkTooLarge(page, label);
