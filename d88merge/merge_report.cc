@@ -213,23 +213,38 @@ class Reporter {
     return text;
   }
 
+  // One sector of the "not made whole" list: its place, and what is said of it
+  // (for one sector and for several).
+  struct NotWhole {
+    std::int32_t track, c, h, r, n;
+    std::string one, many;
+  };
+
   void reportNotWhole() {
-    std::vector<std::string> lines;
+    std::vector<NotWhole> lines;
     const merge::DiskFaults faults = merge::findFaults(disk_);
     for (const auto& entry : faults.notGood) {
-      lines.push_back(recordText(entry.track, entry.record) + ": " +
-                      keptText(entry.track, entry.record));
+      const d88::RecordContent& r = record(entry.track, entry.record);
+      const std::string kept = keptText(entry.track, entry.record);
+      lines.push_back({entry.track, r.c, r.h, r.r, r.n, kept, kept});
     }
     // Sectors of a file's run that no input holds at all.
-    std::vector<std::string> missing;
+    std::vector<NotWhole> missing;
     for (const merge::FileVerdict& verdict : verdicts_) {
       for (const merge::RunSector& sector : verdict.faults) {
         if (sector.choice != nullptr) continue;
-        const std::string line =
-            sectorText(sector.at.track, sector.at.c, sector.at.h, sector.at.r, sector.n) +
-            ": no input holds it (" + verdict.name + ")";
+        const NotWhole line{sector.at.track,
+                            sector.at.c,
+                            sector.at.h,
+                            sector.at.r,
+                            sector.n,
+                            "no input holds it (" + verdict.name + ")",
+                            "no input holds them (" + verdict.name + ")"};
         bool listed = false;
-        for (const std::string& l : missing) listed = listed || l == line;
+        for (const NotWhole& l : missing) {
+          listed = listed || (l.track == line.track && l.c == line.c && l.h == line.h &&
+                              l.r == line.r && l.n == line.n && l.one == line.one);
+        }
         if (!listed) missing.push_back(line);
       }
     }
@@ -239,7 +254,22 @@ class Reporter {
       return;
     }
     std::fprintf(out_, "  not made whole:\n");
-    for (const std::string& line : lines) std::fprintf(out_, "    %s\n", line.c_str());
+    // Neighbouring sectors of one track said the same of are told once.
+    for (std::size_t i = 0; i < lines.size();) {
+      const NotWhole& first = lines[i];
+      std::size_t j = i + 1;
+      while (j < lines.size() && lines[j].track == first.track && lines[j].c == first.c &&
+             lines[j].h == first.h && lines[j].n == first.n && lines[j].one == first.one &&
+             lines[j].r == lines[j - 1].r + 1) {
+        ++j;
+      }
+      const std::string id =
+          j - i == 1 ? sectorText(first.track, first.c, first.h, first.r, first.n)
+                     : format("C %d H %d R %d..%d N %d on track %d", first.c, first.h, first.r,
+                              lines[j - 1].r, first.n, static_cast<int>(first.track));
+      std::fprintf(out_, "    %s: %s\n", id.c_str(), (j - i == 1 ? first.one : first.many).c_str());
+      i = j;
+    }
   }
 
   const std::vector<merge::Input>& inputs_;

@@ -3,6 +3,7 @@
 // byte, and the merged image read by d88cut and d88info.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -582,6 +583,28 @@ TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
   }
   const std::string help = d88merge::kMergeHelp;
   EXPECT_EQ(help.rfind("Usage: d88merge -o OUTPUT IMAGE...\n", 0), 0u);
+}
+
+// A 4 KB overwrite with zeros at the start of track 5: its 64 records of ID
+// C 0 H 0 R 0 N 0 and the rest are told once each, in record order, and so
+// are the sectors no input holds, so that the file table stays in view.
+TEST_F(D88MergeTest, RepeatedLinesAreToldOnceInRecordOrder) {
+  Bytes image = d88build::serialiseImage({setDisk(0, kSeed)});
+  const std::size_t track5 = 688 + 5 * 16 * 272;
+  std::fill(image.begin() + static_cast<std::ptrdiff_t>(track5),
+            image.begin() + static_cast<std::ptrdiff_t>(track5 + 4096), 0);
+  testing_support::writeBytes(file("over.d88"), image);
+  const RunResult run = merge({"-o", "out.d88", "over.d88"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string expected = console(
+      "  records left out:\n"
+      "    track 5 of over.d88, records 0..63 (C 0 H 0 R 0 N 0 on track 5): no lookup reaches "
+      "them\n"
+      "    track 5 of over.d88, record 64 and after: past the 64 records a track may give\n"
+      "  not made whole:\n"
+      "    C 2 H 1 R 1..12 N 1 on track 5: no input holds them (DRIVER)\n");
+  EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+  EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 30) << run.out;
 }
 
 }  // namespace
