@@ -64,7 +64,10 @@ std::string trackList(const std::vector<std::int32_t>& tracks) {
 
 // What a track's records have in common, as one line of text, with how the walk
 // through them ended when that was not at a record count.
-std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
+// `start` is where the track's first record starts in the image, `imageSize`
+// the image's length.
+std::string layoutOf(const SectorRecord* records, const TrackWalk& walk, std::int64_t start,
+                     std::int64_t imageSize) {
   int minR = 255, maxR = 0, minN = 255, maxN = 0, minSize = 65535, maxSize = 0;
   for (std::int32_t i = 0; i < walk.records; ++i) {
     const SectorRecord& s = records[i];
@@ -86,7 +89,17 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
                            static_cast<int>(d88::kMaxWalkRecords))
                   : ", the walk stops at its bound of 1 MiB";
   } else if (walk.end == WalkEnd::kEndOfFile) {
-    layout += format(", the image ends at record %d", static_cast<int>(walk.records));
+    // Where the header that could not be read would start: the last record's
+    // data size may carry it past the end of the image, which is no end of it.
+    std::int64_t next = start;
+    for (std::int32_t i = 0; i < walk.records; ++i)
+      next += d88::kSectorHeaderSize + records[i].dataSize;
+    const SectorRecord& last = records[walk.records - 1];
+    layout += next > imageSize
+                  ? format(", record %d's data size (%d bytes) runs past the end of the image",
+                           static_cast<int>(walk.records - 1), static_cast<int>(last.dataSize))
+                  : format(", the image ends inside the header of record %d",
+                           static_cast<int>(walk.records));
   } else if (walk.end == WalkEnd::kReadError) {
     layout += format(", unreadable from record %d (%s)", static_cast<int>(walk.records),
                      faultText(walk.fault).c_str());
@@ -184,7 +197,9 @@ class DiskReporter {
         reason = "unreadable, " + noFirstRecord(t, walk.end, walk.fault);
         ++unreadable;
       } else {
-        layouts.emplace_back(t, layoutOf(walkRecords_.data(), walk));
+        const std::int64_t start = std::int64_t{diskOffset_} + std::int64_t{image_.trackOffset(t)};
+        layouts.emplace_back(
+            t, layoutOf(walkRecords_.data(), walk, start, static_cast<std::int64_t>(fileSize_)));
         ++tracksWith[layouts.back().second];
         if (options_.sectors) {
           const std::int32_t kept = std::min(walk.records, kMaxListed);

@@ -206,6 +206,7 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     Disk disk;
     std::size_t truncateAt;  // 0: the whole image
     std::vector<std::string> lines;
+    std::pair<std::size_t, Bytes> overwrite = {0, {}};  // bytes written over the image
   };
   std::vector<Case> cases;
   {
@@ -238,13 +239,25 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
            688 + 60 * kTrackBytes + 8,
            {"  tracks: 59 present (0..59), 21 unreadable\n          58 tracks: 16 sectors, R "
             "1..16, N 1, 256 bytes\n          track 58 differs: 32 sectors, R 1..16, N 1, 256 "
-            "bytes, the image ends at record 32\n",
+            "bytes, the image ends inside the header of record 32\n",
             "          tracks 3, 60: unreadable, the file ends inside its first record header\n    "
             "      tracks 61..79: unreadable, it starts past the end of the file\n"}};
     // Track 58 claims 17 records: its walk runs on through track 59 into the
     // end of the file. Track 3 starts where track 60 does, 8 bytes before the end.
     for (auto& s : c.disk.tracks[58]) s.recordCount = 17;
     c.disk.trackOffsets[3] = 688 + 60 * kTrackBytes;
+    cases.push_back(c);
+  }
+  {
+    // A 4 KB of zeros over the start of track 5: the bytes after it read as
+    // record headers, and one's data size carries the walk past the end of
+    // the image, which goes on after track 5 all the same.
+    Case c{"a record's data size past the end of the image", disk, 0, {}};
+    Bytes zeros(4096, 0);
+    c.overwrite = {688 + 5 * kTrackBytes, zeros};
+    c.lines = {
+        "          track 5 differs: 265 sectors, R 0..174, N 0..181, 0..58332 bytes, "
+        "record 264's data size (26464 bytes) runs past the end of the image\n"};
     cases.push_back(c);
   }
   {
@@ -260,6 +273,8 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     SCOPED_TRACE(c.what);
     Bytes image = d88build::serialiseImage({c.disk});
     if (c.truncateAt != 0) image.resize(c.truncateAt);
+    std::copy(c.overwrite.second.begin(), c.overwrite.second.end(),
+              image.begin() + static_cast<std::ptrdiff_t>(c.overwrite.first));
     const RunResult run = info(image);
     EXPECT_EQ(run.status, 0);
     for (const std::string& line : c.lines) {
