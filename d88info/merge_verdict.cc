@@ -8,8 +8,8 @@
 #include "diskset/catalogue.h"
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
-#include "verdict/merged_verdict.h"
 #include "report/disk_report.h"
+#include "verdict/merged_verdict.h"
 
 namespace d88info {
 
@@ -42,7 +42,8 @@ void reportMergedVerdicts(const std::vector<std::string>& paths,
     std::fprintf(out, files.empty() ? "  files:  none\n" : "  files:\n");
     for (const verdict::MergedFile& file : files) {
       std::fprintf(out, "    %-7s %6d bytes  %s%s\n", file.merged.name.c_str(),
-                   static_cast<int>(file.merged.length), verdict::verdictWords(file.verdict).c_str(),
+                   static_cast<int>(file.merged.length),
+                   verdict::verdictWords(file.verdict).c_str(),
                    verdict::disagreementWords(file.merged).c_str());
     }
   }

@@ -91,17 +91,6 @@ FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::ui
   return verdictOf(image, cut, plan, sourceSize);
 }
 
-std::string outcomeWords(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kComplete: return "complete";
-    case Outcome::kMarked: return "complete, but marked";
-    case Outcome::kZeroFilled: return "zero-filled";
-    case Outcome::kNotWritten: return "not written";
-    case Outcome::kSkipped: break;
-  }
-  return "skipped";
-}
-
 const char* outcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::kComplete: return "complete";

@@ -56,17 +56,9 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 //   skipped: WHY (its first sector is not found, or short)
 std::string verdictWords(const FileVerdict& verdict);
 
-// The outcome in a few words: "complete", "complete, but marked",
-// "zero-filled", "not written", "skipped".
-std::string outcomeWords(Outcome outcome);
-
 // The outcome's name in the page's JSON: "complete", "marked", "zero-filled",
 // "not-written", "skipped".
 const char* outcomeName(Outcome outcome);
-
-// True for kComplete alone: a headline says "every file complete" only when
-// every file is.
-inline bool isWhole(const FileVerdict& verdict) { return verdict.outcome == Outcome::kComplete; }
 
 }  // namespace verdict
 

@@ -51,8 +51,8 @@ std::string noFirstRecordWords(d88::D88Image& image, std::int32_t track, WalkEnd
                                const d88::ReadFault& fault, std::int64_t sourceSize) {
   if (end == WalkEnd::kReadError)
     return "its first record cannot be read (" + faultWords(fault) + ")";
-  const std::int64_t start = std::int64_t{image.diskOffset(image.currentDisk())} +
-                             std::int64_t{image.trackOffset(track)};
+  const std::int64_t start =
+      std::int64_t{image.diskOffset(image.currentDisk())} + std::int64_t{image.trackOffset(track)};
   return start >= sourceSize ? "it starts past the end of the file"
                              : "the file ends inside its first record header";
 }

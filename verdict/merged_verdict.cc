@@ -18,9 +18,10 @@ std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
   std::vector<std::uint8_t> bytes;
   d88::WriteResult built = d88::WriteResult::kWritten;
   d88::D88Image image;
-  const bool opened = merge::buildImage({disk}, &bytes, &built) &&
-                      image.openSource(std::make_unique<d88::MemorySource>(bytes.data(), bytes.size())) &&
-                      diskset::selectSetDisk(image, 0);
+  const bool opened =
+      merge::buildImage({disk}, &bytes, &built) &&
+      image.openSource(std::make_unique<d88::MemorySource>(bytes.data(), bytes.size())) &&
+      diskset::selectSetDisk(image, 0);
   const diskset::CutList* list = diskset::kDiskLabels[disk.row].cutList;
   std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
   std::size_t i = 0;
