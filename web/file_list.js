@@ -4,7 +4,7 @@
 
 // eslint-disable-next-line no-unused-vars
 const d88cutFileList = (function () {
-  const { $, element, mergedDisk, dumpsOf } = d88cutShared;
+  const { $, element, mergedDisk, dumpsOf, fileState } = d88cutShared;
   const FILE_COLOURS = 6;
 
   // Text the tool printed: English lines marked as such inside a Japanese page.
@@ -59,11 +59,7 @@ const d88cutFileList = (function () {
       size.textContent = T.number(bytes ? bytes.length : file.length);
       const state = row.insertCell();
       state.className = 'state ' + file.state;
-      const stateText = {
-        complete: T.complete, marked: T.markedState, 'zero-filled': T.zeroFilledState,
-        'not-written': T.notWrittenState, skipped: T.skippedState,
-      };
-      state.textContent = stateText[file.state] || T.skippedState;
+      state.textContent = fileState(T, file.state);
       // What went wrong, in a line of its own under the file: the module's
       // account of it, in d88info's words.
       if (file.state !== 'complete') {

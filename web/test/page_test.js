@@ -107,7 +107,7 @@ async function checkDamaged(page, label) {
   // Hovering names the sector; the keyboard moves through the map.
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   const hovered = await page.$eval('#cell-info', (n) => n.textContent);
-  assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing: no record has this ID: the lookup ended at record 15, whose record count is 16; file MUS101$/,
+  assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing: no record has this ID: the lookup ended at record 15, whose record count is 16; file MUS101 \(zero-filled\)$/,
     label + ': hover');
   assert.equal(await page.$eval('#message', (n) => n.textContent),
     'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.',
@@ -219,7 +219,7 @@ async function checkMerged(page, label, screenshot) {
   assert.match((await messageOf(page))[0], /is zero-filled after 512 of 1,024 bytes.*Disk A from “first-a\.d88”; B from “disk-B\.d88”\.$/,
     label + ': one dump a disk, headline');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
-  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101$/,
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101 \(zero-filled\)$/,
     label + ': a sector no dump holds');
 }
 
@@ -320,6 +320,9 @@ async function checkMarked(page, label) {
   const rows = await page.$$eval('td.state.marked', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
   assert.deepEqual(rows, [['ADPCM', 'complete, but marked', account]], label + ': the marked file');
+  await page.hover('#maps .map:first-child .cell[data-track="31"][data-r="7"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent),
+    /: marked by the dumper: read status 0xE0; file ADPCM \(complete, but marked\)$/, label + ': the marked file on the map');
   const report = nativeReport(markedImage);
   assert.ok(report.includes('    ADPCM    57344 bytes  ' + account + '\n'), label + ': d88info says the same');
 }
