@@ -9,41 +9,9 @@
 #include "merge/disk_merge.h"
 #include "merge/file_verdict.h"
 #include "report/disk_report.h"
+#include "verdict/merged_verdict.h"
 
 namespace d88info {
-
-namespace {
-
-std::string sectorText(const merge::RunSector& sector) {
-  char text[96];
-  std::snprintf(text, sizeof text, "C %d H %d R %d N %d on track %d", static_cast<int>(sector.at.c),
-                static_cast<int>(sector.at.h), static_cast<int>(sector.at.r),
-                static_cast<int>(sector.n), static_cast<int>(sector.at.track));
-  return text;
-}
-
-std::string verdictText(const merge::FileVerdict& verdict) {
-  std::string text;
-  if (verdict.complete) {
-    text = "complete";
-  } else if (verdict.faults.empty()) {
-    text = "not complete: it has no sectors to read";
-  } else {
-    const merge::RunSector& first = verdict.faults.front();
-    text = "not complete: " + sectorText(first) +
-           (first.choice == nullptr ? " is in no image" : " has no good copy");
-    if (verdict.faults.size() > 1) {
-      text += ", and " + std::to_string(verdict.faults.size() - 1) + " more";
-    }
-  }
-  if (!verdict.disagreements.empty()) {
-    text += "; the good copies of " + std::to_string(verdict.disagreements.size()) + " sector" +
-            (verdict.disagreements.size() == 1 ? "" : "s") + " disagree";
-  }
-  return text;
-}
-
-}  // namespace
 
 void reportMergedVerdicts(const std::vector<std::string>& paths,
                           const std::vector<std::unique_ptr<report::OpenedImage>>& images,
@@ -70,11 +38,13 @@ void reportMergedVerdicts(const std::vector<std::string>& paths,
     }
     std::fprintf(out, "\nMerged disk %c, from %s\n", diskset::kDiskLabels[disk.row].letter,
                  from.c_str());
-    const std::vector<merge::FileVerdict> verdicts = merge::judgeFiles(disk);
-    std::fprintf(out, verdicts.empty() ? "  files:  none\n" : "  files:\n");
-    for (const merge::FileVerdict& verdict : verdicts) {
-      std::fprintf(out, "    %-7s %6d bytes  %s\n", verdict.name.c_str(),
-                   static_cast<int>(verdict.length), verdictText(verdict).c_str());
+    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk);
+    std::fprintf(out, files.empty() ? "  files:  none\n" : "  files:\n");
+    for (const verdict::MergedFile& file : files) {
+      std::fprintf(out, "    %-7s %6d bytes  %s%s\n", file.merged.name.c_str(),
+                   static_cast<int>(file.merged.length),
+                   verdict::verdictWords(file.verdict).c_str(),
+                   verdict::disagreementWords(file.merged).c_str());
     }
   }
   if (!any) std::fprintf(out, "\nMerged: no disk of the set is found more than once\n");

@@ -7,6 +7,8 @@
 #include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
 #include "text/format.h"
+#include "text/names.h"
+#include "verdict/merged_verdict.h"
 
 namespace d88merge {
 
@@ -19,7 +21,11 @@ using merge::SectorChoice;
 using text::format;
 
 std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
-  return format("C %d H %d R %d N %d on track %d", c, h, r, n, static_cast<int>(track));
+  return text::sectorName(track, c, h, r, n);
+}
+
+bool sameId(const d88::SectorId& a, const d88::SectorId& b) {
+  return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
 }
 
 class Reporter {
@@ -61,31 +67,23 @@ class Reporter {
   }
 
   void reportFiles() {
-    verdicts_ = merge::judgeFiles(disk_);
+    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk_);
+    for (const verdict::MergedFile& file : files) verdicts_.push_back(file.merged);
     if (verdicts_.empty()) return;
     std::fprintf(out_, "  files:\n");
-    for (const merge::FileVerdict& verdict : verdicts_) {
+    for (const verdict::MergedFile& file : files) {
+      const merge::FileVerdict& verdict = file.merged;
       std::string from;
       for (std::size_t s = 0; s < verdict.sectorsFrom.size(); ++s) {
         const std::int32_t count = verdict.sectorsFrom[s];
         if (count == 0) continue;
-        from += from.empty() ? ", from " : ", ";
+        from += from.empty() ? "; from " : ", ";
         from += sourceName(static_cast<std::int32_t>(s)) +
                 format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
       }
-      std::string state = verdict.complete ? std::string("complete")
-                                           : format("NOT complete, %d sector%s without a good copy",
-                                                    static_cast<int>(verdict.faults.size()),
-                                                    verdict.faults.size() == 1 ? "" : "s");
-      std::string disagreement;
-      if (!verdict.disagreements.empty()) {
-        disagreement = format("; the good copies of %d sector%s disagree",
-                              static_cast<int>(verdict.disagreements.size()),
-                              verdict.disagreements.size() == 1 ? "" : "s");
-      }
       std::fprintf(out_, "    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(),
-                   static_cast<int>(verdict.length), state.c_str(), from.c_str(),
-                   disagreement.c_str());
+                   static_cast<int>(verdict.length), verdict::verdictWords(file.verdict).c_str(),
+                   from.c_str(), verdict::disagreementWords(verdict).c_str());
     }
     reportAlone();
   }
@@ -132,31 +130,56 @@ class Reporter {
   void reportSkipped() {
     if (disk_.skipped.empty() && disk_.tooLargeFromTrack < 0) return;
     std::fprintf(out_, "  records left out:\n");
-    for (const merge::SkippedRecord& skip : disk_.skipped) {
-      const std::string where =
-          format("track %d of %s, record %d", static_cast<int>(skip.track),
-                 sourceName(skip.source).c_str(), static_cast<int>(skip.position));
-      const std::string id = sectorText(skip.track, skip.id.c, skip.id.h, skip.id.r, skip.id.n);
-      switch (skip.reason) {
-        case merge::SkipReason::kDuplicateId:
-          std::fprintf(out_, "    %s (%s): an earlier record has its ID\n", where.c_str(),
-                       id.c_str());
-          break;
-        case merge::SkipReason::kUnreachable:
-          std::fprintf(out_, "    %s (%s): a lookup of its ID never reaches it\n", where.c_str(),
-                       id.c_str());
-          break;
-        case merge::SkipReason::kPastLimit:
-          std::fprintf(out_, "    %s and after: past the %d records a track may give\n",
-                       where.c_str(), static_cast<int>(merge::kMaxRecordsPerTrack));
-          break;
+    // In track, input and record order; a run of neighbouring records of one
+    // ID left out for one reason is told once.
+    std::vector<merge::SkippedRecord> skipped = disk_.skipped;
+    std::stable_sort(skipped.begin(), skipped.end(), [](const auto& a, const auto& b) {
+      if (a.track != b.track) return a.track < b.track;
+      if (a.source != b.source) return a.source < b.source;
+      return a.position < b.position;
+    });
+    for (std::size_t i = 0; i < skipped.size();) {
+      const merge::SkippedRecord& skip = skipped[i];
+      std::size_t j = i + 1;
+      while (j < skipped.size() && skip.reason != merge::SkipReason::kPastLimit &&
+             skipped[j].track == skip.track && skipped[j].source == skip.source &&
+             skipped[j].reason == skip.reason && sameId(skipped[j].id, skip.id) &&
+             skipped[j].position == skipped[j - 1].position + 1) {
+        ++j;
       }
+      reportSkippedRun(skip, skipped[j - 1].position, j - i > 1);
+      i = j;
     }
     if (disk_.tooLargeFromTrack >= 0) {
       std::fprintf(out_, "    tracks %d..%d: the disk would pass %lld MiB\n",
                    static_cast<int>(disk_.tooLargeFromTrack),
                    static_cast<int>(d88::kTrackCount - 1),
                    static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
+    }
+  }
+
+  // Records `first.position`..`last` of one input's track, of one ID, left out
+  // for one reason.
+  void reportSkippedRun(const merge::SkippedRecord& first, std::int32_t last, bool many) {
+    const std::string where =
+        format("track %d of %s, ", static_cast<int>(first.track),
+               sourceName(first.source).c_str()) +
+        (many ? format("records %d..%d", static_cast<int>(first.position), static_cast<int>(last))
+              : format("record %d", static_cast<int>(first.position)));
+    const std::string id = sectorText(first.track, first.id.c, first.id.h, first.id.r, first.id.n);
+    switch (first.reason) {
+      case merge::SkipReason::kDuplicateId:
+        std::fprintf(out_, "    %s (%s): an earlier record has %s ID\n", where.c_str(), id.c_str(),
+                     many ? "their" : "its");
+        break;
+      case merge::SkipReason::kUnreachable:
+        std::fprintf(out_, "    %s (%s): no lookup reaches %s\n", where.c_str(), id.c_str(),
+                     many ? "them" : "it");
+        break;
+      case merge::SkipReason::kPastLimit:
+        std::fprintf(out_, "    %s and after: past the %d records a track may give\n",
+                     where.c_str(), static_cast<int>(merge::kMaxRecordsPerTrack));
+        break;
     }
   }
 
@@ -190,23 +213,38 @@ class Reporter {
     return text;
   }
 
+  // One sector of the "not made whole" list: its place, and what is said of it
+  // (for one sector and for several).
+  struct NotWhole {
+    std::int32_t track, c, h, r, n;
+    std::string one, many;
+  };
+
   void reportNotWhole() {
-    std::vector<std::string> lines;
+    std::vector<NotWhole> lines;
     const merge::DiskFaults faults = merge::findFaults(disk_);
     for (const auto& entry : faults.notGood) {
-      lines.push_back(recordText(entry.track, entry.record) + ": " +
-                      keptText(entry.track, entry.record));
+      const d88::RecordContent& r = record(entry.track, entry.record);
+      const std::string kept = keptText(entry.track, entry.record);
+      lines.push_back({entry.track, r.c, r.h, r.r, r.n, kept, kept});
     }
     // Sectors of a file's run that no input holds at all.
-    std::vector<std::string> missing;
+    std::vector<NotWhole> missing;
     for (const merge::FileVerdict& verdict : verdicts_) {
       for (const merge::RunSector& sector : verdict.faults) {
         if (sector.choice != nullptr) continue;
-        const std::string line =
-            sectorText(sector.at.track, sector.at.c, sector.at.h, sector.at.r, sector.n) +
-            ": no input holds it (" + verdict.name + ")";
+        const NotWhole line{sector.at.track,
+                            sector.at.c,
+                            sector.at.h,
+                            sector.at.r,
+                            sector.n,
+                            "no input holds it (" + verdict.name + ")",
+                            "no input holds them (" + verdict.name + ")"};
         bool listed = false;
-        for (const std::string& l : missing) listed = listed || l == line;
+        for (const NotWhole& l : missing) {
+          listed = listed || (l.track == line.track && l.c == line.c && l.h == line.h &&
+                              l.r == line.r && l.n == line.n && l.one == line.one);
+        }
         if (!listed) missing.push_back(line);
       }
     }
@@ -216,7 +254,22 @@ class Reporter {
       return;
     }
     std::fprintf(out_, "  not made whole:\n");
-    for (const std::string& line : lines) std::fprintf(out_, "    %s\n", line.c_str());
+    // Neighbouring sectors of one track said the same of are told once.
+    for (std::size_t i = 0; i < lines.size();) {
+      const NotWhole& first = lines[i];
+      std::size_t j = i + 1;
+      while (j < lines.size() && lines[j].track == first.track && lines[j].c == first.c &&
+             lines[j].h == first.h && lines[j].n == first.n && lines[j].one == first.one &&
+             lines[j].r == lines[j - 1].r + 1) {
+        ++j;
+      }
+      const std::string id =
+          j - i == 1 ? sectorText(first.track, first.c, first.h, first.r, first.n)
+                     : format("C %d H %d R %d..%d N %d on track %d", first.c, first.h, first.r,
+                              lines[j - 1].r, first.n, static_cast<int>(first.track));
+      std::fprintf(out_, "    %s: %s\n", id.c_str(), (j - i == 1 ? first.one : first.many).c_str());
+      i = j;
+    }
   }
 
   const std::vector<merge::Input>& inputs_;
@@ -227,17 +280,7 @@ class Reporter {
 
 }  // namespace
 
-std::string printableName(const std::string& name) {
-  std::string out;
-  for (unsigned char ch : name) {
-    if (ch >= 0x20 && ch < 0x7F) {
-      out += static_cast<char>(ch);
-    } else {
-      out += format("\\x%02X", ch);
-    }
-  }
-  return out;
-}
+std::string printableName(const std::string& name) { return text::printableName(name); }
 
 void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
                       const std::vector<merge::InputFault>& unread, std::FILE* out) {

@@ -18,6 +18,9 @@
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
 #include "text/format.h"
+#include "text/names.h"
+#include "verdict/file_verdict.h"
+#include "verdict/lookup_words.h"
 
 namespace report {
 
@@ -36,20 +39,7 @@ constexpr std::int32_t kMaxListed = 1000;
 
 using text::format;
 
-// Text as plain ASCII: printable characters as they stand, every other byte as
-// \xNN, and the backslash too unless it is kept (in paths, where it separates
-// folders on Windows).
-std::string escaped(const std::string& bytes, bool keepBackslash = false) {
-  std::string out;
-  for (unsigned char ch : bytes) {
-    if (ch >= 0x20 && ch < 0x7F && (ch != '\\' || keepBackslash)) {
-      out += static_cast<char>(ch);
-    } else {
-      out += format("\\x%02X", ch);
-    }
-  }
-  return out;
-}
+std::string escaped(const std::string& bytes) { return text::printableText(bytes); }
 
 std::string mediaName(std::int32_t media) {
   const char* name = d88::mediaTypeName(media);
@@ -58,15 +48,11 @@ std::string mediaName(std::int32_t media) {
 }
 
 std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n) {
-  return format("C %d H %d R %d N %d", static_cast<int>(c), static_cast<int>(h),
-                static_cast<int>(r), static_cast<int>(n));
+  return text::sectorId(c, h, r, n);
 }
 
 // Where and why a read failed, as "offset N: CAUSE".
-std::string faultText(const d88::ReadFault& fault) {
-  return format("offset %lld: %s", static_cast<long long>(fault.offset),
-                d88::readErrorText(fault.cause));
-}
+std::string faultText(const d88::ReadFault& fault) { return verdict::faultWords(fault); }
 
 std::string plural(std::int64_t count, const char* noun) {
   return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
@@ -79,7 +65,10 @@ std::string trackList(const std::vector<std::int32_t>& tracks) {
 
 // What a track's records have in common, as one line of text, with how the walk
 // through them ended when that was not at a record count.
-std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
+// `start` is where the track's first record starts in the image, `imageSize`
+// the image's length.
+std::string layoutOf(const SectorRecord* records, const TrackWalk& walk, std::int64_t start,
+                     std::int64_t imageSize) {
   int minR = 255, maxR = 0, minN = 255, maxN = 0, minSize = 65535, maxSize = 0;
   for (std::int32_t i = 0; i < walk.records; ++i) {
     const SectorRecord& s = records[i];
@@ -101,7 +90,17 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
                            static_cast<int>(d88::kMaxWalkRecords))
                   : ", the walk stops at its bound of 1 MiB";
   } else if (walk.end == WalkEnd::kEndOfFile) {
-    layout += format(", the image ends at record %d", static_cast<int>(walk.records));
+    // Where the header that could not be read would start: the last record's
+    // data size may carry it past the end of the image, which is no end of it.
+    std::int64_t next = start;
+    for (std::int32_t i = 0; i < walk.records; ++i)
+      next += d88::kSectorHeaderSize + records[i].dataSize;
+    const SectorRecord& last = records[walk.records - 1];
+    layout += next > imageSize
+                  ? format(", record %d's data size (%d bytes) runs past the end of the image",
+                           static_cast<int>(walk.records - 1), static_cast<int>(last.dataSize))
+                  : format(", the image ends inside the header of record %d",
+                           static_cast<int>(walk.records));
   } else if (walk.end == WalkEnd::kReadError) {
     layout += format(", unreadable from record %d (%s)", static_cast<int>(walk.records),
                      faultText(walk.fault).c_str());
@@ -111,15 +110,12 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk) {
 
 class DiskReporter {
  public:
-  // `noteUnrecovered`: each file's line names the sectors of its run kept
-  // without a good copy, as a flux capture's decoding marks them.
   DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
-               std::uintmax_t fileSize, bool noteUnrecovered)
+               std::uintmax_t fileSize)
       : image_(image),
         out_(out),
         options_(options),
         fileSize_(fileSize),
-        noteUnrecovered_(noteUnrecovered),
         walkRecords_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
@@ -173,29 +169,13 @@ class DiskReporter {
     std::fprintf(out_, "  media:  %s\n", mediaName(image_.mediaType()).c_str());
   }
 
-  // Why the reader refuses `track` of the selected disk.
   std::string refusal(std::int32_t track, WalkEnd end) const {
-    switch (end) {
-      case WalkEnd::kNotOpen: return "no image is open";
-      case WalkEnd::kTrackIndex:
-        return format("track index outside 0..%d", static_cast<int>(d88::kTrackCount - 1));
-      case WalkEnd::kTrackAbsent: return "offset 0 in the track table";
-      default: break;
-    }
-    if (image_.trackOffset(track) < 0) return "offset 0x80000000 or more";
-    if (image_.diskSize() < 0) return "disk size field 0x80000000 or more";
-    return format("offset past the disk's size field (%d bytes)",
-                  static_cast<int>(image_.diskSize()));
+    return verdict::refusalWords(image_, track, end);
   }
 
-  // Why a walk through `track` read not even its first record.
   std::string noFirstRecord(std::int32_t track, WalkEnd end, const d88::ReadFault& fault) const {
-    if (end == WalkEnd::kReadError)
-      return "its first record cannot be read (" + faultText(fault) + ")";
-    const std::uintmax_t start = static_cast<std::uintmax_t>(diskOffset_) +
-                                 static_cast<std::uintmax_t>(image_.trackOffset(track));
-    return start >= fileSize_ ? "it starts past the end of the file"
-                              : "the file ends inside its first record header";
+    return verdict::noFirstRecordWords(image_, track, end, fault,
+                                       static_cast<std::int64_t>(fileSize_));
   }
 
   void reportTracks() {
@@ -218,7 +198,9 @@ class DiskReporter {
         reason = "unreadable, " + noFirstRecord(t, walk.end, walk.fault);
         ++unreadable;
       } else {
-        layouts.emplace_back(t, layoutOf(walkRecords_.data(), walk));
+        const std::int64_t start = std::int64_t{diskOffset_} + std::int64_t{image_.trackOffset(t)};
+        layouts.emplace_back(
+            t, layoutOf(walkRecords_.data(), walk, start, static_cast<std::int64_t>(fileSize_)));
         ++tracksWith[layouts.back().second];
         if (options_.sectors) {
           const std::int32_t kept = std::min(walk.records, kMaxListed);
@@ -287,80 +269,11 @@ class DiskReporter {
     }
   }
 
-  // The position of the first record whose ID is that of the sector at `at` with
-  // size code `n`, at or after position `from` in a walk through all of the
-  // track's records, such as --sectors lists (one that a record count of 0 does
-  // not end); -1 when there is none.
-  std::int32_t positionOf(const RunPosition& at, std::int32_t n, std::int32_t from) {
-    const TrackWalk walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
-    for (std::int32_t i = from; i < walk.records; ++i) {
-      const d88::SectorId& id = walkRecords_[static_cast<std::size_t>(i)].id;
-      if (id.c == at.c && id.h == at.h && id.r == at.r && id.n == n) return i;
-    }
-    return -1;
-  }
-
-  // Why the lookup of the sector at `at` ended at record `k`, whose record count
-  // is 0. A lookup stops at such a record before comparing its ID, so the sector
-  // may be that very record, or one after it that a walk through all the records
-  // finds.
-  std::string endedAtCountZero(const RunPosition& at, std::int32_t n, std::int32_t k) {
-    const std::int32_t found = positionOf(at, n, k);
-    if (found == k) {
-      return format("is not taken: the walk ended at it, record %d, whose record count is 0",
-                    static_cast<int>(k));
-    }
-    const std::string end =
-        format("the walk ended at record %d, whose record count is 0", static_cast<int>(k));
-    if (found < 0) return "is missing: " + end;
-    return "is not reached: " + end + format("; the sector is record %d", static_cast<int>(found));
-  }
-
-  // Why the lookup of a sector on `track` found nothing, when it did not end at a
-  // record count of 0.
-  std::string missing(std::int32_t track, const SectorLookup& lookup) const {
-    if (d88::isRefusal(lookup.end)) {
-      return lookup.end == WalkEnd::kTrackAbsent
-                 ? "the track is absent (" + refusal(track, lookup.end) + ")"
-                 : "the track is refused, " + refusal(track, lookup.end);
-    }
-    const int k = static_cast<int>(lookup.position);
-    switch (lookup.end) {
-      case WalkEnd::kCountReached:
-        return format("the walk ended at record %d, whose record count is %d", k, k + 1);
-      case WalkEnd::kWalkBound:
-        return format("the walk reached its bound (%d records or 1 MiB) at record %d",
-                      static_cast<int>(d88::kMaxWalkRecords), k);
-      case WalkEnd::kEndOfFile:
-        if (k == 0) {
-          return "the track is unreadable, " + noFirstRecord(track, lookup.end, lookup.fault);
-        }
-        return format("the walk ended at record %d, where the image ends", k);
-      case WalkEnd::kReadError:
-        return format("the walk ended at record %d, which cannot be read (%s)", k,
-                      faultText(lookup.fault).c_str());
-      default: return "";
-    }
-  }
-
   // Says why the sector at `at` yields fewer than `wanted` bytes.
   std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
                        const SectorLookup& lookup) {
-    const std::string id =
-        idText(at.c, at.h, at.r, n) + format(" on track %d", static_cast<int>(at.track));
-    if (lookup.end == WalkEnd::kFound && lookup.fault.failed) {
-      return format("%s cannot be read: its data fails after %d bytes (%s)", id.c_str(),
-                    static_cast<int>(lookup.bytes), faultText(lookup.fault).c_str());
-    }
-    if (lookup.end == WalkEnd::kFound) {
-      return format("%s is short (%d of %d bytes%s)", id.c_str(), static_cast<int>(lookup.bytes),
-                    static_cast<int>(wanted),
-                    lookup.dataCut ? ", the image ends inside its data" : "");
-    }
-    if (lookup.end == WalkEnd::kCountZero) {
-      return id + " " + endedAtCountZero(at, n, lookup.position);
-    }
-    return id + " is missing: " + missing(at.track, lookup);
+    return verdict::shortSectorWords(image_, at, n, wanted, lookup,
+                                     static_cast<std::int64_t>(fileSize_));
   }
 
   const diskset::DiskLabel* reportLabel() {
@@ -369,7 +282,7 @@ class DiskReporter {
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
       std::fprintf(
-          out_, "  label:  none; the label sector %s\n",
+          out_, "  label:  none: %s\n",
           whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup).c_str());
       return nullptr;
     }
@@ -413,87 +326,22 @@ class DiskReporter {
         positions.c_str());
   }
 
-  // Where and why the run of a file that is not complete stopped.
-  std::string stopOf(const diskset::FileCut& cut, const diskset::FilePlan& plan) {
-    const d88::SectorRun& run = plan.run;
-    if (run.piece == 0) {
-      return idText(cut.c, cut.h, cut.r, cut.n) +
-             format(" on track %d is not looked up: ", static_cast<int>(cut.track)) +
-             (plan.wanted == 0 ? "the run is 0 bytes long" : "its size code is out of range");
-    }
-    return whyShort(run.stoppedAt, cut.n, run.piece, run.lookup);
-  }
-
   void reportFiles(const diskset::CutList& list) {
     std::fprintf(out_, "  files:\n");
     diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
-      const diskset::FilePlan plan =
-          diskset::planFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
-      std::string verdict;
-      switch (plan.outcome) {
-        case diskset::FileOutcome::kComplete: verdict = "complete"; break;
-        case diskset::FileOutcome::kSkipped:
-          verdict = "would be skipped: its first sector " + stopOf(cut, plan);
-          break;
-        case diskset::FileOutcome::kZeroFilled:
-          verdict = format("would stop after %d of %d bytes, the rest zero-filled: ",
-                           static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)) +
-                    stopOf(cut, plan);
-          break;
-        case diskset::FileOutcome::kReadError:
-          unreadable_ = true;
-          verdict = "would not be written: " + stopOf(cut, plan);
-          break;
-        case diskset::FileOutcome::kUnfit:
-          verdict = "would be skipped: its run does not fit the transfer buffer";
-          break;
-      }
-      if (noteUnrecovered_ && plan.outcome != diskset::FileOutcome::kSkipped &&
-          plan.outcome != diskset::FileOutcome::kUnfit) {
-        verdict += unrecoveredIn(cut);
-      }
+      const verdict::FileVerdict judged =
+          verdict::judgeFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()),
+                             static_cast<std::int64_t>(fileSize_));
+      if (judged.outcome == verdict::Outcome::kNotWritten) unreadable_ = true;
       std::fprintf(out_, "    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
-                   verdict.c_str());
+                   verdict::verdictWords(judged).c_str());
     });
-  }
-
-  // "; 1 sector without a good copy: track 31 R 7", for the sectors of the run
-  // of `cut` whose records carry the data-error status; empty when none does.
-  std::string unrecoveredIn(const diskset::FileCut& cut) {
-    std::vector<std::string> found;
-    d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
-    std::int32_t walked = -1;
-    d88::TrackWalk walk{};
-    const std::int32_t size = 128 << cut.n;
-    for (std::int32_t done = 0; done < cut.skip + cut.length; done += size) {
-      if (at.track != walked) {
-        walk = image_.walkTrack(at.track, walkRecords_.data(), d88::kMaxWalkRecords);
-        walked = at.track;
-      }
-      for (std::int32_t k = 0; k < walk.records; ++k) {
-        const SectorRecord& s = walkRecords_[static_cast<std::size_t>(k)];
-        if (s.id.c == at.c && s.id.h == at.h && s.id.r == at.r && s.id.n == cut.n) {
-          if (s.status == d88::kStatusDataError) {
-            found.push_back(
-                format("track %d R %d", static_cast<int>(at.track), static_cast<int>(at.r)));
-          }
-          break;
-        }
-      }
-      at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
-    }
-    if (found.empty()) return "";
-    std::string text =
-        "; " + plural(static_cast<std::int64_t>(found.size()), "sector") + " without a good copy: ";
-    for (std::size_t i = 0; i < found.size(); ++i) text += (i > 0 ? ", " : "") + found[i];
-    return text;
   }
 
   D88Image& image_;
   std::FILE* out_;
   const ReportOptions& options_;
   const std::uintmax_t fileSize_;
-  const bool noteUnrecovered_;
   std::int32_t diskOffset_ = 0;
   std::vector<SectorRecord> walkRecords_;
   std::vector<ListedTrack> listed_;
@@ -531,9 +379,14 @@ void reportPassedOver(const diskset::DumpOpening& opening, std::FILE* out) {
   }
 }
 
+// What d88info says of a file in which no reader finds a disk, as the page says it.
+const char kNoImageWords[] =
+    "it is not an ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no "
+    "D88 disk header in it has a known media type and a size that fits the file";
+
 }  // namespace
 
-std::string printablePath(const char* path) { return escaped(path, true); }
+std::string printablePath(const char* path) { return text::printableName(path); }
 
 bool openImage(const char* path, OpenedImage* opened, std::string* error,
                diskset::BuildBudget* budget) {
@@ -568,7 +421,12 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   if (sizeError) fileSize = 0;
   if (opened.setBytes >= 0) fileSize = static_cast<std::uintmax_t>(opened.setBytes);
   const std::int32_t disks = image.diskCount();
-  if (opening.format == nullptr) {
+  if (opening.format == nullptr && disks == 0 && !opening.readFault.failed) {
+    std::fprintf(out, "%s: %llu bytes, no disk image d88info reads: %s\n",
+                 printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
+                 kNoImageWords);
+    reportPassedOver(opening, out);
+  } else if (opening.format == nullptr) {
     std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
                  static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
                  disks == 1 ? "" : "s");
@@ -588,7 +446,7 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
     // The disks below are those of the image built, not of the file.
     fileSize = static_cast<std::uintmax_t>(opening.imageSize);
   }
-  DiskReporter reporter(image, out, options, fileSize, opening.capture);
+  DiskReporter reporter(image, out, options, fileSize);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   return reporter.unreadable() || opening.readFault.failed;
 }

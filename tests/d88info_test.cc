@@ -70,20 +70,11 @@ TEST_F(D88InfoTest, ReportsADiskInFull) {
   EXPECT_EQ(run.err, "");
   const std::string expected =
       imagePath() + ": " + std::to_string(image.size()) +
-      " bytes, 1 disk\n"
-      "\n"
-      "Disk 0 at offset 0 (0x0)\n"
-      "  size:   " +
-      std::to_string(image.size()) +
-      " bytes\n"
-      "  name:   \"MY \\x5C DISK\\x82\"\n"
-      "  media:  2HD (0x20)\n"
-      "  tracks: 10 present (0..9)\n"
-      "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n"
-      "  label:  disk D, \"MAKING DISK**Quorvinta 2     ******* Ver 0.1\"\n"
-      "  files:\n"
-      "    MUS400    1536 bytes  complete\n"
-      "    MUS401     512 bytes  complete\n";
+      " bytes, 1 disk\n\nDisk 0 at offset 0 (0x0)\n  size:   " + std::to_string(image.size()) +
+      " bytes\n  name:   \"MY \\x5C DISK\\x82\"\n  media:  2HD (0x20)\n  tracks: 10 present "
+      "(0..9)\n          every track: 16 sectors, R 1..16, N 1, 256 bytes\n  label:  disk D, "
+      "\"MAKING DISK**Quorvinta 2     ******* Ver 0.1\"\n  files:\n    MUS400    1536 bytes  "
+      "complete\n    MUS401     512 bytes  complete\n";
   EXPECT_EQ(run.out, console(expected));
 }
 
@@ -118,19 +109,19 @@ TEST_F(D88InfoTest, SaysWhyALabelIsNotRecognised) {
       {"one byte off",
        oneOff,
        {"  label:  none; its 44 bytes are \"MAKING DISK**Quorvinxa 2     ******* Ver 0.1\"",
-        "          nearest is disk D, \"MAKING DISK**Quorvinta 2     ******* Ver 0.1\", "
-        "differing in 1 byte at label byte 20"}},
+        "          nearest is disk D, \"MAKING DISK**Quorvinta 2     ******* Ver 0.1\", differing "
+        "in 1 byte at label byte 20"}},
       {"label sector missing",
        missing,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: "
-        "the walk ended at record 15, whose record count is 16"}},
+       {"  label:  none: the disk holds no sector C 0 H 0 R 16 N 1 on track 0: no record has this "
+        "ID; the lookup ended at record 15, whose record count is 16"}},
       {"label sector short",
        shortSector,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)"}},
+       {"  label:  none: sector C 0 H 0 R 16 N 1 on track 0 is short: 40 of 47 bytes"}},
       {"track 0 absent",
        noTrack0,
-       {"  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
-        "absent (offset 0 in the track table)"}},
+       {"  label:  none: the disk holds no sector C 0 H 0 R 16 N 1 on track 0: the track is absent "
+        "(offset 0 in the track table)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,16 +143,15 @@ TEST_F(D88InfoTest, NamesTheSectorWhereEachIncompleteFileStops) {
   const RunResult run = info(d88build::serialiseImage({a}));
   EXPECT_EQ(run.status, 0);
   const char* const lines[] = {
-      "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is "
-      "missing: "
-      "the walk ended at record 15, whose record count is 16",
-      "    MUS101    1024 bytes  would stop after 512 of 1024 bytes, the rest zero-filled: "
-      "C 22 H 1 R 3 N 1 on track 45 is missing: the walk ended at record 15, whose record count is "
-      "16",
-      "    MUS108    2048 bytes  would stop after 1280 of 2048 bytes, the rest zero-filled: "
-      "C 23 H 0 R 16 N 1 on track 46 is short (255 of 256 bytes)",
-      "    MUS111     256 bytes  would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
-      "is short (10 of 256 bytes)",
+      "    DRIVER    3072 bytes  skipped: the disk holds no sector C 2 H 1 R 1 N 1 on track 5: no "
+      "record has this ID; the lookup ended at record 15, whose record count is 16",
+      "    MUS101    1024 bytes  zero-filled after 512 of 1024 bytes: the disk holds no sector C "
+      "22 H 1 R 3 N 1 on track 45: no record has this ID; the lookup ended at record 15, whose "
+      "record count is 16",
+      "    MUS108    2048 bytes  zero-filled after 1280 of 2048 bytes: sector C 23 H 0 R 16 N 1 on "
+      "track 46 is short: 255 of 256 bytes",
+      "    MUS111     256 bytes  skipped: sector C 24 H 0 R 1 N 1 on track 48 is short: 10 of 256 "
+      "bytes",
       "    ADPCM    57344 bytes  complete",
   };
   for (const char* line : lines) {
@@ -191,12 +181,11 @@ TEST_F(D88InfoTest, ReportsSizeFieldsThatRepeatOrOverrun) {
             std::string::npos);
   EXPECT_EQ(countOf(run.out, "at offset 0 (0x0)"), 64);
   EXPECT_EQ(countOf(run.out,
-                    "  size:   0 bytes (the next disk starts here again: this disk "
-                    "repeats in every slot after it)"),
+                    "  size:   0 bytes (the next disk starts here again: this disk repeats in "
+                    "every slot after it)"),
             64);
-  EXPECT_EQ(countOf(run.out, console("  tracks: none present, 80 refused\n"
-                                     "          tracks 0..79: refused, offset past the disk's "
-                                     "size field (0 bytes)\n")),
+  EXPECT_EQ(countOf(run.out, console("  tracks: none present, 80 refused\n          tracks 0..79: "
+                                     "refused, offset past the disk's size field (0 bytes)\n")),
             64)
       << "the track guard refuses them all";
 
@@ -217,19 +206,19 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     Disk disk;
     std::size_t truncateAt;  // 0: the whole image
     std::vector<std::string> lines;
+    std::pair<std::size_t, Bytes> overwrite = {0, {}};  // bytes written over the image
   };
   std::vector<Case> cases;
   {
     // Track 0 starts at 688, which equals the size field and passes.
-    Case c{
-        "a size field of one header",
-        disk,
-        0,
-        {"  tracks: 1 present (0..0), 79 refused\n"
-         "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n"
-         "          tracks 1..79: refused, offset past the disk's size field (688 bytes)\n",
-         "    DRIVER    3072 bytes  would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 "
-         "is missing: the track is refused, offset past the disk's size field (688 bytes)\n"}};
+    Case c{"a size field of one header",
+           disk,
+           0,
+           {"  tracks: 1 present (0..0), 79 refused\n          every track: 16 sectors, R 1..16, N "
+            "1, 256 bytes\n          tracks 1..79: refused, offset past the disk's size field (688 "
+            "bytes)\n",
+            "    DRIVER    3072 bytes  skipped: the disk holds no sector C 2 H 1 R 1 N 1 on track "
+            "5: the track is refused, offset past the disk's size field (688 bytes)\n"}};
     c.disk.sizeField = 688;
     cases.push_back(c);
   }
@@ -237,9 +226,9 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     Case c{"a size field of 0x80000000 or more",
            disk,
            0,
-           {"  tracks: none present, 80 refused\n"
-            "          tracks 0..79: refused, disk size field 0x80000000 or more\n",
-            "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is missing: the track is "
+           {"  tracks: none present, 80 refused\n          tracks 0..79: refused, disk size field "
+            "0x80000000 or more\n",
+            "  label:  none: the disk holds no sector C 0 H 0 R 16 N 1 on track 0: the track is "
             "refused, disk size field 0x80000000 or more\n"}};
     c.disk.sizeField = 0x80000000u;
     cases.push_back(c);
@@ -248,16 +237,27 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     Case c{"track offsets past the end of the file and negative",
            disk,
            688 + 60 * kTrackBytes + 8,
-           {"  tracks: 59 present (0..59), 21 unreadable\n"
-            "          58 tracks: 16 sectors, R 1..16, N 1, 256 bytes\n"
-            "          track 58 differs: 32 sectors, R 1..16, N 1, 256 bytes, the image ends at "
-            "record 32\n",
-            "          tracks 3, 60: unreadable, the file ends inside its first record header\n"
-            "          tracks 61..79: unreadable, it starts past the end of the file\n"}};
+           {"  tracks: 59 present (0..59), 21 unreadable\n          58 tracks: 16 sectors, R "
+            "1..16, N 1, 256 bytes\n          track 58 differs: 32 sectors, R 1..16, N 1, 256 "
+            "bytes, the image ends inside the header of record 32\n",
+            "          tracks 3, 60: unreadable, the file ends inside its first record header\n    "
+            "      tracks 61..79: unreadable, it starts past the end of the file\n"}};
     // Track 58 claims 17 records: its walk runs on through track 59 into the
     // end of the file. Track 3 starts where track 60 does, 8 bytes before the end.
     for (auto& s : c.disk.tracks[58]) s.recordCount = 17;
     c.disk.trackOffsets[3] = 688 + 60 * kTrackBytes;
+    cases.push_back(c);
+  }
+  {
+    // A 4 KB of zeros over the start of track 5: the bytes after it read as
+    // record headers, and one's data size carries the walk past the end of
+    // the image, which goes on after track 5 all the same.
+    Case c{"a record's data size past the end of the image", disk, 0, {}};
+    Bytes zeros(4096, 0);
+    c.overwrite = {688 + 5 * kTrackBytes, zeros};
+    c.lines = {
+        "          track 5 differs: 265 sectors, R 0..174, N 0..181, 0..58332 bytes, "
+        "record 264's data size (26464 bytes) runs past the end of the image\n"};
     cases.push_back(c);
   }
   {
@@ -273,6 +273,8 @@ TEST_F(D88InfoTest, TracksInTheTableThatYieldNoRecordSayWhy) {
     SCOPED_TRACE(c.what);
     Bytes image = d88build::serialiseImage({c.disk});
     if (c.truncateAt != 0) image.resize(c.truncateAt);
+    std::copy(c.overwrite.second.begin(), c.overwrite.second.end(),
+              image.begin() + static_cast<std::ptrdiff_t>(c.overwrite.first));
     const RunResult run = info(image);
     EXPECT_EQ(run.status, 0);
     for (const std::string& line : c.lines) {
@@ -296,12 +298,12 @@ TEST_F(D88InfoTest, SectorsListsAtMostAThousandRecordsOfATrack) {
   const RunResult run = info(d88build::serialiseImage({disk}), {"--sectors"});
   EXPECT_EQ(run.status, 0);
   const char* const lines[] = {
-      "          track 1 differs: 65536 sectors, R 0..0, N 1, 0 bytes, the walk stops at its "
-      "bound of 65536 records\n",
+      "          track 1 differs: 65536 sectors, R 0..0, N 1, 0 bytes, the walk stops at its bound "
+      "of 65536 records\n",
       "          track 2 differs: 1001 sectors, R 1..1, N 1, 256 bytes\n",
       "  track 1, 65536 records in file order:\n    C 255 H 0 R 0 N 1, 0 bytes\n",
-      "    C 255 H 0 R 0 N 1, 0 bytes\n    ... and 64536 more records, not listed\n"
-      "  track 2, 1001 records in file order:\n",
+      "    C 255 H 0 R 0 N 1, 0 bytes\n    ... and 64536 more records, not listed\n  track 2, 1001 "
+      "records in file order:\n",
       "    C 0 H 0 R 1 N 1, 256 bytes\n    ... and 1 more record, not listed\n  track 3, 16 "
       "records",
   };
@@ -329,18 +331,20 @@ TEST_F(D88InfoTest, ALabelRecordPastARecordCountOf0IsListedAndNeverCalledMissing
     std::string label;
     std::string listed;  // two of track 0's records, as --sectors lists them
   };
-  const std::string labelSector = "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 ";
+  const std::string labelSector = "  label:  none: ";
   const Case cases[] = {
       {"the label record's own count is 0", self,
-       labelSector + "is not taken: the walk ended at it, record 15, whose record count is 0",
+       labelSector + "no lookup takes sector C 0 H 0 R 16 N 1 on track 0: the lookup ends at it, "
+                     "record 15, whose record count is 0",
        "    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n"},
       {"a record before it has a count of 0", after,
-       labelSector +
-           "is not reached: the walk ended at record 3, whose record count is 0; the sector is "
-           "record 15",
+       labelSector + "no lookup reaches sector C 0 H 0 R 16 N 1 on track 0: the lookup ended at "
+                     "record 3, whose record count is 0; the "
+                     "sector is record 15",
        "    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 16 N 1, 256 bytes\n"},
       {"no record of the track holds it", absent,
-       labelSector + "is missing: the walk ended at record 3, whose record count is 0",
+       labelSector + "the disk holds no sector C 0 H 0 R 16 N 1 on track 0: no record has this ID; "
+                     "the lookup ended at record 3, whose record count is 0",
        "    C 0 H 0 R 15 N 1, 256 bytes\n    C 0 H 0 R 17 N 1, 256 bytes\n"},
   };
   for (const Case& c : cases) {
@@ -422,14 +426,12 @@ TEST_F(D88InfoTest, RealImagesAreReportedAsTheirMakersLaidThemOut) {
     const std::string path = (fixtures / c.file).string();
     const RunResult run = testing_support::runProgram(kInfo, {path}, work);
     EXPECT_EQ(run.status, 0);
-    const std::string expectedStart =
-        console(path +
-                ": 348848 bytes, 1 disk\n\nDisk 0 at offset 0 (0x0)\n  size:   348848 bytes\n"
-                "  name:   \"" +
-                c.name +
-                "\"\n  media:  2D (0x00)\n  tracks: 80 present (0..79)\n"
-                "          every track: 16 sectors, R 1..16, N 1, 256 bytes\n  label:  none; its "
-                "44 bytes are ");
+    const std::string expectedStart = console(
+        path +
+        ": 348848 bytes, 1 disk\n\nDisk 0 at offset 0 (0x0)\n  size:   348848 bytes\n  name:   \"" +
+        c.name +
+        "\"\n  media:  2D (0x00)\n  tracks: 80 present (0..79)\n          every track: 16 sectors, "
+        "R 1..16, N 1, 256 bytes\n  label:  none; its 44 bytes are ");
     EXPECT_EQ(run.out.substr(0, expectedStart.size()), expectedStart);
     EXPECT_TRUE(testing_support::listDir(work).empty());
   }
@@ -573,9 +575,9 @@ TEST_F(D88InfoTest, OpenErrorsGoToStandardErrorWithStatus1) {
 }  // namespace
 
 // d88info's verdicts against what d88cut then does, on damaged copies of one
-// disk A: every file d88info calls complete is cut whole, every one it says would
-// stop early is cut with its zero-fill warning after the same byte count, every
-// one it says would be skipped is not cut, and the reason it gives is the damage
+// disk A: every file d88info calls complete is cut whole, every one it says is
+// zero-filled is cut with its zero-fill warning after the same byte count, every
+// one it says is skipped is not cut, and the reason it gives is the damage
 // the image was built with.
 class VerdictsTest : public ::testing::Test {
  protected:
@@ -586,7 +588,7 @@ class VerdictsTest : public ::testing::Test {
     std::string verdict;
   };
 
-  // The byte counts of a "would stop after X of Y bytes" verdict.
+  // The byte counts of a "zero-filled after X of Y bytes" verdict.
   struct Stop {
     int got = 0;
     int wanted = 0;
@@ -645,14 +647,14 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     std::size_t truncateAt = 0;                   // the image's length, if cut short
   };
   std::vector<Case> cases;
-  const std::string walkEnd16 = "the walk ended at record 15, whose record count is 16";
+  const std::string walkEnd16 = "the lookup ended at record 15, whose record count is 16";
   {
     Case c{"first sector missing", original, recognisedLabel, {}};
     auto& track5 = c.disk.tracks[5];
     track5.erase(track5.begin());
     c.verdicts["DRIVER"] =
-        "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
-        "the walk ended at record 14, whose record count is 15";
+        "skipped: the disk holds no sector C 2 H 1 R 1 N 1 on track 5: no record has this ID; the "
+        "lookup ended at record 14, whose record count is 15";
     cases.push_back(c);
   }
   {
@@ -660,41 +662,38 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     auto& track45 = c.disk.tracks[45];
     track45.erase(track45.begin() + 2);  // R 3
     c.verdicts["MUS101"] =
-        "would stop after 512 of 1024 bytes, the rest zero-filled: "
-        "C 22 H 1 R 3 N 1 on track 45 is missing: "
-        "the walk ended at record 14, whose record count is 15";
+        "zero-filled after 512 of 1024 bytes: the disk holds no sector C 22 H 1 R 3 N 1 on track "
+        "45: no record has this ID; the lookup ended at record 14, whose record count is 15";
     cases.push_back(c);
   }
   {
     Case c{"a short sector", original, recognisedLabel, {}};
     d88build::findSector(c.disk, 46, 16)->data.resize(200);
     c.verdicts["MUS108"] =
-        "would stop after 1280 of 2048 bytes, the rest zero-filled: "
-        "C 23 H 0 R 16 N 1 on track 46 is short (200 of 256 bytes)";
+        "zero-filled after 1280 of 2048 bytes: sector C 23 H 0 R 16 N 1 on track 46 is short: 200 "
+        "of 256 bytes";
     cases.push_back(c);
   }
   {
     Case c{"a first sector of no data", original, recognisedLabel, {}};
     d88build::findSector(c.disk, 48, 1)->data.clear();
-    c.verdicts["MUS111"] =
-        "would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 "
-        "is short (0 of 256 bytes)";
+    c.verdicts["MUS111"] = "skipped: sector C 24 H 0 R 1 N 1 on track 48 is short: 0 of 256 bytes";
     cases.push_back(c);
   }
   {
     // R 1 is record 0 of track 48, R 2 record 1, R 4 record 3.
     Case c{"a record count of 0 at the front of a track", original, recognisedLabel, {}};
     c.disk.tracks[48][0].recordCount = 0;
-    const std::string walkEnd0 = "the walk ended at record 0, whose record count is 0";
+    const std::string walkEnd0 = "the lookup ended at record 0, whose record count is 0";
     c.verdicts["MUS111"] =
-        "would be skipped: its first sector C 24 H 0 R 1 N 1 on track 48 is not taken: "
-        "the walk ended at it, record 0, whose record count is 0";
+        "skipped: no lookup takes sector C 24 H 0 R 1 N 1 on track 48: the lookup ends at it, "
+        "record 0, whose record count is 0";
     c.verdicts["MUS112"] =
-        "would be skipped: its first sector C 24 H 0 R 2 N 1 on track 48 is not reached: " +
-        walkEnd0 + "; the sector is record 1";
+        "skipped: no lookup reaches sector C 24 H 0 R 2 N 1 on track 48: " + walkEnd0 +
+        "; the sector is record 1";
     c.verdicts["MUS113"] =
-        "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 is not reached: " +
-        walkEnd0 + "; the sector is record 3";
+        "skipped: no lookup reaches sector C 24 H 0 R 4 N 1 on track 48: " + walkEnd0 +
+        "; the sector is record 3";
     cases.push_back(c);
   }
   {
@@ -704,9 +703,9 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
                                   {"MUS103", 9},
                                   {"MUS104", 11},
                                   {"MUS105", 14}}) {
-      c.verdicts[name] =
-          "would be skipped: its first sector C 22 H 1 R " + std::to_string(r) +
-          " N 1 on track 45 is missing: the walk ended at record 3, whose record count is 4";
+      c.verdicts[name] = "skipped: the disk holds no sector C 22 H 1 R " + std::to_string(r) +
+                         " N 1 on track 45: no record has this ID; the lookup ended at record 3, "
+                         "whose record count is 4";
     }
     cases.push_back(c);
   }
@@ -714,7 +713,8 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     Case c{"a renumbered N", original, recognisedLabel, {}};
     d88build::findSector(c.disk, 47, 6)->n = 2;
     c.verdicts["MUS110"] =
-        "would be skipped: its first sector C 23 H 1 R 6 N 1 on track 47 is missing: " + walkEnd16;
+        "skipped: the disk holds no sector C 23 H 1 R 6 N 1 on track 47: no record has this ID; " +
+        walkEnd16;
     cases.push_back(c);
   }
   {
@@ -722,42 +722,40 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     d88build::Sector duplicate = *d88build::findSector(c.disk, 44, 12);
     duplicate.data.resize(100);
     c.disk.tracks[44].insert(c.disk.tracks[44].begin(), duplicate);
-    const std::string why = "C 22 H 0 R 12 N 1 on track 44 is short (100 of 256 bytes)";
+    const std::string why = "sector C 22 H 0 R 12 N 1 on track 44 is short: 100 of 256 bytes";
     // ADPCM: 13 whole tracks from track 31, then R 1..11 of track 44.
-    c.verdicts["ADPCM"] = "would stop after 56064 of 57344 bytes, the rest zero-filled: " + why;
-    c.verdicts["MUS100"] = "would stop after 256 of 1280 bytes, the rest zero-filled: " + why;
+    c.verdicts["ADPCM"] = "zero-filled after 56064 of 57344 bytes: " + why;
+    c.verdicts["MUS100"] = "zero-filled after 256 of 1280 bytes: " + why;
     cases.push_back(c);
   }
   {
     Case c{"an absent track", original, recognisedLabel, {}};
     c.disk.tracks.erase(45);
-    const std::string why =
-        " N 1 on track 45 is missing: the track is absent (offset 0 in the track table)";
-    c.verdicts["MUS101"] = "would be skipped: its first sector C 22 H 1 R 1" + why;
-    c.verdicts["MUS102"] = "would be skipped: its first sector C 22 H 1 R 5" + why;
-    c.verdicts["MUS103"] = "would be skipped: its first sector C 22 H 1 R 9" + why;
-    c.verdicts["MUS104"] = "would be skipped: its first sector C 22 H 1 R 11" + why;
-    c.verdicts["MUS105"] = "would be skipped: its first sector C 22 H 1 R 14" + why;
+    const std::string why = " N 1 on track 45: the track is absent (offset 0 in the track table)";
+    c.verdicts["MUS101"] = "skipped: the disk holds no sector C 22 H 1 R 1" + why;
+    c.verdicts["MUS102"] = "skipped: the disk holds no sector C 22 H 1 R 5" + why;
+    c.verdicts["MUS103"] = "skipped: the disk holds no sector C 22 H 1 R 9" + why;
+    c.verdicts["MUS104"] = "skipped: the disk holds no sector C 22 H 1 R 11" + why;
+    c.verdicts["MUS105"] = "skipped: the disk holds no sector C 22 H 1 R 14" + why;
     cases.push_back(c);
   }
   {
     Case c{"a track past the disk's size field", original, recognisedLabel, {}};
     c.disk.trackOffsets[47] = 0x7FFFFFF0;
     const std::string why =
-        " N 1 on track 47 is missing: the track is refused, "
-        "offset past the disk's size field (348848 bytes)";
+        " N 1 on track 47: the track is refused, offset past the disk's size field (348848 bytes)";
     c.verdicts["MUS108"] =
-        "would stop after 1536 of 2048 bytes, the rest zero-filled: C 23 H 1 R 1" + why;
-    c.verdicts["MUS109"] = "would be skipped: its first sector C 23 H 1 R 3" + why;
-    c.verdicts["MUS110"] = "would be skipped: its first sector C 23 H 1 R 6" + why;
+        "zero-filled after 1536 of 2048 bytes: the disk holds no sector C 23 H 1 R 1" + why;
+    c.verdicts["MUS109"] = "skipped: the disk holds no sector C 23 H 1 R 3" + why;
+    c.verdicts["MUS110"] = "skipped: the disk holds no sector C 23 H 1 R 6" + why;
     cases.push_back(c);
   }
   {
     Case c{"a track offset of 0x80000000 or more", original, recognisedLabel, {}};
     c.disk.trackOffsets[5] = 0x80000010;
     c.verdicts["DRIVER"] =
-        "would be skipped: its first sector C 2 H 1 R 1 N 1 on track 5 is missing: "
-        "the track is refused, offset 0x80000000 or more";
+        "skipped: the disk holds no sector C 2 H 1 R 1 N 1 on track 5: the track is refused, "
+        "offset 0x80000000 or more";
     cases.push_back(c);
   }
   {
@@ -773,8 +771,8 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     empty.recordCount = 1;
     track48.insert(track48.end(), 66000, empty);
     c.verdicts["MUS113"] =
-        "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 is missing: "
-        "the walk reached its bound (65536 records or 1 MiB) at record 65488";
+        "skipped: no lookup reaches sector C 24 H 0 R 4 N 1 on track 48: the lookup reached its "
+        "bound (65536 records or 1 MiB) at record 65488";
     cases.push_back(c);
   }
   {
@@ -782,17 +780,16 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     Case c{"an image that ends inside a sector's data", original, recognisedLabel, {}};
     c.truncateAt = 688 + 48 * 16 * 272 + 3 * 272 + 16 + 100;
     c.verdicts["MUS113"] =
-        "would be skipped: its first sector C 24 H 0 R 4 N 1 on track 48 "
-        "is short (100 of 256 bytes, the image ends inside its data)";
+        "skipped: sector C 24 H 0 R 4 N 1 on track 48 is short: 100 of 256 bytes, the image ends "
+        "inside its data";
     cases.push_back(c);
   }
   {
     Case c{"an image that ends inside a record header", original, recognisedLabel, {}};
     c.truncateAt = 688 + 48 * 16 * 272 + 4 * 272 + 8;
     c.verdicts["MUS113"] =
-        "would stop after 256 of 1280 bytes, the rest zero-filled: "
-        "C 24 H 0 R 5 N 1 on track 48 is missing: "
-        "the walk ended at record 4, where the image ends";
+        "zero-filled after 256 of 1280 bytes: the disk holds no sector C 24 H 0 R 5 N 1 on track "
+        "48: no record has this ID; the lookup ended at record 4, where the image ends";
     cases.push_back(c);
   }
   {
@@ -809,11 +806,10 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     Case c{"an image that ends where track 45 starts", original, recognisedLabel, {}};
     c.truncateAt = 688 + 45 * 16 * 272;
     for (const Start& f : starts) {
-      c.verdicts[f.name] =
-          "would be skipped: its first sector C " + std::to_string(f.track / 2) + " H " +
-          std::to_string(f.track % 2) + " R " + std::to_string(f.r) + " N 1 on track " +
-          std::to_string(f.track) +
-          " is missing: the track is unreadable, it starts past the end of the file";
+      c.verdicts[f.name] = "skipped: the disk holds no sector C " + std::to_string(f.track / 2) +
+                           " H " + std::to_string(f.track % 2) + " R " + std::to_string(f.r) +
+                           " N 1 on track " + std::to_string(f.track) +
+                           ": the track is unreadable, it starts past the end of the file";
     }
     cases.push_back(c);
   }
@@ -824,9 +820,8 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     for (const auto& [name, r] :
          {std::pair<const char*, int>{"MUS111", 1}, {"MUS112", 2}, {"MUS113", 4}}) {
       c.verdicts[name] =
-          "would be skipped: its first sector C 24 H 0 R " + std::to_string(r) +
-          " N 1 on track 48 is missing: the track is unreadable, the file ends inside "
-          "its first record header";
+          "skipped: the disk holds no sector C 24 H 0 R " + std::to_string(r) +
+          " N 1 on track 48: the track is unreadable, the file ends inside its first record header";
     }
     cases.push_back(c);
   }
@@ -834,15 +829,15 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
     Case c{"a label record with a record count of 0", original, "", {}};
     d88build::findSector(c.disk, 0, 16)->recordCount = 0;
     c.label =
-        "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is not taken: "
-        "the walk ended at it, record 15, whose record count is 0";
+        "  label:  none: no lookup takes sector C 0 H 0 R 16 N 1 on track 0: the lookup ends at "
+        "it, record "
+        "15, whose record count is 0";
     cases.push_back(c);
   }
   {
     Case c{"a label sector shorter than the label", original, "", {}};
     d88build::findSector(c.disk, 0, 16)->data.resize(40);
-    c.label =
-        "  label:  none; the label sector C 0 H 0 R 16 N 1 on track 0 is short (40 of 47 bytes)";
+    c.label = "  label:  none: sector C 0 H 0 R 16 N 1 on track 0 is short: 40 of 47 bytes";
     cases.push_back(c);
   }
 
@@ -901,7 +896,7 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
         EXPECT_TRUE(announced);
         EXPECT_TRUE(got == whole) << testing_support::hex(got);
         written.push_back(file.name);
-      } else if (std::sscanf(file.verdict.c_str(), "would stop after %d of %d bytes", &stop.got,
+      } else if (std::sscanf(file.verdict.c_str(), "zero-filled after %d of %d bytes", &stop.got,
                              &stop.wanted) == 2) {
         EXPECT_TRUE(announced);
         warnings += "d88cut: " + file.name + ": only " + std::to_string(stop.got) + " of " +
@@ -911,7 +906,7 @@ TEST_F(VerdictsTest, InfoSaysWhatCutDoesAndWhy) {
         EXPECT_TRUE(got == expected) << testing_support::hex(got);
         written.push_back(file.name);
       } else {
-        EXPECT_EQ(file.verdict.rfind("would be skipped: ", 0), 0u);
+        EXPECT_EQ(file.verdict.rfind("skipped: ", 0), 0u);
         EXPECT_FALSE(announced);
         EXPECT_FALSE(fs::exists(cutDir / file.name));
       }

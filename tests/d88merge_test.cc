@@ -3,6 +3,7 @@
 // byte, and the merged image read by d88cut and d88info.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,23 +50,23 @@ std::vector<Disk> threeDamagedDumps() {
 const char kThreeDumpReport[] =
     "Disk A: from dump1.d88, dump2.d88, dump3.d88\n"
     "  files:\n"
-    "    DRIVER    3072 bytes  complete, from dump1.d88 (11 sectors), dump2.d88 (1 sector)\n"
-    "    ADPCM    57344 bytes  complete, from dump1.d88 (223 sectors), dump2.d88 (1 sector)\n"
-    "    MUS100    1280 bytes  complete, from dump1.d88 (5 sectors)\n"
-    "    MUS101    1024 bytes  complete, from dump1.d88 (4 sectors)\n"
-    "    MUS102    1024 bytes  complete, from dump1.d88 (4 sectors)\n"
-    "    MUS103     512 bytes  complete, from dump1.d88 (2 sectors)\n"
-    "    MUS104     768 bytes  complete, from dump1.d88 (3 sectors)\n"
-    "    MUS105     768 bytes  complete, from dump1.d88 (3 sectors)\n"
-    "    MUS106     768 bytes  complete, from dump1.d88 (3 sectors)\n"
-    "    MUS107    1792 bytes  complete, from dump1.d88 (7 sectors)\n"
-    "    MUS108    2048 bytes  complete, from dump1.d88 (8 sectors)\n"
-    "    MUS109     768 bytes  complete, from dump1.d88 (3 sectors)\n"
-    "    MUS110    2304 bytes  complete, from dump1.d88 (9 sectors); the good copies of 1 "
+    "    DRIVER    3072 bytes  complete; from dump1.d88 (11 sectors), dump2.d88 (1 sector)\n"
+    "    ADPCM    57344 bytes  complete; from dump1.d88 (223 sectors), dump2.d88 (1 sector)\n"
+    "    MUS100    1280 bytes  complete; from dump1.d88 (5 sectors)\n"
+    "    MUS101    1024 bytes  complete; from dump1.d88 (4 sectors)\n"
+    "    MUS102    1024 bytes  complete; from dump1.d88 (4 sectors)\n"
+    "    MUS103     512 bytes  complete; from dump1.d88 (2 sectors)\n"
+    "    MUS104     768 bytes  complete; from dump1.d88 (3 sectors)\n"
+    "    MUS105     768 bytes  complete; from dump1.d88 (3 sectors)\n"
+    "    MUS106     768 bytes  complete; from dump1.d88 (3 sectors)\n"
+    "    MUS107    1792 bytes  complete; from dump1.d88 (7 sectors)\n"
+    "    MUS108    2048 bytes  complete; from dump1.d88 (8 sectors)\n"
+    "    MUS109     768 bytes  complete; from dump1.d88 (3 sectors)\n"
+    "    MUS110    2304 bytes  complete; from dump1.d88 (9 sectors); the good copies of 1 "
     "sector disagree\n"
-    "    MUS111     256 bytes  complete, from dump1.d88 (1 sector)\n"
-    "    MUS112     512 bytes  complete, from dump1.d88 (2 sectors)\n"
-    "    MUS113    1280 bytes  complete, from dump1.d88 (5 sectors)\n"
+    "    MUS111     256 bytes  complete; from dump1.d88 (1 sector)\n"
+    "    MUS112     512 bytes  complete; from dump1.d88 (2 sectors)\n"
+    "    MUS113    1280 bytes  complete; from dump1.d88 (5 sectors)\n"
     "  alone, each input would lose:\n"
     "    dump1.d88: DRIVER, ADPCM\n"
     "    dump2.d88: ADPCM, MUS100, MUS107\n"
@@ -224,7 +225,7 @@ TEST_F(D88MergeTest, ATeleDiskSectorThatFailsItsChecksumIsNoGoodCopy) {
 
   const RunResult run = merge({"-o", "merged.d88", "dump1.td0", "dump2.d88"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find(console("    DRIVER    3072 bytes  complete, from dump1.td0 (11 sectors), "
+  EXPECT_NE(run.out.find(console("    DRIVER    3072 bytes  complete; from dump1.td0 (11 sectors), "
                                  "dump2.d88 (1 sector)\n")),
             std::string::npos)
       << run.out;
@@ -330,16 +331,18 @@ TEST_F(D88MergeTest, WhatCannotBeMadeWholeIsNamedAndKeptWithItsMark) {
       "wrote out.d88: 1 disk (A), 348576 bytes\n");
   ASSERT_GE(run.out.size(), tail.size());
   EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
-  EXPECT_NE(run.out.find(console("    DRIVER    3072 bytes  NOT complete, 1 sector without a "
-                                 "good copy, from dump1.d88 (11 sectors)\n")),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(console("    DRIVER    3072 bytes  skipped: the disk holds no sector C 2 H 1 "
+                           "R 1 N 1 on track 5: no record has this ID; the lookup ended at "
+                           "record 14, whose record count is 15; from dump1.d88 (11 sectors)\n")),
+      std::string::npos)
       << run.out;
 
   // d88info on the merged image shows what stays missing, and the mark kept.
   const RunResult info = testing_support::runProgram(kInfo, {"--sectors", "out.d88"}, work);
   EXPECT_NE(info.out.find(console("    C 15 H 1 R 3 N 1, 256 bytes, status 0xB0\n")),
             std::string::npos);
-  EXPECT_NE(info.out.find(console("    DRIVER    3072 bytes  would be skipped")),
+  EXPECT_NE(info.out.find(console("    DRIVER    3072 bytes  skipped: the disk holds no sector")),
             std::string::npos);
 }
 
@@ -580,6 +583,28 @@ TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
   }
   const std::string help = d88merge::kMergeHelp;
   EXPECT_EQ(help.rfind("Usage: d88merge -o OUTPUT IMAGE...\n", 0), 0u);
+}
+
+// A 4 KB overwrite with zeros at the start of track 5: its 64 records of ID
+// C 0 H 0 R 0 N 0 and the rest are told once each, in record order, and so
+// are the sectors no input holds, so that the file table stays in view.
+TEST_F(D88MergeTest, RepeatedLinesAreToldOnceInRecordOrder) {
+  Bytes image = d88build::serialiseImage({setDisk(0, kSeed)});
+  const std::size_t track5 = 688 + 5 * 16 * 272;
+  std::fill(image.begin() + static_cast<std::ptrdiff_t>(track5),
+            image.begin() + static_cast<std::ptrdiff_t>(track5 + 4096), 0);
+  testing_support::writeBytes(file("over.d88"), image);
+  const RunResult run = merge({"-o", "out.d88", "over.d88"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string expected = console(
+      "  records left out:\n"
+      "    track 5 of over.d88, records 0..63 (C 0 H 0 R 0 N 0 on track 5): no lookup reaches "
+      "them\n"
+      "    track 5 of over.d88, record 64 and after: past the 64 records a track may give\n"
+      "  not made whole:\n"
+      "    C 2 H 1 R 1..12 N 1 on track 5: no input holds them (DRIVER)\n");
+  EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+  EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 30) << run.out;
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   // MUS101 (file 3 of disk A) holds the missing sector and stops there.
   EXPECT_EQ(arrayOf(json, "owners")[static_cast<std::size_t>(cell(45, 3))], 3);
   EXPECT_NE(json.find("{\"name\":\"MUS101\",\"length\":1024,\"read\":512,\"wanted\":1024,"
-                      "\"state\":\"zero-filled\"}"),
+                      "\"state\":\"zero-filled\",\"account\":\"zero-filled after 512 of 1024 "
+                      "bytes: the disk holds no sector C 22 H 1 R 3 N 1 on track 45: no record "
+                      "has this ID; the lookup ended at record 15, whose record count is 16\"}"),
             std::string::npos)
       << json.substr(0, 2000);
 }
@@ -337,7 +339,9 @@ TEST(DiskMap, NamesAreEscapedForJson) {
   d88build::Disk disk = testing_support::setDisk(-1, 1);
   disk.name = "A\"B\\C\xE9\x01";
   const std::string json = describe(d88build::serialiseImage({disk}));
-  EXPECT_NE(json.find(R"("name":"A\"B\\C\\xE9\\x01")"), std::string::npos) << json.substr(0, 200);
+  // As d88info shows it: the backslash too as \x5C.
+  EXPECT_NE(json.find(R"("name":"A\"B\\x5CC\\xE9\\x01")"), std::string::npos)
+      << json.substr(0, 200);
   EXPECT_NE(json.find("\"disk\":null"), std::string::npos);
 }
 

@@ -48,7 +48,9 @@ TEST(FluxInfo, ADamagedCaptureIsReportedTrackByTrackAndFileByFile) {
       "    tracks 0..4, 6..30, 32..79: every sector read right at once (15..16 each)\n",
       "  label:  disk A, \"OPENING DISK*Quorvinta 2     ******* Ver 0.1\"\n",
       "    DRIVER    3072 bytes  complete\n",
-      "    ADPCM    57344 bytes  complete; 1 sector without a good copy: track 31 R 7\n",
+      "    ADPCM    57344 bytes  complete, but 1 sector has no good copy (a read-error mark): "
+      "track 31 "
+      "R 7\n",
   };
   for (const char* line : lines) {
     EXPECT_NE(run.out.find(console(line)), std::string::npos) << line << "\nin:\n" << run.out;

@@ -8,6 +8,8 @@
 
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "text/names.h"
+#include "verdict/file_verdict.h"
 #include "web/json_writer.h"
 
 namespace web {
@@ -59,35 +61,11 @@ int endIndex(WalkEnd end) {
   return -1;
 }
 
-// A disk name as d88info shows it: printable ASCII as it stands, every other
-// byte as the four characters \xNN.
-std::string shownName(const std::string& bytes) {
-  std::string out;
-  for (unsigned char ch : bytes) {
-    if (ch >= 0x20 && ch < 0x7F) {
-      out += static_cast<char>(ch);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 struct FileInfo {
   std::string name;
   std::int32_t length;
-  FileRun run;  // what d88cut makes of the file
+  verdict::FileVerdict verdict;  // what d88cut makes of the file
 };
-
-const char* stateName(diskset::FileOutcome outcome) {
-  switch (outcome) {
-    case diskset::FileOutcome::kComplete: return "complete";
-    case diskset::FileOutcome::kZeroFilled: return "zero-filled";
-    default: return "skipped";
-  }
-}
 
 // The state a cell is drawn in.
 SectorState stateOf(const CellLookup& cell) {
@@ -124,7 +102,7 @@ class DiskDescriber {
       json->endObject();
       return;
     }
-    json->key("name").string(shownName(image_.diskName()));
+    json->key("name").string(text::printableText(image_.diskName()));
 
     std::int32_t rows = 0;
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
@@ -158,8 +136,9 @@ class DiskDescriber {
     json->key("files").beginArray();
     for (const FileInfo& f : files) {
       json->beginObject().key("name").string(f.name).key("length").number(f.length);
-      json->key("read").number(f.run.read).key("wanted").number(f.run.wanted);
-      json->key("state").string(stateName(f.run.outcome)).endObject();
+      json->key("read").number(f.verdict.read).key("wanted").number(f.verdict.wanted);
+      json->key("state").string(verdict::outcomeName(f.verdict.outcome));
+      json->key("account").string(verdict::verdictWords(f.verdict)).endObject();
     }
     json->endArray();
     writeCells(tracks, json);
@@ -185,6 +164,23 @@ class DiskDescriber {
     json->key("statuses").numbers(statuses).key("deleted").numbers(deleted);
   }
 
+  // True when a cell of the run of `cut` carries a read status.
+  static bool marksIn(const std::vector<TrackCells>& tracks, const diskset::FileCut& cut) {
+    const std::int32_t rows = static_cast<std::int32_t>(tracks.size());
+    const std::int32_t piece = std::int32_t{128} << cut.n;
+    d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+    for (std::int32_t done = 0; done < cut.skip + cut.length; done += piece) {
+      if (cellIndex(at.track, at.r, rows) >= 0 &&
+          tracks[static_cast<std::size_t>(at.track)]
+                  .cells[static_cast<std::size_t>(at.r - kFirstSector)]
+                  .status != 0) {
+        return true;
+      }
+      at = d88::nextInRun(at, kFirstSector, kLastSector);
+    }
+    return false;
+  }
+
   // The files of the list, each with the cells its run of sectors covers.
   std::vector<FileInfo> describeFiles(const diskset::CutList& list,
                                       const std::vector<TrackCells>& tracks,
@@ -192,17 +188,23 @@ class DiskDescriber {
     const std::int32_t rows = static_cast<std::int32_t>(tracks.size());
     std::vector<FileInfo> files;
     diskset::forEachCut(list, [&](const diskset::FileCut& cut) {
-      std::optional<FileRun> run = runOverCells(tracks, cut);
-      if (!run) {
-        const diskset::FilePlan plan =
-            diskset::planFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize);
-        run = FileRun{plan.outcome, plan.run.bytes, plan.wanted};
+      // The cells answer for a file read whole from unmarked sectors; any other
+      // is judged by its lookups, as d88info judges it.
+      const std::optional<FileRun> run = runOverCells(tracks, cut);
+      verdict::FileVerdict judged;
+      if (run && run->outcome == diskset::FileOutcome::kComplete && !marksIn(tracks, cut)) {
+        judged.outcome = verdict::Outcome::kComplete;
+        judged.read = run->read;
+        judged.wanted = run->wanted;
+      } else {
+        judged = verdict::judgeFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize,
+                                    fileSize_);
       }
       const int owner = static_cast<int>(files.size());
-      files.push_back(FileInfo{cut.name, cut.length, *run});
+      files.push_back(FileInfo{cut.name, cut.length, judged});
       const std::int32_t piece = std::int32_t{128} << cut.n;
       d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
-      for (std::int32_t k = 0; k < (run->wanted + piece - 1) / piece; ++k) {
+      for (std::int32_t k = 0; k < (judged.wanted + piece - 1) / piece; ++k) {
         const int cell = cellIndex(at.track, at.r, rows);
         if (cell >= 0) (*owners)[static_cast<std::size_t>(cell)] = owner;
         at = d88::nextInRun(at, kFirstSector, kLastSector);

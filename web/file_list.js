@@ -4,7 +4,7 @@
 
 // eslint-disable-next-line no-unused-vars
 const d88cutFileList = (function () {
-  const { $, element, mergedDisk, dumpsOf } = d88cutShared;
+  const { $, element, mergedDisk, dumpsOf, fileState } = d88cutShared;
   const FILE_COLOURS = 6;
 
   // Text the tool printed: English lines marked as such inside a Japanese page.
@@ -59,14 +59,15 @@ const d88cutFileList = (function () {
       size.textContent = T.number(bytes ? bytes.length : file.length);
       const state = row.insertCell();
       state.className = 'state ' + file.state;
-      state.textContent = file.state === 'complete' ? T.complete
-        : file.state === 'zero-filled' ? T.zeroFilledState : T.skippedState;
-      // What went wrong, in a line of its own under the file.
+      state.textContent = fileState(T, file.state);
+      // What went wrong, in a line of its own under the file: the module's
+      // account of it, in d88info's words.
       if (file.state !== 'complete') {
         const detail = body.insertRow().insertCell();
         detail.colSpan = 3;
         detail.className = 'detail ' + file.state;
-        detail.textContent = file.state === 'zero-filled' ? T.zeroFilledDetail(file.read, file.wanted) : T.skippedDetail;
+        detail.lang = textLanguage(file.account);
+        detail.textContent = file.account;
       }
     }
     return table;

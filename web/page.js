@@ -275,11 +275,16 @@
         const lost = description.setDisks.filter((letter) => !found.has(letter));
         const zeroFilled = entries.filter((e) => e.file.state === 'zero-filled');
         const skipped = entries.filter((e) => e.file.state === 'skipped').map((e) => e.file.name);
+        const marked = entries.filter((e) => e.file.state === 'marked' || e.file.state === 'not-written');
         const problems = [];
         if (lost.length) problems.push(T.disksNotFound(lost));
         const listed = zeroFilled.slice(0, 5).map((e) => T.zeroFilledAfter(e.file.name, e.file.read, e.file.wanted));
         if (zeroFilled.length > listed.length) listed.push(T.andMore(zeroFilled.length - listed.length));
         problems.push(...listed);
+        // A file with a sector of no good copy is never called complete.
+        const markedListed = marked.slice(0, 5).map((e) => T.fileAccount(e.file.name, e.file.account));
+        if (marked.length > markedListed.length) markedListed.push(T.andMore(marked.length - markedListed.length));
+        problems.push(...markedListed);
         if (skipped.length) {
           problems.push(T.notCut(skipped.length > 5
             ? skipped.slice(0, 5).concat(T.andMore(skipped.length - 5)) : skipped));

@@ -7,7 +7,7 @@
 
 // eslint-disable-next-line no-unused-vars
 const d88cutMaps = (function () {
-  const { $, element, mergedDisk, dumpsOf } = d88cutShared;
+  const { $, element, mergedDisk, dumpsOf, fileState } = d88cutShared;
   const FILE_COLOURS = 6;
   const DUMP_MARKS = 4;
   const HEX = 16;
@@ -31,7 +31,10 @@ const d88cutMaps = (function () {
     if (parts.length) text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
     if (at === disk.label) text += '; ' + T.labelSector;
     const owner = disk.owners[at];
-    text += '; ' + (owner >= 0 ? T.inFile(disk.files[owner].name) : T.inNoFile);
+    const file = owner >= 0 ? disk.files[owner] : null;
+    text += '; ' + (file ? T.inFile(file.name) : T.inNoFile);
+    // The file's verdict, as the file list gives it, when it is not complete.
+    if (file && file.state !== 'complete') text += ' (' + fileState(T, file.state) + ')';
     const merged = mergedDisk(current.set, disk.disk);
     if (merged && merged.cells[at] >= 0) text += '; ' + T.fromDump(current.set.names[merged.cells[at]]);
     return text;

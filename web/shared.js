@@ -36,5 +36,14 @@ const d88cutShared = (function () {
     return dumps;
   }
 
-  return { $, element, blobUrl, mergedDisk, dumpsOf };
+  // A file's state, as the module names it, in the page's words.
+  function fileState(T, state) {
+    const words = {
+      complete: T.complete, marked: T.markedState, 'zero-filled': T.zeroFilledState,
+      'not-written': T.notWrittenState, skipped: T.skippedState,
+    };
+    return words[state] || T.skippedState;
+  }
+
+  return { $, element, blobUrl, mergedDisk, dumpsOf, fileState };
 })();

@@ -118,10 +118,10 @@ const D88CUT_STRINGS = (function () {
     columnState: 'state',
     complete: 'complete',
     zeroFilledState: 'zero-filled',
-    zeroFilledDetail: (read, wanted) => 'after ' + read.toLocaleString('en-US') + ' of ' +
-      wanted.toLocaleString('en-US') + ' bytes: the rest is zeros',
     skippedState: 'not cut',
-    skippedDetail: 'its first sector is missing or short',
+    markedState: 'complete, but marked',
+    notWrittenState: 'not written',
+    fileAccount: (name, account) => name + ' is ' + account,
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
     noTracks: 'no tracks present',
     gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + enPlural(tracks, 'track', 'tracks') +
@@ -257,10 +257,11 @@ const D88CUT_STRINGS = (function () {
     columnState: '状態',
     complete: '完全',
     zeroFilledState: 'ゼロ埋め',
-    zeroFilledDetail: (read, wanted) => wanted.toLocaleString('ja-JP') + ' バイト中 ' +
-      read.toLocaleString('ja-JP') + ' バイトより後はゼロ',
     skippedState: '切り出さず',
-    skippedDetail: '最初のセクターがないか短い',
+    // English until the message catalogue gives these their Japanese.
+    markedState: en.markedState,
+    notWrittenState: en.notWrittenState,
+    fileAccount: en.fileAccount,
     mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
     noTracks: 'トラックがありません',
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +

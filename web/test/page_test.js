@@ -47,7 +47,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -107,14 +107,17 @@ async function checkDamaged(page, label) {
   // Hovering names the sector; the keyboard moves through the map.
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   const hovered = await page.$eval('#cell-info', (n) => n.textContent);
-  assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing: no record has this ID: the lookup ended at record 15, whose record count is 16; file MUS101$/,
+  assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing: no record has this ID: the lookup ended at record 15, whose record count is 16; file MUS101 \(zero-filled\)$/,
     label + ': hover');
   assert.equal(await page.$eval('#message', (n) => n.textContent),
     'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.',
     label + ': damaged headline');
   const zeroFilledRows = await page.$$eval('td.state.zero-filled', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
-  assert.deepEqual(zeroFilledRows, [['MUS101', 'zero-filled', 'after 512 of 1,024 bytes: the rest is zeros']],
+  // The file's account in d88info's words.
+  assert.deepEqual(zeroFilledRows, [['MUS101', 'zero-filled', 'zero-filled after 512 of 1024 bytes: the disk holds ' +
+    'no sector C 22 H 1 R 3 N 1 on track 45: no record has this ID; the lookup ended at record 15, whose record ' +
+    'count is 16']],
     label + ': the zero-fill beside the file');
   assert.ok(await page.$eval('#zero-fill-explain', (n) => !n.hidden && n.offsetParent !== null),
     label + ': the zero-fill explained in text');
@@ -216,7 +219,7 @@ async function checkMerged(page, label, screenshot) {
   assert.match((await messageOf(page))[0], /is zero-filled after 512 of 1,024 bytes.*Disk A from “first-a\.d88”; B from “disk-B\.d88”\.$/,
     label + ': one dump a disk, headline');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
-  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101$/,
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101 \(zero-filled\)$/,
     label + ': a sector no dump holds');
 }
 
@@ -325,6 +328,24 @@ async function checkTruthfulHeadline(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(demoDamagedImage), label + ' damaged demo files');
   assert.match(await page.$eval('#loaded-name', (n) => n.textContent), /^Image: \u201cdamaged-demo\.d88\u201d \(/,
     label + ': the loaded file named after the cut');
+}
+
+// A file read whole but for a sector of no good copy: never called complete,
+// in the table or the headline, and told in d88info's words.
+async function checkMarked(page, label) {
+  await upload(page, markedImage);
+  const account = 'complete, but 1 sector has no good copy (a read-error mark): track 31 R 7';
+  const [text, kind] = await messageOf(page);
+  assert.ok(text.startsWith('Not all of the set: ADPCM is ' + account + '. '), label + ': marked headline: ' + text);
+  assert.equal(kind, 'message warn', label + ': marked headline in the warning colour');
+  const rows = await page.$$eval('td.state.marked', (n) => n.map((c) =>
+    [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
+  assert.deepEqual(rows, [['ADPCM', 'complete, but marked', account]], label + ': the marked file');
+  await page.hover('#maps .map:first-child .cell[data-track="31"][data-r="7"]');
+  assert.match(await page.$eval('#cell-info', (n) => n.textContent),
+    /: marked by the dumper: read status 0xE0; file ADPCM \(complete, but marked\)$/, label + ': the marked file on the map');
+  const report = nativeReport(markedImage);
+  assert.ok(report.includes('    ADPCM    57344 bytes  ' + account + '\n'), label + ': d88info says the same');
 }
 
 // The cells follow the lookup: a first record that claims 0 records hides the
@@ -578,6 +599,7 @@ async function main() {
       if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
       await checkTruthfulHeadline(page, label);
       await checkCountZero(page, label);
+      await checkMarked(page, label);
       await checkCancel(page, label);
       await checkRefused(page, label);
       await checkTooLarge(page, label);

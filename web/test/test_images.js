@@ -64,6 +64,13 @@ module.exports = function makeImages(nativeDir) {
   const damagedImage = path.join(work, 'damaged.d88');
   fs.writeFileSync(damagedImage, damaged);
 
+  // Disk A with a read-error mark on a sector of ADPCM: every byte read, but
+  // one sector has no good copy.
+  const marked = Buffer.from(demoBytes);
+  marked[recordAt(marked, 31, 7) + 8] = 0xE0;
+  const markedImage = path.join(work, 'marked.d88');
+  fs.writeFileSync(markedImage, marked);
+
   const textFile = path.join(work, 'notes.txt');
   fs.writeFileSync(textFile, 'These are notes about a disk, not a disk image.\n'.repeat(60));
   const emptyFile = path.join(work, 'empty.d88');
@@ -155,6 +162,6 @@ module.exports = function makeImages(nativeDir) {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
     longReportImage, hugeImage, diskImages, setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
-    demoFiles, damagedFiles,
+    demoFiles, damagedFiles, markedImage,
   };
 };

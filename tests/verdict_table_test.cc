@@ -1,0 +1,201 @@
+// One account of every file: damaged images run through d88info, d88merge and
+// the page's description of the disks, each giving the damaged file the same
+// verdict in the same words.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d88/byte_source.h"
+#include "d88/d88_image.h"
+#include "diskset/open_dump.h"
+#include "testimages/d88_builder.h"
+#include "testimages/flux_writer.h"
+#include "tests/test_support.h"
+#include "verdict/file_verdict.h"
+#include "web/disk_map.h"
+
+namespace {
+
+using d88build::Bytes;
+using d88build::Disk;
+using testing_support::console;
+
+const std::string kInfo = D88INFO_PATH;
+const std::string kMerge = D88MERGE_PATH;
+
+// The verdict a report's file line gives `file`, without d88merge's "; from"
+// and what follows it.
+std::string fileLine(const std::string& report, const std::string& file) {
+  const std::string start = "    " + file + " ";
+  const std::size_t at = report.find(start);
+  if (at == std::string::npos) return "(no line)";
+  std::string line = report.substr(at, report.find('\n', at) - at);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::size_t words = line.find(" bytes  ");
+  line = words == std::string::npos ? line : line.substr(words + 8);
+  const std::size_t from = line.find("; from ");
+  return from == std::string::npos ? line : line.substr(0, from);
+}
+
+// The account the page's JSON gives `file`, and its state.
+std::pair<std::string, std::string> pageAccount(const std::string& json, const std::string& file) {
+  const std::size_t at = json.find("{\"name\":\"" + file + "\"");
+  if (at == std::string::npos) return {"(no file)", ""};
+  const auto field = [&](const std::string& key) {
+    const std::string open = "\"" + key + "\":\"";
+    const std::size_t from = json.find(open, at) + open.size();
+    return json.substr(from, json.find('"', from) - from);
+  };
+  return {field("account"), field("state")};
+}
+
+// The page's description of the image at `path`, opened as the page opens it.
+std::string describe(const std::string& path) {
+  d88::D88Image image;
+  diskset::DumpOpening opening;
+  diskset::openDump(image, d88::FileSource::open(path.c_str()), &opening);
+  EXPECT_GT(image.diskCount(), 0);
+  return web::describeImage(image, opening.imageSize);
+}
+
+struct Case {
+  const char* what;
+  std::string name;  // the image's file name
+  Bytes bytes;
+  std::string file;   // the damaged file
+  std::string state;  // its state in the page's JSON
+  std::string words;  // its verdict, in every program's words
+};
+
+Bytes withDamage(void (*damage)(Disk&)) {
+  Disk disk = testing_support::setDisk(0, 1);
+  damage(disk);
+  return d88build::serialiseImage({disk});
+}
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  all.push_back(
+      {"a read-error mark on four sectors of ADPCM", "dump2.d88", withDamage([](Disk& disk) {
+         for (int r = 7; r <= 10; ++r) d88build::findSector(disk, 31, r)->status = 0xE0;
+       }),
+       "ADPCM", "marked",
+       "complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10"});
+  fluxbuild::FluxOptions options;
+  options.damage = {
+      fluxbuild::Damage{31, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kData}};
+  all.push_back({"a capture with no good copy of a sector", "disk-a.scp",
+                 fluxbuild::writeScp(testing_support::setDisk(0, 1), options), "ADPCM", "marked",
+                 "complete, but 1 sector has no good copy (a read-error mark): track 31 R 7"});
+  all.push_back({"a sector missing in mid-run", "zero.d88",
+                 withDamage([](Disk& disk) { d88build::findSector(disk, 45, 3)->r = 78; }),
+                 "MUS101", "zero-filled",
+                 "zero-filled after 512 of 1024 bytes: the disk holds no sector C 22 H 1 R 3 N 1 "
+                 "on track 45: no record has this ID; the lookup ended at record 15, whose record "
+                 "count is 16"});
+  all.push_back({"a missing first sector", "first.d88",
+                 withDamage([](Disk& disk) { d88build::findSector(disk, 46, 4)->r = 79; }),
+                 "MUS107", "skipped",
+                 "skipped: the disk holds no sector C 23 H 0 R 4 N 1 on track 46: no record has "
+                 "this ID; the lookup ended at record 15, whose record count is 16"});
+  return all;
+}
+
+TEST(VerdictTable, EveryProgramGivesADamagedFileTheSameVerdict) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    const std::string path = dir.file(c.name);
+    testing_support::writeBytes(path, c.bytes);
+
+    const testing_support::RunResult info =
+        testing_support::runProgram(kInfo, {c.name}, dir.path());
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(fileLine(info.out, c.file), c.words) << info.out;
+
+    const testing_support::RunResult merged =
+        testing_support::runProgram(kMerge, {"-o", "merged.d88", c.name}, dir.path());
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(fileLine(merged.out, c.file), c.words) << merged.out;
+
+    // d88info on two copies merges them: the same verdict again.
+    testing_support::writeBytes(dir.file("again-" + c.name), c.bytes);
+    const testing_support::RunResult both =
+        testing_support::runProgram(kInfo, {c.name, "again-" + c.name}, dir.path());
+    const std::size_t mergedAt = both.out.find(console("\nMerged disk A"));
+    ASSERT_NE(mergedAt, std::string::npos) << both.out;
+    EXPECT_EQ(fileLine(both.out.substr(mergedAt), c.file), c.words) << both.out;
+
+    const auto [account, state] = pageAccount(describe(path), c.file);
+    EXPECT_EQ(account, c.words);
+    EXPECT_EQ(state, c.state);
+
+    // Only a file without a marked sector is called complete.
+    EXPECT_EQ(fileLine(info.out, "DRIVER"), "complete");
+  }
+}
+
+// A source that fails to read from `at` on.
+class FailingSource final : public d88::ByteSource {
+ public:
+  FailingSource(Bytes bytes, std::int64_t at) : bytes_(std::move(bytes)), at_(at) {}
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    const auto size = static_cast<std::int64_t>(bytes_.size());
+    if (offset < 0 || count < 0 || offset >= size) return {};
+    const std::int64_t end = std::min(offset + count, size);
+    if (end > at_) {
+      const std::int64_t good = offset < at_ ? at_ - offset : 0;
+      std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(good));
+      return d88::failedRead(offset, good, EIO);
+    }
+    std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(end - offset));
+    return d88::ReadResult{end - offset, {}};
+  }
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  Bytes bytes_;
+  std::int64_t at_;
+};
+
+// A read error inside a file's run: the file is not written, and the page
+// says so in the library's words, as d88info does (its end-to-end test with a
+// failing file system is in faulty_inputs_test.cc).
+TEST(VerdictTable, AReadErrorInARunIsNotWrittenInTheSameWords) {
+  const Bytes bytes = d88build::serialiseImage({testing_support::setDisk(0, 1)});
+  // Inside the data of track 46's R 5, a sector of MUS107 (track 46 R 4..10).
+  const std::int64_t at = 688 + 46 * 16 * 272 + 4 * 272 + 16 + 10;
+  d88::D88Image image;
+  ASSERT_TRUE(image.openSource(std::make_unique<FailingSource>(bytes, at)));
+  const std::string json = web::describeImage(image, static_cast<std::int64_t>(bytes.size()));
+  const auto [account, state] = pageAccount(json, "MUS107");
+  EXPECT_EQ(state, "not-written");
+  EXPECT_EQ(account.rfind("not written: sector C 23 H 0 R 5 N 1 on track 46 cannot be read: its "
+                          "data fails after 10 bytes (offset ",
+                          0),
+            0u)
+      << account;
+
+  d88::D88Image again;
+  ASSERT_TRUE(again.openSource(std::make_unique<FailingSource>(bytes, at)));
+  ASSERT_TRUE(diskset::selectSetDisk(again, 0));
+  std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
+  const diskset::FileCut* mus107 = nullptr;
+  std::vector<diskset::FileCut> cuts;
+  diskset::forEachCut(*diskset::kDiskLabels[0].cutList, [&](const diskset::FileCut& cut) {
+    if (std::string(cut.name) == "MUS107") cuts.push_back(cut);
+  });
+  ASSERT_EQ(cuts.size(), 1u);
+  mus107 = &cuts[0];
+  const verdict::FileVerdict judged =
+      verdict::judgeFile(again, *mus107, buffer.data(), diskset::kTransferBufferSize,
+                         static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(judged.outcome, verdict::Outcome::kNotWritten);
+  EXPECT_EQ(verdict::verdictWords(judged), account);
+}
+
+}  // namespace

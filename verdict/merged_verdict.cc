@@ -1,0 +1,50 @@
+#include "verdict/merged_verdict.h"
+
+#include <memory>
+#include <utility>
+
+#include "d88/byte_source.h"
+#include "d88/d88_image.h"
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
+#include "text/names.h"
+
+namespace verdict {
+
+std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
+  std::vector<MergedFile> files;
+  std::vector<merge::FileVerdict> merged = merge::judgeFiles(disk);
+  if (merged.empty()) return files;
+  std::vector<std::uint8_t> bytes;
+  d88::WriteResult built = d88::WriteResult::kWritten;
+  d88::D88Image image;
+  const bool opened =
+      merge::buildImage({disk}, &bytes, &built) &&
+      image.openSource(std::make_unique<d88::MemorySource>(bytes.data(), bytes.size())) &&
+      diskset::selectSetDisk(image, 0);
+  const diskset::CutList* list = diskset::kDiskLabels[disk.row].cutList;
+  std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
+  std::size_t i = 0;
+  diskset::forEachCut(*list, [&](const diskset::FileCut& cut) {
+    MergedFile file;
+    if (opened) {
+      file.verdict = judgeFile(image, cut, buffer.data(), diskset::kTransferBufferSize,
+                               static_cast<std::int64_t>(bytes.size()));
+    } else {
+      file.verdict.why = "its first sector is not found: the merged disk could not be built";
+    }
+    if (i < merged.size()) file.merged = std::move(merged[i]);
+    ++i;
+    files.push_back(std::move(file));
+  });
+  return files;
+}
+
+std::string disagreementWords(const merge::FileVerdict& merged) {
+  if (merged.disagreements.empty()) return "";
+  return "; the good copies of " +
+         text::counted(static_cast<std::int64_t>(merged.disagreements.size()), "sector") +
+         " disagree";
+}
+
+}  // namespace verdict
