@@ -68,7 +68,7 @@ int reportSeveralImages(const std::vector<std::string>& images,
 int main(int argc, char** argv) {
   const cli::CommandLine line = cli::parseCommandLine(argc, argv, kOptions);
   // --help, then --version, answer whatever else the command line holds.
-  if (cli::answerStandardOption(line, "d88info", d88info::kInfoHelp)) {
+  if (cli::answerStandardOption(line, "d88info", d88info::infoHelp())) {
     return cli::finishStandardOutput("d88info") ? 0 : 1;
   }
   // Every fault is named as an unknown option, by the whole argument: d88info

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   using Action = d88merge::MergeRequest::Action;
   if (request.action == Action::kHelp || request.action == Action::kVersion) {
     if (request.action == Action::kHelp) {
-      std::fputs(d88merge::kMergeHelp, stdout);
+      cli::printHelp(d88merge::mergeHelp());
     } else {
       cli::printVersion("d88merge");
     }
