@@ -73,7 +73,7 @@ TEST(Catalogue, FindsAMessageByItsContextOnly) {
   for (const char* context : {"d88cut --help", "d88info --help", "d88merge --help"}) {
     const messages::Message* help = messages::findMessage(context);
     ASSERT_NE(help, nullptr) << context;
-    const std::string program(context, std::strchr(context, ' '));
+    const std::string program = std::string(context).substr(0, std::string(context).find(' '));
     EXPECT_EQ(std::string(help->english).rfind("Usage: " + program + " ", 0), 0u) << context;
   }
   EXPECT_EQ(messages::findMessage("d88cut"), nullptr);

@@ -1,10 +1,24 @@
 // Every text the page shows, in English and Japanese. A value is a string, or a
 // function of the values it names. Keys under `html` fill the elements of
 // index.html that carry data-text (or, for attributes, data-text-ATTRIBUTE).
+// The strings come from the message catalogue (po/, as catalogue.js, which the
+// build writes from it), each under its key ("html.title" is html.title); the
+// functions, which need each language's grammar, are here.
 'use strict';
 
+/* global D88CUT_CATALOGUE */
 // eslint-disable-next-line no-unused-vars
 const D88CUT_STRINGS = (function () {
+  // `texts` with the catalogue's strings of `language` set in it by their keys.
+  const withCatalogue = (language, texts) => {
+    for (const [key, value] of Object.entries(D88CUT_CATALOGUE[language])) {
+      const path = key.split('.');
+      let node = texts;
+      for (const part of path.slice(0, -1)) node = node[part] = node[part] || {};
+      node[path[path.length - 1]] = value;
+    }
+    return texts;
+  };
   const enList = (items) => items.length < 2 ? items.join('')
     : items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
   const jaList = (items) => items.join('、');
@@ -12,49 +26,8 @@ const D88CUT_STRINGS = (function () {
   const jaQuote = (name) => '「' + name + '」';
   const enPlural = (n, one, many) => n.toLocaleString('en-US') + ' ' + (n === 1 ? one : many);
 
-  const en = {
-    langName: 'English',
-    switchTo: 'Switch the page to Japanese',
-    html: {
-      title: 'd88cut in the browser',
-      titleSuffix: 'in the browser',
-      intro: 'Cuts the data files of the five-disk set out of a D88 image (or an ImageDisk, ' +
-        'TeleDisk, SuperCard Pro, HxC or raw sector image of one disk), draws a map of every disk, and says why a disk ' +
-        'or a file is not cut \u2014 with the same code as the d88cut and d88info programs.',
-      privacy: 'Everything happens on this computer: once loaded, the page makes no network ' +
-        'request, and the image never leaves the machine.',
-      skip: 'Skip to the sector maps',
-      choose: 'Choose a disk image (D88, IMD, TD0, SCP, HFE or raw .2d)\u2026',
-      hint: 'or drop it anywhere on the page. Several dumps at once, or a .zip of them, are one set: ' +
-        'a disk found in several is cut from their merge. Another image can follow at any time.',
-      cancel: 'Cancel',
-      filesHeading: 'Files',
-      recognitionLabel: 'Disks recognised',
-      warningsLabel: 'Warnings',
-      mapHeading: 'Sector maps',
-      mapExplain: 'One row per track, one column per sector number R: the sectors the cutter ' +
-        'reads (C = track / 2, H = track mod 2), each looked up as the cutter looks it up. Point ' +
-        'at a sector or move through a map with the arrow keys (Page Up and Page Down jump ten ' +
-        'tracks).',
-      legendLabel: 'Legend of the sector maps',
-      legendFile: 'present, in a file (each file its own colour, as in the list)',
-      legendFree: 'present, in no file',
-      legendMissing: 'missing: the cutter finds no such sector',
-      legendShort: 'shorter than its size',
-      legendMarked: 'marked by the dumper (read status or deleted data)',
-      legendLabel: 'the label sector (track 0, R 16), by which the disk is recognised',
-      cellInfo: 'Point at or focus a sector to see it here.',
-      reportHeading: 'd88info report',
-      reportShow: 'Show the report',
-      reportSectors: 'with every track\u2019s sector records (--sectors)',
-      zeroFillExplain: 'Zero-filled: the file\u2019s run of sectors stops at a sector that is missing ' +
-        'or short, so the file holds the bytes read up to there and zeros after them, to its full length.',
-      console: 'Console output of d88cut',
-    },
-    loading: 'Loading\u2026',
-    ready: 'Ready: choose an image.',
+  const en = withCatalogue('en', {
     startFailed: (error) => 'The page could not start its WebAssembly module: ' + error,
-    noFile: 'No image chosen yet.',
     loaded: (name, size) => 'Image: \u201c' + name + '\u201d (' + size + ')',
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
@@ -63,8 +36,6 @@ const D88CUT_STRINGS = (function () {
     mapping: (disk, disks, track, tracks) => disks
       ? 'Drawing the maps: disk ' + (disk + 1) + ' of ' + disks + ', track ' + track + ' of ' + tracks + '\u2026'
       : 'Drawing the maps\u2026',
-    reporting: 'Writing d88info\u2019s report\u2026',
-    drawing: 'Showing the results\u2026',
     cancelled: (name) => 'Cancelled: \u201c' + name + '\u201d was not finished. Choose an image to start again.',
     tooLarge: (name, gb) => '\u201c' + name + '\u201d is too large for this browser (' + gb +
       ' GB; at most 2 GB). Nothing was cut.',
@@ -91,7 +62,6 @@ const D88CUT_STRINGS = (function () {
     notCut: (names) => enList(names) + (names.length === 1 ? ' was' : ' were') +
       ' not cut (the first sector is missing or short)',
     andMore: (n) => 'and ' + n + ' more',
-    notWritten: 'some files could not be written (see the warnings)',
     cutIn: (ms) => '(cut in ' + ms + ' ms)',
     downloadAll: (count, zipName) => (count === 1 ? 'Download the 1 file as ' : 'Download all ' +
       count.toLocaleString('en-US') + ' files as ') + zipName,
@@ -99,7 +69,6 @@ const D88CUT_STRINGS = (function () {
     diskTitle: (letter) => 'Disk ' + letter,
     diskFiles: (letter) => 'Disk ' + letter + ' files',
     imageDisk: (index) => 'image disk ' + index,
-    merging: 'Merging the dumps\u2026',
     // dumps: [{name, disks}], each dump once with how many of its disks were merged.
     fromDumps: (dumps) => (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'merged from ' : 'from ') +
       enList(dumps.map((d) => (d.disks > 1 ? d.disks + ' disks of ' : '') + enQuote(d.name))),
@@ -111,29 +80,13 @@ const D88CUT_STRINGS = (function () {
       ' left out as too large',
     dumpsUnused: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' holds' : ' hold') +
       ' no disk of the set and ' + (names.length === 1 ? 'was' : 'were') + ' left out.',
-    cutLater: 'its files are cut again from a later disk',
-    noFiles: 'no files on this disk',
-    columnFile: 'file',
-    columnBytes: 'bytes',
-    columnState: 'state',
-    complete: 'complete',
-    zeroFilledState: 'zero-filled',
     zeroFilledDetail: (read, wanted) => 'after ' + read.toLocaleString('en-US') + ' of ' +
       wanted.toLocaleString('en-US') + ' bytes: the rest is zeros',
-    skippedState: 'not cut',
-    skippedDetail: 'its first sector is missing or short',
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
-    noTracks: 'no tracks present',
     gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + enPlural(tracks, 'track', 'tracks') +
       ' by ' + enPlural(sectors, 'sector', 'sectors'),
     cell: (disk, track, c, h, r, n) => 'Disk ' + disk + ', track ' + track + ', C ' + c + ' H ' + h +
       ' R ' + r + ' N ' + n,
-    states: {
-      missing: 'missing',
-      present: 'present',
-      short: 'shorter than its size',
-      marked: 'marked by the dumper',
-    },
     shortBytes: (got, size) => got + ' of ' + size + ' bytes',
     ends: {
       'not-open': () => 'no image is open',
@@ -149,59 +102,13 @@ const D88CUT_STRINGS = (function () {
     },
     readStatus: (value) => 'read status ' + value,
     deletedMark: (value) => 'deleted-data mark ' + value,
-    marked: 'marked',
-    labelSector: 'the label sector',
     inFile: (name) => 'file ' + name,
-    inNoFile: 'in no file',
-    reportUpdate: 'Update the report',
     reportCut: (lines, size) => '\u2026 and ' + enPlural(lines, 'more line', 'more lines') + ', not shown. ' +
       'The whole report (' + size + '):',
-    reportDownload: 'download it',
-    reportCancelled: 'Cancelled: the report was not finished.',
-  };
+  });
 
-  const ja = {
-    langName: '日本語',
-    switchTo: 'ページを英語に切り替える',
-    html: {
-      title: 'ブラウザ版 d88cut',
-      titleSuffix: 'ブラウザ版',
-      intro: 'D88 イメージ（または 1 枚分の ImageDisk、TeleDisk、SuperCard Pro、HxC、生セクターイメージ）から ' +
-        '5 枚組ディスクのデータファイルを切り出し、各ディスクのマップを描き、' +
-        'ディスクやファイルが切り出せない理由を示します。d88cut と d88info と同じコードで動きます。',
-      privacy: 'すべての処理はこのコンピューターの中で行われます。読み込み後、ページはネットワークに' +
-        '一切アクセスせず、イメージが外へ出ることはありません。',
-      skip: 'セクターマップへ移動',
-      choose: 'ディスクイメージを選ぶ（D88、IMD、TD0、SCP、HFE、生の .2d）…',
-      hint: 'またはページのどこかにドロップしてください。一度に選んだ複数のダンプ（またはその .zip）は一つのセットとして扱い、' +
-        '複数にあるディスクはそれらを統合して切り出します。続けて別のイメージも扱えます。',
-      cancel: '中止',
-      filesHeading: 'ファイル',
-      recognitionLabel: '認識したディスク',
-      warningsLabel: '警告',
-      mapHeading: 'セクターマップ',
-      mapExplain: '1 行が 1 トラック、1 列がセクター番号 R です。切り出しが読むセクター（C = トラック ÷ 2、' +
-        'H = トラック mod 2）を、切り出しと同じ方法で探した結果を示します。セクターにマウスを重ねるか、' +
-        '矢印キーでマップ内を移動してください（Page Up と Page Down で 10 トラックずつ移動）。',
-      legendLabel: 'セクターマップの凡例',
-      legendFile: 'あり・ファイルの一部（ファイルごとに一覧と同じ色）',
-      legendFree: 'あり・どのファイルにも属さない',
-      legendMissing: 'なし：切り出しはこのセクターを見つけられない',
-      legendShort: 'サイズより短い',
-      legendMarked: 'ダンプ時の印あり（読み取りステータスまたは削除データ）',
-      legendLabel: 'ラベルセクター（トラック 0、R 16）：ディスクはこれで認識されます',
-      cellInfo: 'セクターにマウスを重ねるかフォーカスすると、ここに詳細が出ます。',
-      reportHeading: 'd88info のレポート',
-      reportShow: 'レポートを表示',
-      reportSectors: '全トラックのセクターレコードも表示（--sectors）',
-      zeroFillExplain: 'ゼロ埋め: ファイルのセクターの並びが、ないか短いセクターで途切れています。' +
-        'そこまでに読めたバイトの後をゼロで埋めて、本来の長さのファイルにしています。',
-      console: 'd88cut のコンソール出力',
-    },
-    loading: '読み込み中…',
-    ready: '準備ができました。イメージを選んでください。',
+  const ja = withCatalogue('ja', {
     startFailed: (error) => 'WebAssembly モジュールを起動できませんでした: ' + error,
-    noFile: 'イメージはまだ選ばれていません。',
     loaded: (name, size) => 'イメージ:「' + name + '」（' + size + '）',
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
@@ -210,8 +117,6 @@ const D88CUT_STRINGS = (function () {
     mapping: (disk, disks, track, tracks) => disks
       ? 'マップを作成中: ディスク ' + (disk + 1) + ' / ' + disks + '、トラック ' + track + ' / ' + tracks + '…'
       : 'マップを作成中…',
-    reporting: 'd88info のレポートを作成中…',
-    drawing: '結果を表示しています…',
     cancelled: (name) => '中止しました:「' + name + '」の処理は終わっていません。もう一度イメージを選んでください。',
     tooLarge: (name, gb) => '「' + name + '」はこのブラウザーで扱うには大きすぎます（' + gb +
       ' GB、上限は 2 GB）。何も切り出していません。',
@@ -235,14 +140,12 @@ const D88CUT_STRINGS = (function () {
       read.toLocaleString('ja-JP') + ' バイトより後がゼロで埋まっています',
     notCut: (names) => jaList(names) + ' は切り出していません（最初のセクターがないか短い）',
     andMore: (n) => 'ほか ' + n + ' 個',
-    notWritten: '書き込めなかったファイルがあります（警告を参照）',
     cutIn: (ms) => '（' + ms + ' ミリ秒で切り出し）',
     downloadAll: (count, zipName) => count + ' 個のファイルをまとめて ' + zipName + ' でダウンロード',
     zipSize: (size) => '（' + size + '）',
     diskTitle: (letter) => 'ディスク ' + letter,
     diskFiles: (letter) => 'ディスク ' + letter + ' のファイル',
     imageDisk: (index) => 'イメージ内 ' + index + ' 番目',
-    merging: 'ダンプを統合しています…',
     fromDumps: (dumps) => dumps.map((d) => jaQuote(d.name) + (d.disks > 1 ? 'の ' + d.disks + ' 枚' : '')).join('と') +
       (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'を統合' : 'から'),
     setFrom: (disks) => disks.map(([letter, dumps]) => 'ディスク ' + letter + ' は' + ja.fromDumps(dumps)).join('、') + '。',
@@ -250,29 +153,13 @@ const D88CUT_STRINGS = (function () {
     dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
     zipRefused: (names) => 'zip 内の' + names.map(jaQuote).join('') + 'は大きすぎるため読みませんでした',
     dumpsUnused: (names) => names.map(jaQuote).join('') + 'にはセットのディスクがないため、使っていません。',
-    cutLater: 'このディスクのファイルは後のディスクから切り出し直されます',
-    noFiles: 'このディスクにファイルはありません',
-    columnFile: 'ファイル',
-    columnBytes: 'バイト',
-    columnState: '状態',
-    complete: '完全',
-    zeroFilledState: 'ゼロ埋め',
     zeroFilledDetail: (read, wanted) => wanted.toLocaleString('ja-JP') + ' バイト中 ' +
       read.toLocaleString('ja-JP') + ' バイトより後はゼロ',
-    skippedState: '切り出さず',
-    skippedDetail: '最初のセクターがないか短い',
     mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
-    noTracks: 'トラックがありません',
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +
       sectors + ' セクター',
     cell: (disk, track, c, h, r, n) => 'イメージ内ディスク ' + disk + '、トラック ' + track + '、C ' + c +
       ' H ' + h + ' R ' + r + ' N ' + n,
-    states: {
-      missing: 'なし',
-      present: 'あり',
-      short: 'サイズより短い',
-      marked: 'ダンプ時の印あり',
-    },
     shortBytes: (got, size) => size + ' バイト中 ' + got + ' バイト',
     ends: {
       'not-open': () => 'イメージが開かれていません',
@@ -288,16 +175,10 @@ const D88CUT_STRINGS = (function () {
     },
     readStatus: (value) => '読み取りステータス ' + value,
     deletedMark: (value) => '削除データマーク ' + value,
-    marked: '印',
-    labelSector: 'ラベルセクター',
     inFile: (name) => 'ファイル ' + name,
-    inNoFile: 'どのファイルにも属さない',
-    reportUpdate: 'レポートを更新',
     reportCut: (lines, size) => '…ほか ' + lines.toLocaleString('ja-JP') + ' 行は表示していません。' +
       'レポート全体（' + size + '）:',
-    reportDownload: 'ダウンロード',
-    reportCancelled: '中止しました: レポートは作成していません。',
-  };
+  });
 
   return { en, ja };
 })();
