@@ -3,6 +3,7 @@
 #ifndef CLI_CONSOLE_H_
 #define CLI_CONSOLE_H_
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,20 @@ bool writeShiftJis(std::FILE* stream, const char* text);
 // `japanese` may be null, and a character the text cannot hold means English.
 // False when the write failed.
 bool writeMessage(std::FILE* stream, const char* english, const char* japanese);
+
+// The catalogue's message `pattern` (one without msgctxt, a printf pattern)
+// filled in with the arguments, in English and, when the catalogue has it, in
+// Japanese with the same arguments, written as writeMessage writes. False when
+// the write failed.
+#if defined(__GNUC__)
+bool printMessage(std::FILE* stream, const char* pattern, ...)
+    __attribute__((format(printf, 2, 3)));
+#endif
+bool printMessage(std::FILE* stream, const char* pattern, ...);
+
+// The Japanese of the catalogue's message `english` (one without msgctxt), or
+// `english` itself when the catalogue has none: a part of a longer message.
+const char* japaneseOr(const char* english);
 
 #if defined(_WIN32)
 // `text` (code page 932) as UTF-16 into *out. False, with *out empty, when the

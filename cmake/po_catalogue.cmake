@@ -6,7 +6,7 @@
 #         -P cmake/po_catalogue.cmake
 #
 # checks that both files hold the same messages, each translated (no fuzzy or
-# empty msgstr) with the same {placeholders}, then writes the C++ table of the
+# empty msgstr) with the same {placeholders} and printf conversions, then writes the C++ table of the
 # programs' messages (every msgctxt not starting with "page.") to CXX, and the
 # page's table (msgctxt "page.KEY") to JS.
 #
@@ -98,6 +98,13 @@ function(po_placeholders text out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
+# The printf conversions of `text` in their order ("%s", "%llu"), into `out`.
+function(po_conversions text out)
+  string(REPLACE "%%" "" text "${text}")
+  string(REGEX MATCHALL "%[-+ #0-9.]*(hh|h|ll|l|z)?[diouxXcsp]" conversions "${text}")
+  set(${out} "${conversions}" PARENT_SCOPE)
+endfunction()
+
 # `text` as it stood in the file.
 function(po_restore text out)
   string(REPLACE "${semicolon}" ";" text "${text}")
@@ -142,6 +149,11 @@ foreach(n RANGE ${last})
   if(NOT english_names STREQUAL japanese_names)
     string(APPEND problems
       "\n  ${PO}:${ja_${n}_line}: placeholders ${japanese_names} where the English has ${english_names}")
+  endif()
+  po_conversions("${en_${n}_id}" english_conversions)
+  po_conversions("${ja_${n}_str}" japanese_conversions)
+  if(NOT english_conversions STREQUAL japanese_conversions)
+    string(APPEND problems "\n  ${PO}:${ja_${n}_line}: conversions ${japanese_conversions} where the English has ${english_conversions}")
   endif()
   set(key "${en_${n}_ctx}|${en_${n}_id}")
   if(key IN_LIST keys)

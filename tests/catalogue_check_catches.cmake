@@ -1,5 +1,6 @@
 # The catalogue check fails, naming the fault, on a Japanese catalogue that
-# lacks a message, leaves one untranslated or fuzzy, or drops a placeholder.
+# lacks a message, leaves one untranslated or fuzzy, or changes a placeholder or
+# a printf conversion.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P catalogue_check_catches.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -11,7 +12,8 @@ set(cases
   "missing|msgctxt \"page.switchTo\"|msgctxt \"page.switchedTo\"|not the message at"
   "empty|msgstr \"ページを英語に切り替える\"|msgstr \"\"|not translated"
   "fuzzy|msgctxt \"page.langName\"|#, fuzzy\nmsgctxt \"page.langName\"|not translated"
-  "placeholder|msgstr \"何か\"|msgstr \"{name}\"|placeholders")
+  "placeholder|msgstr \"何か\"|msgstr \"{name}\"|placeholders"
+  "conversion|ディスク %d 枚（%s）、%llu バイト|ディスク %d 枚（%s）、%d バイト|conversions")
 # A placeholder case needs a message without one: the language's own name.
 string(REPLACE "msgstr \"日本語\"" "msgstr \"何か\"" japanese_with_marker "${japanese}")
 
