@@ -1,6 +1,6 @@
-// Every program's --help in the user's language, on a terminal and in a pipe:
-// English in the C locales, Japanese in the Japanese ones, written in the
-// locale's own character set.
+// Every program's --help and the programs' other messages in the user's
+// language, on a terminal and in a pipe: English in the C locales, Japanese in
+// the Japanese ones, written in the locale's own character set.
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <pty.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "messages/catalogue.h"
+#include "testimages/d88_builder.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -42,10 +43,11 @@ struct HelpRun {
   std::string out;
 };
 
-// Runs `program --help` with `locale` (LOCPATH `locales`), its stdout on a fresh
-// pseudo-terminal that passes bytes unchanged, or on a pipe.
-HelpRun runHelp(const char* program, const Locale& locale, const std::string& locales,
-                bool terminal) {
+// Runs `program` with `args` in `cwd` and `locale` (LOCPATH `locales`), its
+// stdout and stderr on one fresh pseudo-terminal that passes bytes unchanged, or
+// on one pipe.
+HelpRun runIn(const char* program, const std::vector<std::string>& args, const fs::path& cwd,
+              const Locale& locale, const std::string& locales, bool terminal) {
   HelpRun run;
   int readEnd = -1;
   int writeEnd = -1;
@@ -71,9 +73,12 @@ HelpRun runHelp(const char* program, const Locale& locale, const std::string& lo
   if (child == 0) {
     close(readEnd);
     dup2(writeEnd, STDOUT_FILENO);
+    dup2(writeEnd, STDERR_FILENO);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
     const std::pair<const char*, const char*> variables[] = {
-        {"LC_ALL", locale.lcAll}, {"LC_MESSAGES", locale.lcMessages}, {"LC_CTYPE", nullptr},
-        {"LANG", locale.lang},    {"LANGUAGE", locale.language},      {"LOCPATH", locales.c_str()}};
+        {"LC_ALL", locale.lcAll},      {"LC_MESSAGES", locale.lcMessages},
+        {"LC_CTYPE", nullptr},         {"LANG", locale.lang},
+        {"LANGUAGE", locale.language}, {"LOCPATH", locales.empty() ? nullptr : locales.c_str()}};
     for (const auto& [name, value] : variables) {
       if (value != nullptr) {
         setenv(name, value, 1);
@@ -81,7 +86,12 @@ HelpRun runHelp(const char* program, const Locale& locale, const std::string& lo
         unsetenv(name);
       }
     }
-    execl(program, program, "--help", static_cast<char*>(nullptr));
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(program, argv.data());
     _exit(127);
   }
   close(writeEnd);
@@ -93,6 +103,11 @@ HelpRun runHelp(const char* program, const Locale& locale, const std::string& lo
   waitpid(child, &raw, 0);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
+}
+
+HelpRun runHelp(const char* program, const Locale& locale, const std::string& locales,
+                bool terminal) {
+  return runIn(program, {"--help"}, fs::current_path(), locale, locales, terminal);
 }
 
 std::string utf8ToEucJp(const std::string& text) {
@@ -202,6 +217,71 @@ TEST_F(HelpLanguageTest, EveryHelpSpeaksTheLocalesLanguageInItsCharacterSet) {
       }
     }
   }
+}
+
+// The programs' other messages, Japanese in a Japanese locale, which need not be
+// installed when its name says UTF-8; English in the C locale as before.
+TEST(ProgramMessages, FollowTheLanguageOfTheUser) {
+  testing_support::ScopedTempDir scratch;
+  const fs::path work = scratch.path();
+  testing_support::writeBytes(scratch.file("a.d88"),
+                              d88build::serialiseImage({testing_support::setDisk(0, 1)}));
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    std::string english;
+    std::string japanese;
+  };
+  const Case cases[] = {
+      {D88INFO_PATH,
+       {"missing.d88"},
+       1,
+       "d88info: cannot open missing.d88: No such file or directory\n",
+       "d88info: missing.d88 を開けません: No such file or directory\n"},
+      {D88INFO_PATH,
+       {"--x"},
+       2,
+       "d88info: unknown option '--x'\nTry 'd88info --help'.\n",
+       "d88info: 不明なオプション '--x'\n'd88info --help' で使い方を確かめてください。\n"},
+      {D88MERGE_PATH,
+       {"a.d88"},
+       2,
+       "d88merge: no output file given (-o OUTPUT)\nTry 'd88merge --help'.\n",
+       "d88merge: 出力ファイルが指定されていません（-o OUTPUT）\n"
+       "'d88merge --help' で使い方を確かめてください。\n"},
+      {D88MERGE_PATH,
+       {"-o", "a.d88", "missing.d88"},
+       1,
+       "d88merge: cannot open missing.d88: No such file or directory\n",
+       "d88merge: missing.d88 を開けません: No such file or directory\n"},
+      {D88MERGE_PATH,
+       {"-o", "a.d88", "a.d88"},
+       1,
+       "d88merge: a.d88: is an input; not replaced\n",
+       "d88merge: a.d88: 入力ファイルなので置き換えません\n"},
+  };
+  Locale japanese;
+  japanese.lang = "ja_JP.UTF-8";
+  Locale english;
+  english.lang = "C";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
+    const HelpRun inJapanese = runIn(c.program, c.args, work, japanese, "", false);
+    EXPECT_EQ(inJapanese.status, c.status);
+    EXPECT_EQ(inJapanese.out, c.japanese);
+    const HelpRun inEnglish = runIn(c.program, c.args, work, english, "", false);
+    EXPECT_EQ(inEnglish.status, c.status);
+    EXPECT_EQ(inEnglish.out, c.english);
+  }
+  // d88merge's last line, after its report.
+  const HelpRun merged =
+      runIn(D88MERGE_PATH, {"-o", "out.d88", "a.d88"}, work, japanese, "", false);
+  EXPECT_EQ(merged.status, 0);
+  const std::string last = "out.d88 を書き込みました: ディスク 1 枚（A）、" +
+                           std::to_string(fs::file_size(work / "out.d88")) + " バイト\n";
+  ASSERT_GE(merged.out.size(), last.size());
+  EXPECT_EQ(merged.out.substr(merged.out.size() - last.size()), last);
 }
 
 }  // namespace
