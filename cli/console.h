@@ -1,7 +1,9 @@
-// Writing the tool's Japanese texts so that a terminal shows them as text.
+// Writing the tool's Japanese texts so that a terminal shows them as text, and
+// the catalogue's messages in the user's language.
 #ifndef CLI_CONSOLE_H_
 #define CLI_CONSOLE_H_
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,30 @@ namespace cli {
 // bytes go out as they are. False when the write failed.
 bool writeShiftJis(std::FILE* stream, const char* text);
 
+// Writes `japanese` (UTF-8) when the user reads Japanese (messages::userLanguage)
+// and `stream` can show it, else `english` as it is. The Japanese goes out in
+// the text `stream` is read in: on POSIX a terminal's character set as
+// writeShiftJis takes it, into a file or a pipe the locale's (LC_ALL, LC_CTYPE,
+// LANG) through iconv, and none in the C locale or one that cannot be set; on
+// Windows a console's UTF-16, else the console's (or the system's) code page.
+// `japanese` may be null, and a character the text cannot hold means English.
+// False when the write failed.
+bool writeMessage(std::FILE* stream, const char* english, const char* japanese);
+
+// The catalogue's message `pattern` (one without msgctxt, a printf pattern)
+// filled in with the arguments, in English and, when the catalogue has it, in
+// Japanese with the same arguments, written as writeMessage writes. False when
+// the write failed.
+#if defined(__GNUC__)
+bool printMessage(std::FILE* stream, const char* pattern, ...)
+    __attribute__((format(printf, 2, 3)));
+#endif
+bool printMessage(std::FILE* stream, const char* pattern, ...);
+
+// The Japanese of the catalogue's message `english` (one without msgctxt), or
+// `english` itself when the catalogue has none: a part of a longer message.
+const char* japaneseOr(const char* english);
+
 #if defined(_WIN32)
 // `text` (code page 932) as UTF-16 into *out. False, with *out empty, when the
 // text is not valid in that code page.
@@ -25,6 +51,9 @@ bool shiftJisToWide(const std::string& text, std::wstring* out);
 // False, with *out empty, when iconv has no such conversion or a character of
 // the text has no form in `charset`.
 bool convertShiftJis(const std::string& text, const char* charset, std::string* out);
+
+// The same from the character set `from` to `to`.
+bool convertText(const std::string& text, const char* from, const char* to, std::string* out);
 #endif
 
 }  // namespace cli

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+
+#include "messages/language.h"
 
 namespace cli {
 
@@ -43,11 +46,50 @@ std::string terminalCharset() {
   return charset;
 }
 
+bool isUtf8(const std::string& charset) {
+  return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+// The character set a locale's name gives after its dot ("UTF-8" of
+// "ja_JP.UTF-8") when that is UTF-8, else "": what a locale that is not
+// installed still says for certain.
+std::string utf8OfName() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && name[0] != '\0') break;
+  }
+  if (name == nullptr) return "";
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return "";
+  std::string codeset = dot + 1;
+  codeset = codeset.substr(0, codeset.find('@'));
+  return isUtf8(codeset) ? "UTF-8" : "";
+}
+
+// The character set of the user's locale for a file or a pipe; "" in the C
+// locale, whose readers expect no more than ASCII, and in a locale that cannot
+// be set unless its name says UTF-8.
+std::string fileCharset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const char* user = std::setlocale(LC_CTYPE, "");
+  const std::string charset = user == nullptr   ? utf8OfName()
+                              : isCLocale(user) ? ""
+                                                : nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return charset;
+}
+
 }  // namespace
 
 bool convertShiftJis(const std::string& text, const char* charset, std::string* out) {
+  return convertText(text, "SHIFT_JIS", charset, out);
+}
+
+bool convertText(const std::string& text, const char* from, const char* to, std::string* out) {
   out->clear();
-  const iconv_t conversion = iconv_open(charset, "SHIFT_JIS");
+  const iconv_t conversion = iconv_open(to, from);
   if (conversion == reinterpret_cast<iconv_t>(-1)) return false;
   // Ample for any character set a terminal uses, shift sequences included.
   std::string converted(text.size() * 4 + 16, '\0');
@@ -75,6 +117,24 @@ bool writeShiftJis(std::FILE* stream, const char* text) {
     }
   }
   return std::fputs(text, stream) >= 0;
+}
+
+bool writeMessage(std::FILE* stream, const char* english, const char* japanese) {
+  if (japanese != nullptr && messages::userLanguage() == messages::Language::kJapanese) {
+    static const std::string terminal = terminalCharset();
+    static const std::string file = fileCharset();
+    const std::string& charset = isatty(fileno(stream)) ? terminal : file;
+    std::string converted;
+    if (isUtf8(charset)) {
+      converted = japanese;
+    } else if (charset.empty() || !convertText(japanese, "UTF-8", charset.c_str(), &converted)) {
+      converted.clear();
+    }
+    if (!converted.empty()) {
+      return std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
+    }
+  }
+  return std::fputs(english, stream) >= 0;
 }
 
 }  // namespace cli

@@ -6,50 +6,108 @@
 #include <io.h>
 #include <windows.h>
 
+#include "messages/language.h"
+
 namespace cli {
 
 namespace {
 
 constexpr UINT kShiftJisCodePage = 932;
 
-}  // namespace
-
-bool shiftJisToWide(const std::string& text, std::wstring* out) {
+// `text` in the code page `codePage` as UTF-16 into *out; false when it is not
+// valid there.
+bool toWide(UINT codePage, const std::string& text, std::wstring* out) {
   out->clear();
   if (text.empty()) return true;
   const int size = static_cast<int>(text.size());
   const int length =
-      MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (length <= 0) return false;
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, text.data(), size, &wide[0],
-                          length) != length) {
+  if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, &wide[0], length) !=
+      length) {
     return false;
   }
   *out = wide;
   return true;
 }
 
-bool writeShiftJis(std::FILE* stream, const char* text) {
+// `wide` in the code page `codePage` into *out; false when a character has no
+// form there.
+bool fromWide(UINT codePage, const std::wstring& wide, std::string* out) {
+  out->clear();
+  if (wide.empty()) return true;
+  const int size = static_cast<int>(wide.size());
+  BOOL usedDefault = FALSE;
+  // UTF-8 holds every character, and takes no default character.
+  BOOL* lossy = codePage == CP_UTF8 ? nullptr : &usedDefault;
+  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int length =
+      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, lossy);
+  if (length <= 0 || usedDefault) return false;
+  std::string text(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(codePage, flags, wide.data(), size, &text[0], length, nullptr, lossy) !=
+          length ||
+      usedDefault) {
+    return false;
+  }
+  *out = text;
+  return true;
+}
+
+// The console's handle behind `stream`, or nullptr when it is no console.
+HANDLE consoleOf(std::FILE* stream) {
   const intptr_t osHandle = _get_osfhandle(_fileno(stream));
   const HANDLE handle = reinterpret_cast<HANDLE>(osHandle);
   DWORD mode = 0;
+  return osHandle != -1 && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// Writes `wide` to the console `handle` behind `stream`.
+bool writeToConsole(std::FILE* stream, HANDLE handle, const std::wstring& wide) {
+  // Lines end in CR LF, as a text-mode stream writes them.
+  std::wstring lines;
+  for (const wchar_t ch : wide) {
+    if (ch == L'\n') lines += L'\r';
+    lines += ch;
+  }
+  // What the stream still buffers was written before this text.
+  if (std::fflush(stream) != 0) return false;
+  DWORD written = 0;
+  return WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) !=
+             0 &&
+         written == lines.size();
+}
+
+}  // namespace
+
+bool shiftJisToWide(const std::string& text, std::wstring* out) {
+  return toWide(kShiftJisCodePage, text, out);
+}
+
+bool writeShiftJis(std::FILE* stream, const char* text) {
+  const HANDLE console = consoleOf(stream);
   std::wstring wide;
-  if (osHandle != -1 && GetConsoleMode(handle, &mode) && shiftJisToWide(text, &wide)) {
-    // Lines end in CR LF, as a text-mode stream writes them.
-    std::wstring lines;
-    for (const wchar_t ch : wide) {
-      if (ch == L'\n') lines += L'\r';
-      lines += ch;
-    }
-    // What the stream still buffers was written before this text.
-    if (std::fflush(stream) != 0) return false;
-    DWORD written = 0;
-    return WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written,
-                         nullptr) != 0 &&
-           written == lines.size();
+  if (console != nullptr && shiftJisToWide(text, &wide)) {
+    return writeToConsole(stream, console, wide);
   }
   return std::fputs(text, stream) >= 0;
+}
+
+bool writeMessage(std::FILE* stream, const char* english, const char* japanese) {
+  std::wstring wide;
+  if (japanese != nullptr && messages::userLanguage() == messages::Language::kJapanese &&
+      toWide(CP_UTF8, japanese, &wide)) {
+    if (const HANDLE console = consoleOf(stream)) return writeToConsole(stream, console, wide);
+    // Into a file or a pipe, the text of the console the program runs in, or
+    // the system's own without one.
+    const UINT consoleCodePage = GetConsoleOutputCP();
+    std::string text;
+    if (fromWide(consoleCodePage != 0 ? consoleCodePage : GetACP(), wide, &text)) {
+      return std::fputs(text.c_str(), stream) >= 0;
+    }
+  }
+  return std::fputs(english, stream) >= 0;
 }
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/console.h"
+
 namespace cli {
 
 const char kVersion[] = D88CUT_VERSION;
@@ -17,9 +19,10 @@ const char kCopyrightAndLicence[] =
 
 }  // namespace
 
-bool answerStandardOption(const CommandLine& line, const char* name, const char* help) {
+bool answerStandardOption(const CommandLine& line, const char* name,
+                          const messages::Message& help) {
   if (line.has(kHelpOption)) {
-    std::fputs(help, stdout);
+    printHelp(help);
     return true;
   }
   if (line.has(kVersionOption)) {
@@ -28,6 +31,9 @@ bool answerStandardOption(const CommandLine& line, const char* name, const char*
   }
   return false;
 }
+
+// A failed write shows in stdout's error flag, which the caller checks.
+void printHelp(const messages::Message& help) { writeMessage(stdout, help.english, help.japanese); }
 
 void printVersion(const char* name) {
   std::printf("%s %s\n%s", name, kVersion, kCopyrightAndLicence);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/console.h"
+
 namespace cli {
 
 namespace {
@@ -24,7 +26,7 @@ bool finishStandardOutput(const char* program) {
   if (firstFlushError == 0 && !std::ferror(stdout)) return true;
   // A write that failed while the buffer filled leaves the stream's error mark;
   // its cause shows again when the rest is flushed, or is no longer known.
-  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program,
+  printMessage(stderr, "%s: cannot write standard output: %s\n", program,
                firstFlushError != 0 ? std::strerror(firstFlushError) : "write error");
   return false;
 }

@@ -18,7 +18,7 @@ const cli::Option kOptions[] = {cli::kHelpRow, cli::kVersionRow};
 int main(int argc, char** argv) {
   const cli::CommandLine line =
       cli::parseCommandLine(argc, argv, kOptions, cli::ParseMode::kStrict);
-  if (cli::answerStandardOption(line, "d88cut", d88cut::kCutterHelp)) {
+  if (cli::answerStandardOption(line, "d88cut", d88cut::cutterHelp())) {
     return cli::finishStandardOutput("d88cut") ? 0 : 1;
   }
   if (line.operands.size() != 1) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
 #include "d88info/help_text.h"
@@ -13,8 +14,6 @@
 #include "report/disk_report.h"
 
 namespace {
-
-constexpr char kTryHelp[] = "Try 'd88info --help'.\n";
 
 constexpr int kSectorsOption = 0;
 // clang-format off
@@ -41,8 +40,8 @@ int reportSeveralImages(const std::vector<std::string>& images,
     auto image = std::make_unique<report::OpenedImage>();
     if (!report::openImage(path.c_str(), image.get(), &error, &budget)) {
       cli::flushStandardOutput();
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n",
-                   report::printablePath(path.c_str()).c_str(), error.c_str());
+      cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
+                        report::printablePath(path.c_str()).c_str(), error.c_str());
       status = 1;
       continue;
     }
@@ -68,14 +67,15 @@ int reportSeveralImages(const std::vector<std::string>& images,
 int main(int argc, char** argv) {
   const cli::CommandLine line = cli::parseCommandLine(argc, argv, kOptions);
   // --help, then --version, answer whatever else the command line holds.
-  if (cli::answerStandardOption(line, "d88info", d88info::kInfoHelp)) {
+  if (cli::answerStandardOption(line, "d88info", d88info::infoHelp())) {
     return cli::finishStandardOutput("d88info") ? 0 : 1;
   }
   // Every fault is named as an unknown option, by the whole argument: d88info
   // takes no value, so "--sectors=1" is no option of its.
   if (const cli::GivenOption* wrong = line.firstProblem()) {
-    std::fprintf(stderr, "d88info: unknown option '%s'\n%s",
-                 report::printablePath(wrong->argument.c_str()).c_str(), kTryHelp);
+    cli::printMessage(stderr, "d88info: unknown option '%s'\n",
+                      report::printablePath(wrong->argument.c_str()).c_str());
+    cli::printMessage(stderr, "Try 'd88info --help'.\n");
     return cli::kUsageErrorStatus;
   }
   report::ReportOptions options;
@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
   if (line.operands.size() > 1) return reportSeveralImages(line.operands, options);
   if (line.operands.empty()) {
     const char* invoked = argc > 0 ? argv[0] : "d88info";
-    std::fprintf(stderr, "Usage: %s [--sectors] IMAGE\n%s", report::printablePath(invoked).c_str(),
-                 kTryHelp);
+    cli::printMessage(stderr, "Usage: %s [--sectors] IMAGE\n",
+                      report::printablePath(invoked).c_str());
+    cli::printMessage(stderr, "Try 'd88info --help'.\n");
     return cli::kUsageErrorStatus;
   }
   const char* path = line.operands.front().c_str();
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
   bool unreadable = false;
   if (!report::reportImage(path, options, stdout, &error, &unreadable)) {
     cli::flushStandardOutput();
-    std::fprintf(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
-                 error.c_str());
+    cli::printMessage(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
+                      error.c_str());
     return 1;
   }
   // A part that could not be read is told in the report and by the status.

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <string>
 
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
 #include "d88merge/help_text.h"
@@ -12,14 +14,18 @@ int main(int argc, char** argv) {
   using Action = d88merge::MergeRequest::Action;
   if (request.action == Action::kHelp || request.action == Action::kVersion) {
     if (request.action == Action::kHelp) {
-      std::fputs(d88merge::kMergeHelp, stdout);
+      cli::printHelp(d88merge::mergeHelp());
     } else {
       cli::printVersion("d88merge");
     }
     return cli::finishStandardOutput("d88merge") ? 0 : 1;
   }
   if (request.action == Action::kUsageError) {
-    std::fprintf(stderr, "d88merge: %s\nTry 'd88merge --help'.\n", request.error.c_str());
+    const std::string english = "d88merge: " + request.error + "\n";
+    const std::string japanese =
+        "d88merge: " + std::string(cli::japaneseOr(request.error.c_str())) + "\n";
+    cli::writeMessage(stderr, english.c_str(), japanese.c_str());
+    cli::printMessage(stderr, "Try 'd88merge --help'.\n");
     return cli::kUsageErrorStatus;
   }
   cli::treatFileSizeLimitAsWriteError();

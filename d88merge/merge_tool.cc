@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "cli/console.h"
 #include "cli/standard_output.h"
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
@@ -24,6 +25,17 @@ namespace {
 void fail(const std::string& message) {
   cli::flushStandardOutput();
   std::fprintf(stderr, "d88merge: %s\n", message.c_str());
+}
+
+// A fault told in one of the catalogue's messages, its NAME or NAME and reason
+// filled in.
+void failWith(const char* pattern, const std::string& name, const char* reason = nullptr) {
+  cli::flushStandardOutput();
+  if (reason != nullptr) {
+    cli::printMessage(stderr, pattern, name.c_str(), reason);
+  } else {
+    cli::printMessage(stderr, pattern, name.c_str());
+  }
 }
 
 std::string writeFailure(d88::WriteResult result) {
@@ -91,7 +103,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     int openError = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
     if (file == nullptr) {
-      fail("cannot open " + printableName(path) + ": " + std::strerror(openError));
+      failWith("d88merge: cannot open %s: %s\n", printableName(path), std::strerror(openError));
       return 1;
     }
     d88::FileIdentity identity;
@@ -100,7 +112,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
         return d88::sameFile(seen, identity);
       });
       if (again) {
-        fail(printableName(path) + ": named twice; read once");
+        failWith("d88merge: %s: named twice; read once\n", printableName(path));
         continue;
       }
       read.push_back(identity);
@@ -127,12 +139,12 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   }
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {
-    fail(shownOutput + ": is an input; not replaced");
+    failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
     return 1;
   }
-  const std::string exists = shownOutput + " exists; give -f to replace it";
+  const char* const exists = "d88merge: %s exists; give -f to replace it\n";
   if (!replace && output::nameIsTaken(output.c_str())) {
-    fail(exists);
+    failWith(exists, shownOutput);
     return 1;
   }
 
@@ -140,7 +152,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources, &unread);
   if (reportReadFaults(sources, disks, unread)) readFailed = true;
   if (disks.empty()) {
-    fail("no disk of the set in any input; nothing written");
+    cli::flushStandardOutput();
+    cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
     return 1;
   }
   printMergeReport(sources, disks, unread, stdout);
@@ -158,16 +171,21 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
                                      options)) {
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
-      fail(shownOutput + ": is an input; not replaced");
+      failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
       return 1;
-    case output::StoreResult::kExists: fail(exists); return 1;
+    case output::StoreResult::kExists: failWith(exists, shownOutput); return 1;
     case output::StoreResult::kFailed:
-      fail("cannot write " + shownOutput + ": " + reason);
+      failWith("d88merge: cannot write %s: %s\n", shownOutput, reason.c_str());
       return 1;
   }
-  std::printf("wrote %s: %d disk%s (%s), %llu bytes\n", shownOutput.c_str(),
-              static_cast<int>(disks.size()), disks.size() == 1 ? "" : "s",
-              diskLetters(disks).c_str(), static_cast<unsigned long long>(image.size()));
+  const unsigned long long size = image.size();
+  if (disks.size() == 1) {
+    cli::printMessage(stdout, "wrote %s: 1 disk (%s), %llu bytes\n", shownOutput.c_str(),
+                      diskLetters(disks).c_str(), size);
+  } else {
+    cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput.c_str(),
+                      static_cast<int>(disks.size()), diskLetters(disks).c_str(), size);
+  }
   return readFailed ? 1 : 0;
 }
 

@@ -175,8 +175,8 @@ TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
     std::string out;
   };
   const Case cases[] = {
-      {"--help", d88cut::kCutterHelp},
-      {"-h", d88cut::kCutterHelp},
+      {"--help", d88cut::cutterHelp().english},
+      {"-h", d88cut::cutterHelp().english},
       {"--version", version},
   };
   for (const Case& c : cases) {
@@ -187,7 +187,7 @@ TEST_F(D88CutTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(written().empty());
   }
-  const std::string help = d88cut::kCutterHelp;
+  const std::string help = d88cut::cutterHelp().english;
   EXPECT_EQ(help.rfind("Usage: d88cut IMAGE\n", 0), 0u);
   for (const char* part : {"current directory", "--version", "Exit status: 0"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;

@@ -443,8 +443,8 @@ TEST_F(D88InfoTest, HelpAndVersionAnswerOnStandardOutput) {
     std::string out;
   };
   const Case cases[] = {
-      {"--help", d88info::kInfoHelp},
-      {"-h", d88info::kInfoHelp},
+      {"--help", d88info::infoHelp().english},
+      {"-h", d88info::infoHelp().english},
       {"--version", testing_support::versionText("d88info")},
   };
   for (const Case& c : cases) {
@@ -455,7 +455,7 @@ TEST_F(D88InfoTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(testing_support::listDir(work).empty());
   }
-  const std::string help = d88info::kInfoHelp;
+  const std::string help = d88info::infoHelp().english;
   EXPECT_EQ(help.rfind("Usage: d88info [--sectors] IMAGE\n", 0), 0u);
   EXPECT_NE(help.find("Exit status: 0"), std::string::npos);
 }
@@ -470,7 +470,7 @@ TEST_F(D88InfoTest, CommandLinesFollowGnuConventions) {
   const std::string sectorsReport = reference.out;
   ASSERT_NE(sectorsReport.find(console("  track 0, 16 records in file order:\n")),
             std::string::npos);
-  const std::string help = console(d88info::kInfoHelp);
+  const std::string help = console(d88info::infoHelp().english);
   const std::string version = console(testing_support::versionText("d88info"));
   const std::string reportOnX = console("-x: 348848 bytes, 1 disk\n");
   const std::string tryHelp = "Try 'd88info --help'.\n";

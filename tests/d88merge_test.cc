@@ -558,14 +558,14 @@ TEST_F(D88MergeTest, UsageErrorsExitWith2AndWriteNothing) {
 TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
   const std::string version = testing_support::versionText("d88merge");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--help"}, d88merge::kMergeHelp},
-      {{"-h"}, d88merge::kMergeHelp},
-      {{"--he"}, d88merge::kMergeHelp},
-      {{"missing.d88", "-o", "out.d88", "--help"}, d88merge::kMergeHelp},
+      {{"--help"}, d88merge::mergeHelp().english},
+      {{"-h"}, d88merge::mergeHelp().english},
+      {{"--he"}, d88merge::mergeHelp().english},
+      {{"missing.d88", "-o", "out.d88", "--help"}, d88merge::mergeHelp().english},
       {{"--version"}, version},
-      {{"--version", "--help"}, d88merge::kMergeHelp},
+      {{"--version", "--help"}, d88merge::mergeHelp().english},
       {{"-q", "--version", "-o"}, version},
-      {{"-x", "dump.d88", "-h"}, d88merge::kMergeHelp},
+      {{"-x", "dump.d88", "-h"}, d88merge::mergeHelp().english},
       {{"--", "--help"}, ""},
   };
   for (const auto& [args, out] : cases) {
@@ -581,7 +581,7 @@ TEST_F(D88MergeTest, HelpAndVersionAnswerWhereverTheyStand) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(listDir(work).empty());
   }
-  const std::string help = d88merge::kMergeHelp;
+  const std::string help = d88merge::mergeHelp().english;
   EXPECT_EQ(help.rfind("Usage: d88merge -o OUTPUT IMAGE...\n", 0), 0u);
 }
 

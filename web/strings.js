@@ -1,10 +1,27 @@
 // Every text the page shows, in English and Japanese. A value is a string, or a
 // function of the values it names. Keys under `html` fill the elements of
 // index.html that carry data-text (or, for attributes, data-text-ATTRIBUTE).
+// The strings come from the message catalogue (po/, as catalogue.js, which the
+// build writes from it), each under its key ("html.title" is html.title), and so
+// do the templates of the functions that only fill in values ("fill.KEY"); the
+// functions that need each language's grammar are here.
 'use strict';
 
+/* global D88CUT_CATALOGUE */
 // eslint-disable-next-line no-unused-vars
 const D88CUT_STRINGS = (function () {
+  // `texts` with the catalogue's strings of `language` set in it by their keys
+  // (the templates, "fill.KEY", are for `filled` below).
+  const withCatalogue = (language, texts) => {
+    for (const [key, value] of Object.entries(D88CUT_CATALOGUE[language])) {
+      if (key.startsWith('fill.')) continue;
+      const path = key.split('.');
+      let node = texts;
+      for (const part of path.slice(0, -1)) node = node[part] = node[part] || {};
+      node[path[path.length - 1]] = value;
+    }
+    return texts;
+  };
   const enList = (items) => items.length < 2 ? items.join('')
     : items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
   const jaList = (items) => items.join('、');
@@ -12,69 +29,60 @@ const D88CUT_STRINGS = (function () {
   const jaQuote = (name) => '「' + name + '」';
   const enPlural = (n, one, many) => n.toLocaleString('en-US') + ' ' + (n === 1 ? one : many);
 
-  const en = {
-    langName: 'English',
-    switchTo: 'Switch the page to Japanese',
-    html: {
-      title: 'd88cut in the browser',
-      titleSuffix: 'in the browser',
-      intro: 'Cuts the data files of the five-disk set out of a D88 image (or an ImageDisk, ' +
-        'TeleDisk, SuperCard Pro, HxC or raw sector image of one disk), draws a map of every disk, and says why a disk ' +
-        'or a file is not cut \u2014 with the same code as the d88cut and d88info programs.',
-      privacy: 'Everything happens on this computer: once loaded, the page makes no network ' +
-        'request, and the image never leaves the machine.',
-      skip: 'Skip to the sector maps',
-      choose: 'Choose a disk image (D88, IMD, TD0, SCP, HFE or raw .2d)\u2026',
-      hint: 'or drop it anywhere on the page. Several dumps at once, or a .zip of them, are one set: ' +
-        'a disk found in several is cut from their merge. Another image can follow at any time.',
-      cancel: 'Cancel',
-      filesHeading: 'Files',
-      recognitionLabel: 'Disks recognised',
-      warningsLabel: 'Warnings',
-      mapHeading: 'Sector maps',
-      mapExplain: 'One row per track, one column per sector number R: the sectors the cutter ' +
-        'reads (C = track / 2, H = track mod 2), each looked up as the cutter looks it up. Point ' +
-        'at a sector or move through a map with the arrow keys (Page Up and Page Down jump ten ' +
-        'tracks).',
-      legendLabel: 'Legend of the sector maps',
-      legendFile: 'present, in a file (each file its own colour, as in the list)',
-      legendFree: 'present, in no file',
-      legendMissing: 'missing: the cutter finds no such sector',
-      legendShort: 'shorter than its size',
-      legendMarked: 'marked by the dumper (read status or deleted data)',
-      legendLabel: 'the label sector (track 0, R 16), by which the disk is recognised',
-      cellInfo: 'Point at or focus a sector to see it here.',
-      reportHeading: 'd88info report',
-      reportShow: 'Show the report',
-      reportSectors: 'with every track\u2019s sector records (--sectors)',
-      zeroFillExplain: 'Zero-filled: the file\u2019s run of sectors stops at a sector that is missing ' +
-        'or short, so the file holds the bytes read up to there and zeros after them, to its full length.',
-      console: 'Console output of d88cut',
-    },
-    loading: 'Loading\u2026',
-    ready: 'Ready: choose an image.',
-    startFailed: (error) => 'The page could not start its WebAssembly module: ' + error,
-    noFile: 'No image chosen yet.',
-    loaded: (name, size) => 'Image: \u201c' + name + '\u201d (' + size + ')',
+  // The texts whose catalogue message is a template ("fill.KEY"), the same
+  // function in each language: `number` writes a count as the language does.
+  const filled = (language, number) => {
+    const fill = (key, values = {}) => D88CUT_CATALOGUE[language]['fill.' + key]
+      .replace(/\{(\w+)\}/g, (all, name) => String(values[name]));
+    return {
+      startFailed: (error) => fill('startFailed', { error }),
+      loaded: (name, size) => fill('loaded', { name, size }),
+      fileAccount: (name, account) => fill('fileAccount', { name, account }),
+      reading: (name) => fill('reading', { name }),
+      cutting: (line) => fill('cutting', { line }),
+      cancelled: (name) => fill('cancelled', { name }),
+      tooLarge: (name, gb) => fill('tooLarge', { name, gb }),
+      readFailed: (name, error) => fill('readFailed', { name, error }),
+      failed: (name, error) => fill('failed', { name, error }),
+      empty: (name) => fill('empty', { name }),
+      notD88: (name) => fill('notD88', { name }),
+      andMore: (n) => fill('andMore', { n }),
+      cutIn: (ms) => fill('cutIn', { ms }),
+      zipSize: (size) => fill('zipSize', { size }),
+      diskTitle: (letter) => fill('diskTitle', { letter }),
+      diskFiles: (letter) => fill('diskFiles', { letter }),
+      imageDisk: (index) => fill('imageDisk', { index }),
+      fromDump: (name) => fill('fromDump', { name }),
+      shortBytes: (got, size) => fill('shortBytes', { got, size }),
+      cell: (disk, track, c, h, r, n) => fill('cell', { disk, track, c, h, r, n }),
+      readStatus: (value) => fill('readStatus', { value }),
+      deletedMark: (value) => fill('deletedMark', { value }),
+      inFile: (name) => fill('inFile', { name }),
+      zeroFilledAfter: (name, read, wanted) =>
+        fill('zeroFilledAfter', { name, read: number(read), wanted: number(wanted) }),
+      zeroFilledDetail: (read, wanted) =>
+        fill('zeroFilledDetail', { read: number(read), wanted: number(wanted) }),
+      ends: {
+        'not-open': () => fill('ends.not-open'),
+        'track-index': () => fill('ends.track-index'),
+        'track-absent': () => fill('ends.track-absent'),
+        'track-outside-disk': () => fill('ends.track-outside-disk'),
+        'count-zero': (record) => fill('ends.count-zero', { record }),
+        'walk-bound': (record) => fill('ends.walk-bound', { record }),
+        'end-of-file': (record) => fill('ends.end-of-file', { record }),
+        'read-error': (record) => fill('ends.read-error', { record }),
+        'count-reached': (record) => fill('ends.count-reached', { record, count: record + 1 }),
+      },
+    };
+  };
+
+  const en = withCatalogue('en', {
+    ...filled('en', (n) => n.toLocaleString('en-US')),
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
-    reading: (name) => 'Reading \u201c' + name + '\u201d\u2026',
-    cutting: (line) => 'Cutting\u2026 d88cut: ' + line,
     mapping: (disk, disks, track, tracks) => disks
       ? 'Drawing the maps: disk ' + (disk + 1) + ' of ' + disks + ', track ' + track + ' of ' + tracks + '\u2026'
       : 'Drawing the maps\u2026',
-    reporting: 'Writing d88info\u2019s report\u2026',
-    drawing: 'Showing the results\u2026',
-    cancelled: (name) => 'Cancelled: \u201c' + name + '\u201d was not finished. Choose an image to start again.',
-    tooLarge: (name, gb) => '\u201c' + name + '\u201d is too large for this browser (' + gb +
-      ' GB; at most 2 GB). Nothing was cut.',
-    readFailed: (name, error) => '\u201c' + name + '\u201d could not be read (' + error +
-      '). If the file is on a removable or network drive, copy it to this computer and try again.',
-    failed: (name, error) => 'Something went wrong with \u201c' + name + '\u201d: ' + error,
-    empty: (name) => '\u201c' + name + '\u201d is empty: there is nothing to cut. Choose another file.',
-    notD88: (name) => '\u201c' + name + '\u201d is no disk image this page reads: it is not an ' +
-      'ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no D88 disk header in it has a ' +
-      'known media type and a size that fits the file. Nothing was cut. Choose another file.',
     unrecognised: (name, disks) => '\u201c' + name + '\u201d holds ' + enPlural(disks, 'disk', 'disks') +
       (disks === 1 ? ', which is not a disk of the set' : disks === 2 ? ', neither of them a disk of the set'
         : ', none of them a disk of the set') +
@@ -86,142 +94,34 @@ const D88CUT_STRINGS = (function () {
       (files === 1 ? 'is' : 'are') + ' listed below.',
     disksNotFound: (letters) => (letters.length === 1 ? 'disk ' : 'disks ') + enList(letters) +
       (letters.length === 1 ? ' was' : ' were') + ' not found',
-    zeroFilledAfter: (name, read, wanted) => name + ' is zero-filled after ' + read.toLocaleString('en-US') +
-      ' of ' + wanted.toLocaleString('en-US') + ' bytes',
     notCut: (names) => enList(names) + (names.length === 1 ? ' was' : ' were') +
       ' not cut (the first sector is missing or short)',
-    andMore: (n) => 'and ' + n + ' more',
-    notWritten: 'some files could not be written (see the warnings)',
-    cutIn: (ms) => '(cut in ' + ms + ' ms)',
     downloadAll: (count, zipName) => (count === 1 ? 'Download the 1 file as ' : 'Download all ' +
       count.toLocaleString('en-US') + ' files as ') + zipName,
-    zipSize: (size) => ' (' + size + ')',
-    diskTitle: (letter) => 'Disk ' + letter,
-    diskFiles: (letter) => 'Disk ' + letter + ' files',
-    imageDisk: (index) => 'image disk ' + index,
-    merging: 'Merging the dumps\u2026',
     // dumps: [{name, disks}], each dump once with how many of its disks were merged.
     fromDumps: (dumps) => (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'merged from ' : 'from ') +
       enList(dumps.map((d) => (d.disks > 1 ? d.disks + ' disks of ' : '') + enQuote(d.name))),
     setFrom: (disks) => 'Disk ' + disks.map(([letter, dumps]) => letter + ' ' + en.fromDumps(dumps)).join('; ') + '.',
-    fromDump: (name) => 'from dump ' + enQuote(name),
     dumpsUnread: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' was' : ' were') +
       ' not read as a disk image',
     zipRefused: (names) => enList(names.map(enQuote)) + ' in the zip ' + (names.length === 1 ? 'was' : 'were') +
       ' left out as too large',
     dumpsUnused: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' holds' : ' hold') +
       ' no disk of the set and ' + (names.length === 1 ? 'was' : 'were') + ' left out.',
-    cutLater: 'its files are cut again from a later disk',
-    noFiles: 'no files on this disk',
-    columnFile: 'file',
-    columnBytes: 'bytes',
-    columnState: 'state',
-    complete: 'complete',
-    zeroFilledState: 'zero-filled',
-    skippedState: 'not cut',
-    markedState: 'complete, but marked',
-    notWrittenState: 'not written',
-    fileAccount: (name, account) => name + ' is ' + account,
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
-    noTracks: 'no tracks present',
     gridLabel: (title, tracks, sectors) => 'Sector map of ' + title + ', ' + enPlural(tracks, 'track', 'tracks') +
       ' by ' + enPlural(sectors, 'sector', 'sectors'),
-    cell: (disk, track, c, h, r, n) => 'Disk ' + disk + ', track ' + track + ', C ' + c + ' H ' + h +
-      ' R ' + r + ' N ' + n,
-    states: {
-      missing: 'missing',
-      present: 'present',
-      short: 'shorter than its size',
-      marked: 'marked by the dumper',
-    },
-    shortBytes: (got, size) => got + ' of ' + size + ' bytes',
-    ends: {
-      'not-open': () => 'no image is open',
-      'track-index': () => 'the track lies outside the track table',
-      'track-absent': () => 'the track is absent from the track table',
-      'track-outside-disk': () => 'the track\u2019s offset lies outside the disk',
-      'count-zero': (k) => 'the lookup ended at record ' + k + ', whose record count is 0',
-      'count-reached': (k) => 'no record has this ID: the lookup ended at record ' + k +
-        ', whose record count is ' + (k + 1),
-      'walk-bound': (k) => 'the lookup reached its bound at record ' + k,
-      'end-of-file': (k) => 'the image ends at record ' + k,
-      'read-error': (k) => 'record ' + k + ' cannot be read',
-    },
-    readStatus: (value) => 'read status ' + value,
-    deletedMark: (value) => 'deleted-data mark ' + value,
-    marked: 'marked',
-    labelSector: 'the label sector',
-    inFile: (name) => 'file ' + name,
-    inNoFile: 'in no file',
-    reportUpdate: 'Update the report',
     reportCut: (lines, size) => '\u2026 and ' + enPlural(lines, 'more line', 'more lines') + ', not shown. ' +
       'The whole report (' + size + '):',
-    reportDownload: 'download it',
-    reportCancelled: 'Cancelled: the report was not finished.',
-  };
+  });
 
-  const ja = {
-    langName: '日本語',
-    switchTo: 'ページを英語に切り替える',
-    html: {
-      title: 'ブラウザ版 d88cut',
-      titleSuffix: 'ブラウザ版',
-      intro: 'D88 イメージ（または 1 枚分の ImageDisk、TeleDisk、SuperCard Pro、HxC、生セクターイメージ）から ' +
-        '5 枚組ディスクのデータファイルを切り出し、各ディスクのマップを描き、' +
-        'ディスクやファイルが切り出せない理由を示します。d88cut と d88info と同じコードで動きます。',
-      privacy: 'すべての処理はこのコンピューターの中で行われます。読み込み後、ページはネットワークに' +
-        '一切アクセスせず、イメージが外へ出ることはありません。',
-      skip: 'セクターマップへ移動',
-      choose: 'ディスクイメージを選ぶ（D88、IMD、TD0、SCP、HFE、生の .2d）…',
-      hint: 'またはページのどこかにドロップしてください。一度に選んだ複数のダンプ（またはその .zip）は一つのセットとして扱い、' +
-        '複数にあるディスクはそれらを統合して切り出します。続けて別のイメージも扱えます。',
-      cancel: '中止',
-      filesHeading: 'ファイル',
-      recognitionLabel: '認識したディスク',
-      warningsLabel: '警告',
-      mapHeading: 'セクターマップ',
-      mapExplain: '1 行が 1 トラック、1 列がセクター番号 R です。切り出しが読むセクター（C = トラック ÷ 2、' +
-        'H = トラック mod 2）を、切り出しと同じ方法で探した結果を示します。セクターにマウスを重ねるか、' +
-        '矢印キーでマップ内を移動してください（Page Up と Page Down で 10 トラックずつ移動）。',
-      legendLabel: 'セクターマップの凡例',
-      legendFile: 'あり・ファイルの一部（ファイルごとに一覧と同じ色）',
-      legendFree: 'あり・どのファイルにも属さない',
-      legendMissing: 'なし：切り出しはこのセクターを見つけられない',
-      legendShort: 'サイズより短い',
-      legendMarked: 'ダンプ時の印あり（読み取りステータスまたは削除データ）',
-      legendLabel: 'ラベルセクター（トラック 0、R 16）：ディスクはこれで認識されます',
-      cellInfo: 'セクターにマウスを重ねるかフォーカスすると、ここに詳細が出ます。',
-      reportHeading: 'd88info のレポート',
-      reportShow: 'レポートを表示',
-      reportSectors: '全トラックのセクターレコードも表示（--sectors）',
-      zeroFillExplain: 'ゼロ埋め: ファイルのセクターの並びが、ないか短いセクターで途切れています。' +
-        'そこまでに読めたバイトの後をゼロで埋めて、本来の長さのファイルにしています。',
-      console: 'd88cut のコンソール出力',
-    },
-    loading: '読み込み中…',
-    ready: '準備ができました。イメージを選んでください。',
-    startFailed: (error) => 'WebAssembly モジュールを起動できませんでした: ' + error,
-    noFile: 'イメージはまだ選ばれていません。',
-    loaded: (name, size) => 'イメージ:「' + name + '」（' + size + '）',
+  const ja = withCatalogue('ja', {
+    ...filled('ja', (n) => n.toLocaleString('ja-JP')),
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
-    reading: (name) => '「' + name + '」を読み込んでいます…',
-    cutting: (line) => '切り出し中… d88cut: ' + line,
     mapping: (disk, disks, track, tracks) => disks
       ? 'マップを作成中: ディスク ' + (disk + 1) + ' / ' + disks + '、トラック ' + track + ' / ' + tracks + '…'
       : 'マップを作成中…',
-    reporting: 'd88info のレポートを作成中…',
-    drawing: '結果を表示しています…',
-    cancelled: (name) => '中止しました:「' + name + '」の処理は終わっていません。もう一度イメージを選んでください。',
-    tooLarge: (name, gb) => '「' + name + '」はこのブラウザーで扱うには大きすぎます（' + gb +
-      ' GB、上限は 2 GB）。何も切り出していません。',
-    readFailed: (name, error) => '「' + name + '」を読み込めませんでした（' + error +
-      '）。リムーバブルドライブやネットワーク上のファイルなら、このコンピューターにコピーしてからお試しください。',
-    failed: (name, error) => '「' + name + '」の処理中に問題が起きました: ' + error,
-    empty: (name) => '「' + name + '」は空です。切り出すものがありません。別のファイルを選んでください。',
-    notD88: (name) => '「' + name + '」はこのページで読めるディスクイメージではありません。セットの ' +
-      'ImageDisk、TeleDisk、SuperCard Pro、HxC、生セクターイメージのいずれでもなく、既知のメディア種別とファイルに収まる' +
-      'サイズを持つ D88 ディスクヘッダーもありません。何も切り出していません。別のファイルを選んでください。',
     unrecognised: (name, disks) => '「' + name + '」には ' + disks.toLocaleString('ja-JP') + ' 枚のディスクがありますが、' +
       (disks === 1 ? 'このセットのディスクではない' : disks === 2 ? 'どちらもこのセットのディスクではない'
         : 'どれもこのセットのディスクではない') +
@@ -231,74 +131,20 @@ const D88CUT_STRINGS = (function () {
     partSet: (name, files, problems) => 'セットはそろっていません: ' + problems.join('。') + '。「' + name +
       '」から切り出せた ' + files.toLocaleString('ja-JP') + ' 個のファイルを下に示します。',
     disksNotFound: (letters) => 'ディスク ' + jaList(letters) + ' が見つかりませんでした',
-    zeroFilledAfter: (name, read, wanted) => name + ' は ' + wanted.toLocaleString('ja-JP') + ' バイト中 ' +
-      read.toLocaleString('ja-JP') + ' バイトより後がゼロで埋まっています',
     notCut: (names) => jaList(names) + ' は切り出していません（最初のセクターがないか短い）',
-    andMore: (n) => 'ほか ' + n + ' 個',
-    notWritten: '書き込めなかったファイルがあります（警告を参照）',
-    cutIn: (ms) => '（' + ms + ' ミリ秒で切り出し）',
     downloadAll: (count, zipName) => count + ' 個のファイルをまとめて ' + zipName + ' でダウンロード',
-    zipSize: (size) => '（' + size + '）',
-    diskTitle: (letter) => 'ディスク ' + letter,
-    diskFiles: (letter) => 'ディスク ' + letter + ' のファイル',
-    imageDisk: (index) => 'イメージ内 ' + index + ' 番目',
-    merging: 'ダンプを統合しています…',
     fromDumps: (dumps) => dumps.map((d) => jaQuote(d.name) + (d.disks > 1 ? 'の ' + d.disks + ' 枚' : '')).join('と') +
       (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'を統合' : 'から'),
     setFrom: (disks) => disks.map(([letter, dumps]) => 'ディスク ' + letter + ' は' + ja.fromDumps(dumps)).join('、') + '。',
-    fromDump: (name) => 'ダンプ' + jaQuote(name) + 'から',
     dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
     zipRefused: (names) => 'zip 内の' + names.map(jaQuote).join('') + 'は大きすぎるため読みませんでした',
     dumpsUnused: (names) => names.map(jaQuote).join('') + 'にはセットのディスクがないため、使っていません。',
-    cutLater: 'このディスクのファイルは後のディスクから切り出し直されます',
-    noFiles: 'このディスクにファイルはありません',
-    columnFile: 'ファイル',
-    columnBytes: 'バイト',
-    columnState: '状態',
-    complete: '完全',
-    zeroFilledState: 'ゼロ埋め',
-    skippedState: '切り出さず',
-    // English until the message catalogue gives these their Japanese.
-    markedState: en.markedState,
-    notWrittenState: en.notWrittenState,
-    fileAccount: en.fileAccount,
     mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
-    noTracks: 'トラックがありません',
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +
       sectors + ' セクター',
-    cell: (disk, track, c, h, r, n) => 'イメージ内ディスク ' + disk + '、トラック ' + track + '、C ' + c +
-      ' H ' + h + ' R ' + r + ' N ' + n,
-    states: {
-      missing: 'なし',
-      present: 'あり',
-      short: 'サイズより短い',
-      marked: 'ダンプ時の印あり',
-    },
-    shortBytes: (got, size) => size + ' バイト中 ' + got + ' バイト',
-    ends: {
-      'not-open': () => 'イメージが開かれていません',
-      'track-index': () => 'トラックがトラック表の範囲外です',
-      'track-absent': () => 'トラック表にこのトラックがありません',
-      'track-outside-disk': () => 'トラックの位置がディスクの外を指しています',
-      'count-zero': (k) => 'レコード ' + k + ' のレコード数が 0 なので、探索はそこで終わります',
-      'count-reached': (k) => 'この ID のレコードはありません（レコード ' + k + ' のレコード数 ' +
-        (k + 1) + ' で探索が終わります）',
-      'walk-bound': (k) => '探索がレコード ' + k + ' で上限に達しました',
-      'end-of-file': (k) => 'レコード ' + k + ' でイメージが終わっています',
-      'read-error': (k) => 'レコード ' + k + ' を読めません',
-    },
-    readStatus: (value) => '読み取りステータス ' + value,
-    deletedMark: (value) => '削除データマーク ' + value,
-    marked: '印',
-    labelSector: 'ラベルセクター',
-    inFile: (name) => 'ファイル ' + name,
-    inNoFile: 'どのファイルにも属さない',
-    reportUpdate: 'レポートを更新',
     reportCut: (lines, size) => '…ほか ' + lines.toLocaleString('ja-JP') + ' 行は表示していません。' +
       'レポート全体（' + size + '）:',
-    reportDownload: 'ダウンロード',
-    reportCancelled: '中止しました: レポートは作成していません。',
-  };
+  });
 
   return { en, ja };
 })();

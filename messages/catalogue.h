@@ -1,0 +1,32 @@
+// The messages of the programs in English and Japanese, built from the
+// catalogue po/d88cut.pot and po/ja.po (cmake/po_catalogue.cmake).
+#ifndef MESSAGES_CATALOGUE_H_
+#define MESSAGES_CATALOGUE_H_
+
+#include <cstddef>
+
+namespace messages {
+
+// One message: its msgctxt (nullptr when it has none), its English (ASCII, as
+// the reports in English are), and its Japanese (UTF-8).
+struct Message {
+  const char* context;
+  const char* english;
+  const char* japanese;
+};
+
+// Every message of the programs, in the catalogue's order (the page's messages
+// are in the page's own table).
+extern const Message kCatalogue[];
+extern const std::size_t kCatalogueSize;
+
+// The message whose msgctxt is `context`, or nullptr.
+const Message* findMessage(const char* context);
+
+// The Japanese of the message without msgctxt whose English is `english`, or
+// nullptr when the catalogue has none.
+const char* japaneseOf(const char* english);
+
+}  // namespace messages
+
+#endif  // MESSAGES_CATALOGUE_H_

@@ -1,0 +1,25 @@
+#include <cstring>
+
+#include "messages/catalogue.h"
+
+namespace messages {
+
+const Message* findMessage(const char* context) {
+  for (std::size_t i = 0; i < kCatalogueSize; ++i) {
+    const Message& message = kCatalogue[i];
+    if (message.context != nullptr && std::strcmp(message.context, context) == 0) return &message;
+  }
+  return nullptr;
+}
+
+const char* japaneseOf(const char* english) {
+  for (std::size_t i = 0; i < kCatalogueSize; ++i) {
+    const Message& message = kCatalogue[i];
+    if (message.context == nullptr && std::strcmp(message.english, english) == 0) {
+      return message.japanese;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace messages
