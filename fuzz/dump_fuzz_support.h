@@ -22,8 +22,10 @@ inline void checkConvertedDump(const d88::ConvertedDump& dump) {
   static std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
   if (dump.image.size() > static_cast<std::size_t>(d88::kMaxConvertedDiskSize)) std::abort();
   const d88::DumpFindings& found = dump.found;
+  // A dump may hold more track records than a D88 disk has tracks: empty ones
+  // past the table are read, counted and passed over.
   if (found.sectors < 0 || found.deleted > found.sectors || found.dataErrors > found.sectors ||
-      found.tracks > d88::kTrackCount) {
+      found.tracks < 0) {
     std::abort();
   }
   d88::D88Image image;
