@@ -17,6 +17,7 @@
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "messages/catalogue.h"
+#include "messages/language.h"
 #include "output/output_file.h"
 #include "text/format.h"
 
@@ -194,7 +195,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
     return 1;
   }
-  printMergeReport(sources, disks, unread, stdout);
+  printMergeReport(sources, disks, unread, messages::userLanguage(), stdout);
 
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
