@@ -2,7 +2,6 @@
 // the page's description of the disks, each giving the damaged file the same
 // verdict in the same words.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +19,10 @@
 #include "tests/test_support.h"
 #include "verdict/file_verdict.h"
 #include "web/disk_map.h"
+
+#if !defined(_WIN32)
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -153,6 +156,7 @@ TEST(VerdictTable, EveryProgramGivesADamagedFileTheSameVerdict) {
   }
 }
 
+#if !defined(_WIN32)
 // The verdict d88merge's Japanese report gives `file`, without what follows its
 // words ("。取り出し元: ...").
 std::string japaneseFileLine(const std::string& report, const std::string& file) {
@@ -240,6 +244,8 @@ TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
     EXPECT_EQ(fileLine(english.out, c.file), c.words);
   }
 }
+
+#endif  // !defined(_WIN32)
 
 // A source that fails to read from `at` on.
 class FailingSource final : public d88::ByteSource {
