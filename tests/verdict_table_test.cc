@@ -109,16 +109,15 @@ std::vector<Case> cases() {
                  "on track 45: no record has this ID; the lookup ended at record 15, whose record "
                  "count is 16",
                  "512 / 1024 バイトから後をゼロで埋めます: ディスクにセクター C 22 H 1 R 3 N "
-                 "1（トラック 45） がありません: この ID のレコードがありません。検索はレコード "
+                 "1（トラック 45）がありません: この ID のレコードがありません。検索はレコード "
                  "15（レコード数 16）で終わりました"});
-  all.push_back(
-      {"a missing first sector", "first.d88",
-       withDamage([](Disk& disk) { d88build::findSector(disk, 46, 4)->r = 79; }), "MUS107",
-       "skipped",
-       "skipped: the disk holds no sector C 23 H 0 R 4 N 1 on track 46: no record has "
-       "this ID; the lookup ended at record 15, whose record count is 16",
-       "飛ばします: ディスクにセクター C 23 H 0 R 4 N 1（トラック 46） がありません: この "
-       "ID のレコードがありません。検索はレコード 15（レコード数 16）で終わりました"});
+  all.push_back({"a missing first sector", "first.d88",
+                 withDamage([](Disk& disk) { d88build::findSector(disk, 46, 4)->r = 79; }),
+                 "MUS107", "skipped",
+                 "skipped: the disk holds no sector C 23 H 0 R 4 N 1 on track 46: no record has "
+                 "this ID; the lookup ended at record 15, whose record count is 16",
+                 "飛ばします: ディスクにセクター C 23 H 0 R 4 N 1（トラック 46）がありません: この "
+                 "ID のレコードがありません。検索はレコード 15（レコード数 16）で終わりました"});
   return all;
 }
 
