@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cli/console.h"
 #include "d88/byte_source.h"
 #include "diskset/catalogue.h"
 #include "merge/file_verdict.h"
+#include "messages/catalogue.h"
 #include "text/format.h"
 #include "text/names.h"
+#include "verdict/lookup_words.h"
 #include "verdict/merged_verdict.h"
 
 namespace d88merge {
@@ -18,11 +21,8 @@ using merge::CopyQuality;
 using merge::MergedDisk;
 using merge::SectorChoice;
 
+using messages::Language;
 using text::format;
-
-std::string sectorText(std::int32_t track, int c, int h, int r, int n) {
-  return text::sectorName(track, c, h, r, n);
-}
 
 bool sameId(const d88::SectorId& a, const d88::SectorId& b) {
   return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
@@ -30,15 +30,16 @@ bool sameId(const d88::SectorId& a, const d88::SectorId& b) {
 
 class Reporter {
  public:
-  Reporter(const std::vector<merge::Input>& inputs, const MergedDisk& disk, std::FILE* out)
-      : inputs_(inputs), disk_(disk), out_(out) {}
+  Reporter(const std::vector<merge::Input>& inputs, const MergedDisk& disk, Language language,
+           std::string* text)
+      : inputs_(inputs), disk_(disk), language_(language), text_(*text) {}
 
   void report() {
     std::string from;
     for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
       from += (s > 0 ? ", " : "") + sourceName(static_cast<std::int32_t>(s));
     }
-    std::fprintf(out_, "Disk %c: from %s\n", diskset::kDiskLabels[disk_.row].letter, from.c_str());
+    say("Disk %c: from %s\n", diskset::kDiskLabels[disk_.row].letter, from.c_str());
     reportFiles();
     reportDisagreements();
     reportSkipped();
@@ -47,6 +48,24 @@ class Reporter {
   }
 
  private:
+  const char* said(const char* english) const { return messages::inLanguage(language_, english); }
+
+  // The catalogue's message `english`, a printf pattern with at least one
+  // conversion, filled in with `values` in the report's language.
+  template <typename... Values>
+  std::string told(const char* english, Values... values) const {
+    return format(said(english), values...);
+  }
+
+  template <typename... Values>
+  void say(const char* english, Values... values) {
+    text_ += told(english, values...);
+  }
+
+  std::string sectorText(std::int32_t track, int c, int h, int r, int n) const {
+    return verdict::sectorWords(language_, track, c, h, r, n);
+  }
+
   // The input's name, with the disk's index in it when that input holds the
   // disk more than once.
   std::string sourceName(std::int32_t s) const {
@@ -54,7 +73,7 @@ class Reporter {
     std::string name = printableName(inputs_[static_cast<std::size_t>(source.input)].name);
     std::int32_t sameInput = 0;
     for (const merge::Source& other : disk_.sources) sameInput += other.input == source.input;
-    if (sameInput > 1) name += format(" disk %d", static_cast<int>(source.disk));
+    if (sameInput > 1) name = told("%s disk %d", name.c_str(), static_cast<int>(source.disk));
     return name;
   }
 
@@ -67,23 +86,25 @@ class Reporter {
   }
 
   void reportFiles() {
-    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk_);
+    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk_, language_);
     for (const verdict::MergedFile& file : files) verdicts_.push_back(file.merged);
     if (verdicts_.empty()) return;
-    std::fprintf(out_, "  files:\n");
+    text_ += said("  files:\n");
     for (const verdict::MergedFile& file : files) {
       const merge::FileVerdict& verdict = file.merged;
       std::string from;
       for (std::size_t s = 0; s < verdict.sectorsFrom.size(); ++s) {
         const std::int32_t count = verdict.sectorsFrom[s];
         if (count == 0) continue;
-        from += from.empty() ? "; from " : ", ";
-        from += sourceName(static_cast<std::int32_t>(s)) +
-                format(" (%d sector%s)", static_cast<int>(count), count == 1 ? "" : "s");
+        if (!from.empty()) from += ", ";
+        const std::string name = sourceName(static_cast<std::int32_t>(s));
+        from += count == 1 ? told("%s (1 sector)", name.c_str())
+                           : told("%s (%d sectors)", name.c_str(), static_cast<int>(count));
       }
-      std::fprintf(out_, "    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(),
-                   static_cast<int>(verdict.length), verdict::verdictWords(file.verdict).c_str(),
-                   from.c_str(), verdict::disagreementWords(verdict).c_str());
+      if (!from.empty()) from = told("; from %s", from.c_str());
+      say("    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(), static_cast<int>(verdict.length),
+          verdict::verdictWords(file.verdict, language_).c_str(), from.c_str(),
+          verdict::disagreementWords(verdict, language_).c_str());
     }
     reportAlone();
   }
@@ -91,15 +112,15 @@ class Reporter {
   // What each input alone would lose: the files it does not hold whole with the
   // data the merge keeps.
   void reportAlone() {
-    std::fprintf(out_, "  alone, each input would lose:\n");
+    text_ += said("  alone, each input would lose:\n");
     for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
       std::string lost;
       for (const merge::FileVerdict& verdict : verdicts_) {
         if (verdict.wholeAlone[s]) continue;
         lost += (lost.empty() ? "" : ", ") + verdict.name;
       }
-      std::fprintf(out_, "    %s: %s\n", sourceName(static_cast<std::int32_t>(s)).c_str(),
-                   lost.empty() ? "nothing" : lost.c_str());
+      text_ += "    " + sourceName(static_cast<std::int32_t>(s)) + ": " +
+               (lost.empty() ? std::string(said("nothing")) : lost) + "\n";
     }
   }
 
@@ -115,21 +136,22 @@ class Reporter {
   void reportDisagreements() {
     const merge::DiskFaults faults = merge::findFaults(disk_);
     if (faults.disagreeing.empty()) return;
-    std::fprintf(out_, "  good copies that disagree:\n");
+    text_ += said("  good copies that disagree:\n");
     for (const auto& entry : faults.disagreeing) {
       const SectorChoice& choice = disk_.choices[entry.track][entry.record];
       const std::size_t good = choice.agreeing.size() + choice.differing.size();
-      std::fprintf(out_, "    %s: kept that of %s (%d of %d good copies); %s differ%s\n",
-                   recordText(entry.track, entry.record).c_str(),
-                   sourceList(choice.agreeing).c_str(), static_cast<int>(choice.agreeing.size()),
-                   static_cast<int>(good), sourceList(choice.differing).c_str(),
-                   choice.differing.size() == 1 ? "s" : "");
+      say(choice.differing.size() == 1
+              ? "    %s: kept that of %s (%d of %d good copies); %s differs\n"
+              : "    %s: kept that of %s (%d of %d good copies); %s differ\n",
+          recordText(entry.track, entry.record).c_str(), sourceList(choice.agreeing).c_str(),
+          static_cast<int>(choice.agreeing.size()), static_cast<int>(good),
+          sourceList(choice.differing).c_str());
     }
   }
 
   void reportSkipped() {
     if (disk_.skipped.empty() && disk_.tooLargeFromTrack < 0) return;
-    std::fprintf(out_, "  records left out:\n");
+    text_ += said("  records left out:\n");
     // In track, input and record order; a run of neighbouring records of one
     // ID left out for one reason is told once.
     std::vector<merge::SkippedRecord> skipped = disk_.skipped;
@@ -151,46 +173,46 @@ class Reporter {
       i = j;
     }
     if (disk_.tooLargeFromTrack >= 0) {
-      std::fprintf(out_, "    tracks %d..%d: the disk would pass %lld MiB\n",
-                   static_cast<int>(disk_.tooLargeFromTrack),
-                   static_cast<int>(d88::kTrackCount - 1),
-                   static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
+      say("    tracks %d..%d: the disk would pass %lld MiB\n",
+          static_cast<int>(disk_.tooLargeFromTrack), static_cast<int>(d88::kTrackCount - 1),
+          static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
     }
   }
 
   // Records `first.position`..`last` of one input's track, of one ID, left out
   // for one reason.
   void reportSkippedRun(const merge::SkippedRecord& first, std::int32_t last, bool many) {
-    const std::string where =
-        format("track %d of %s, ", static_cast<int>(first.track),
-               sourceName(first.source).c_str()) +
-        (many ? format("records %d..%d", static_cast<int>(first.position), static_cast<int>(last))
-              : format("record %d", static_cast<int>(first.position)));
+    const int track = static_cast<int>(first.track);
+    const std::string name = sourceName(first.source);
+    const std::string where = many ? told("track %d of %s, records %d..%d", track, name.c_str(),
+                                          static_cast<int>(first.position), static_cast<int>(last))
+                                   : told("track %d of %s, record %d", track, name.c_str(),
+                                          static_cast<int>(first.position));
     const std::string id = sectorText(first.track, first.id.c, first.id.h, first.id.r, first.id.n);
     switch (first.reason) {
       case merge::SkipReason::kDuplicateId:
-        std::fprintf(out_, "    %s (%s): an earlier record has %s ID\n", where.c_str(), id.c_str(),
-                     many ? "their" : "its");
+        say(many ? "    %s (%s): an earlier record has their ID\n"
+                 : "    %s (%s): an earlier record has its ID\n",
+            where.c_str(), id.c_str());
         break;
       case merge::SkipReason::kUnreachable:
-        std::fprintf(out_, "    %s (%s): no lookup reaches %s\n", where.c_str(), id.c_str(),
-                     many ? "them" : "it");
+        say(many ? "    %s (%s): no lookup reaches them\n" : "    %s (%s): no lookup reaches it\n",
+            where.c_str(), id.c_str());
         break;
       case merge::SkipReason::kPastLimit:
-        std::fprintf(out_, "    %s and after: past the %d records a track may give\n",
-                     where.c_str(), static_cast<int>(merge::kMaxRecordsPerTrack));
+        say("    %s and after: past the %d records a track may give\n", where.c_str(),
+            static_cast<int>(merge::kMaxRecordsPerTrack));
         break;
     }
   }
 
   void reportReadFaults() {
     if (disk_.readFaults.empty()) return;
-    std::fprintf(out_, "  read errors:\n");
+    text_ += said("  read errors:\n");
     for (const merge::SourceFault& fault : disk_.readFaults) {
-      std::fprintf(out_, "    track %d of %s at offset %lld: %s; nothing of it from there on\n",
-                   static_cast<int>(fault.track), sourceName(fault.source).c_str(),
-                   static_cast<long long>(fault.fault.offset),
-                   d88::readErrorText(fault.fault.cause));
+      say("    track %d of %s at offset %lld: %s; nothing of it from there on\n",
+          static_cast<int>(fault.track), sourceName(fault.source).c_str(),
+          static_cast<long long>(fault.fault.offset), said(d88::readErrorText(fault.fault.cause)));
     }
   }
 
@@ -201,15 +223,15 @@ class Reporter {
     std::string what;
     if (choice.quality == CopyQuality::kShort) {
       const long long nominal = r.n <= 9 ? 128LL << r.n : -1;
-      what = nominal > 0 ? format("%d of %lld bytes", static_cast<int>(r.data.size()), nominal)
-                         : format("%d bytes, size code %d", static_cast<int>(r.data.size()), r.n);
+      what = nominal > 0 ? told("%d of %lld bytes", static_cast<int>(r.data.size()), nominal)
+                         : told("%d bytes, size code %d", static_cast<int>(r.data.size()), r.n);
     } else {
-      what = format("%d bytes", static_cast<int>(r.data.size()));
+      what = told("%d bytes", static_cast<int>(r.data.size()));
     }
-    if (r.status != d88::kStatusGood) what += format(", status 0x%02X", r.status);
+    if (r.status != d88::kStatusGood) what += told(", status 0x%02X", r.status);
     std::string text =
-        "no good copy; kept that of " + sourceName(choice.source) + " (" + what + ")";
-    if (choice.holders.size() > 1) text += "; held by " + sourceList(choice.holders);
+        told("no good copy; kept that of %s (%s)", sourceName(choice.source).c_str(), what.c_str());
+    if (choice.holders.size() > 1) text += told("; held by %s", sourceList(choice.holders).c_str());
     return text;
   }
 
@@ -238,8 +260,8 @@ class Reporter {
                             sector.at.h,
                             sector.at.r,
                             sector.n,
-                            "no input holds it (" + verdict.name + ")",
-                            "no input holds them (" + verdict.name + ")"};
+                            told("no input holds it (%s)", verdict.name.c_str()),
+                            told("no input holds them (%s)", verdict.name.c_str())};
         bool listed = false;
         for (const NotWhole& l : missing) {
           listed = listed || (l.track == line.track && l.c == line.c && l.h == line.h &&
@@ -250,10 +272,10 @@ class Reporter {
     }
     lines.insert(lines.end(), missing.begin(), missing.end());
     if (lines.empty()) {
-      std::fprintf(out_, "  not made whole: nothing\n");
+      text_ += said("  not made whole: nothing\n");
       return;
     }
-    std::fprintf(out_, "  not made whole:\n");
+    text_ += said("  not made whole:\n");
     // Neighbouring sectors of one track said the same of are told once.
     for (std::size_t i = 0; i < lines.size();) {
       const NotWhole& first = lines[i];
@@ -265,16 +287,17 @@ class Reporter {
       }
       const std::string id =
           j - i == 1 ? sectorText(first.track, first.c, first.h, first.r, first.n)
-                     : format("C %d H %d R %d..%d N %d on track %d", first.c, first.h, first.r,
-                              lines[j - 1].r, first.n, static_cast<int>(first.track));
-      std::fprintf(out_, "    %s: %s\n", id.c_str(), (j - i == 1 ? first.one : first.many).c_str());
+                     : told("C %d H %d R %d..%d N %d on track %d", first.c, first.h, first.r,
+                            lines[j - 1].r, first.n, static_cast<int>(first.track));
+      text_ += "    " + id + ": " + (j - i == 1 ? first.one : first.many) + "\n";
       i = j;
     }
   }
 
   const std::vector<merge::Input>& inputs_;
   const MergedDisk& disk_;
-  std::FILE* out_;
+  const Language language_;
+  std::string& text_;
   std::vector<merge::FileVerdict> verdicts_;
 };
 
@@ -282,9 +305,12 @@ class Reporter {
 
 std::string printableName(const std::string& name) { return text::printableName(name); }
 
-void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
-                      const std::vector<merge::InputFault>& unread, std::FILE* out) {
-  for (const MergedDisk& disk : disks) Reporter(inputs, disk, out).report();
+namespace {
+
+std::string reportIn(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
+                     const std::vector<merge::InputFault>& unread, Language language) {
+  std::string text;
+  for (const MergedDisk& disk : disks) Reporter(inputs, disk, language, &text).report();
   std::string unused;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     bool used = std::any_of(unread.begin(), unread.end(), [i](const merge::InputFault& fault) {
@@ -297,7 +323,23 @@ void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector
     }
     if (!used) unused += (unused.empty() ? "" : ", ") + printableName(inputs[i].name);
   }
-  if (!unused.empty()) std::fprintf(out, "no disk of the set in %s\n", unused.c_str());
+  if (!unused.empty()) {
+    text += format(messages::inLanguage(language, "no disk of the set in %s\n"), unused.c_str());
+  }
+  return text;
+}
+
+}  // namespace
+
+void printMergeReport(const std::vector<merge::Input>& inputs, const std::vector<MergedDisk>& disks,
+                      const std::vector<merge::InputFault>& unread, Language language,
+                      std::FILE* out) {
+  const std::string english = reportIn(inputs, disks, unread, Language::kEnglish);
+  if (language == Language::kEnglish) {
+    std::fputs(english.c_str(), out);
+    return;
+  }
+  cli::writeMessage(out, english.c_str(), reportIn(inputs, disks, unread, language).c_str());
 }
 
 }  // namespace d88merge

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "merge/disk_merge.h"
+#include "messages/language.h"
 
 namespace d88merge {
 
@@ -18,10 +19,13 @@ namespace d88merge {
 std::string printableName(const std::string& name);
 
 // The report on `disks`, merged from `inputs`; an input of which a disk could
-// not be read (in `unread`) is not said to hold no disk of the set.
+// not be read (in `unread`) is not said to hold no disk of the set. In Japanese
+// it is written as cli::writeMessage writes, in English when `out` cannot show
+// it.
 void printMergeReport(const std::vector<merge::Input>& inputs,
                       const std::vector<merge::MergedDisk>& disks,
-                      const std::vector<merge::InputFault>& unread, std::FILE* out);
+                      const std::vector<merge::InputFault>& unread, messages::Language language,
+                      std::FILE* out);
 
 }  // namespace d88merge
 

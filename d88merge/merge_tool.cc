@@ -16,16 +16,14 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
+#include "messages/catalogue.h"
+#include "messages/language.h"
 #include "output/output_file.h"
+#include "text/format.h"
 
 namespace d88merge {
 
 namespace {
-
-void fail(const std::string& message) {
-  cli::flushStandardOutput();
-  std::fprintf(stderr, "d88merge: %s\n", message.c_str());
-}
 
 // A fault told in one of the catalogue's messages, its NAME or NAME and reason
 // filled in.
@@ -38,7 +36,20 @@ void failWith(const char* pattern, const std::string& name, const char* reason =
   }
 }
 
-std::string writeFailure(d88::WriteResult result) {
+// A fault told in the catalogue's message `pattern`, whose reason is itself a
+// message of the catalogue: `fill` gives the line from a pattern and a reason,
+// once in English and once in Japanese.
+template <typename Fill>
+void failFor(const char* pattern, const char* reason, Fill fill) {
+  cli::flushStandardOutput();
+  const char* japanese = messages::japaneseOf(pattern);
+  const std::string inJapanese =
+      japanese != nullptr ? fill(japanese, cli::japaneseOr(reason)) : std::string();
+  cli::writeMessage(stderr, fill(pattern, reason).c_str(),
+                    japanese != nullptr ? inJapanese.c_str() : nullptr);
+}
+
+const char* writeFailure(d88::WriteResult result) {
   switch (result) {
     case d88::WriteResult::kTooManyRecords: return "a track holds more than 65535 records";
     case d88::WriteResult::kDataTooLong: return "a record holds more than 65535 bytes";
@@ -47,9 +58,7 @@ std::string writeFailure(d88::WriteResult result) {
   }
 }
 
-std::string faultText(const d88::ReadFault& fault) {
-  return "at offset " + std::to_string(fault.offset) + ": " + d88::readErrorText(fault.cause);
-}
+long long offsetOf(const d88::ReadFault& fault) { return static_cast<long long>(fault.offset); }
 
 // Says each failure to read that the merge met, as d88cut says it; true when
 // there was one.
@@ -57,20 +66,37 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
                       const std::vector<merge::MergedDisk>& disks,
                       const std::vector<merge::InputFault>& unread) {
   for (const merge::InputFault& unreadDisk : unread) {
-    const std::string disk = "disk " + std::to_string(unreadDisk.disk);
-    const std::string where = unreadDisk.track < 0 ? "the header of " + disk
-                                                   : "track " + std::to_string(unreadDisk.track);
-    fail(printableName(inputs[static_cast<std::size_t>(unreadDisk.input)].name) + ": cannot read " +
-         where + " " + faultText(unreadDisk.fault) + "; " + disk + " is passed over");
+    const std::string name = printableName(inputs[static_cast<std::size_t>(unreadDisk.input)].name);
+    const int disk = static_cast<int>(unreadDisk.disk);
+    const d88::ReadFault& fault = unreadDisk.fault;
+    if (unreadDisk.track < 0) {
+      failFor(
+          "d88merge: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is "
+          "passed over\n",
+          d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+            return text::format(pattern, name.c_str(), disk, offsetOf(fault), reason, disk);
+          });
+    } else {
+      const int track = static_cast<int>(unreadDisk.track);
+      failFor("d88merge: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n",
+              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+                return text::format(pattern, name.c_str(), track, offsetOf(fault), reason, disk);
+              });
+    }
   }
   bool any = !unread.empty();
   for (const merge::MergedDisk& disk : disks) {
     for (const merge::SourceFault& fault : disk.readFaults) {
       const merge::Source& source = disk.sources[static_cast<std::size_t>(fault.source)];
-      fail(printableName(inputs[static_cast<std::size_t>(source.input)].name) +
-           ": cannot read track " + std::to_string(fault.track) + " " + faultText(fault.fault) +
-           "; disk " + diskset::kDiskLabels[disk.row].letter +
-           " takes nothing of it from there on");
+      const std::string name = printableName(inputs[static_cast<std::size_t>(source.input)].name);
+      const char letter = diskset::kDiskLabels[disk.row].letter;
+      failFor(
+          "d88merge: %s: cannot read track %d at offset %lld: %s; disk %c takes nothing of it "
+          "from there on\n",
+          d88::readErrorText(fault.fault.cause), [&](const char* pattern, const char* reason) {
+            return text::format(pattern, name.c_str(), static_cast<int>(fault.track),
+                                offsetOf(fault.fault), reason, letter);
+          });
       any = true;
     }
   }
@@ -122,16 +148,29 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     diskset::DumpOpening opening;
     if (!diskset::openDump(*image, diskset::dumpSource(path.c_str(), std::move(file)), &opening,
                            &budget)) {
-      fail("cannot open " + printableName(path) + ": cannot read " + faultText(image->lastFault()));
+      const std::string name = printableName(path);
+      const d88::ReadFault fault = image->lastFault();
+      failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
+              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
+              });
       return 1;
     }
     if (opening.overBudget) {
-      fail(printableName(path) + ": " + diskset::overBudgetText(budget) + "; nothing written");
+      cli::flushStandardOutput();
+      cli::printMessage(stderr,
+                        "d88merge: %s: the disks built from the dumps would pass %lld MiB, the "
+                        "most one run builds; nothing written\n",
+                        printableName(path).c_str(), static_cast<long long>(budget.limit() >> 20));
       return 1;
     }
     if (opening.readFault.failed) {
-      fail(printableName(path) + ": cannot read the file " + faultText(opening.readFault) +
-           "; it is read as D88 only");
+      const std::string name = printableName(path);
+      const d88::ReadFault& fault = opening.readFault;
+      failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
+              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
+              });
       readFailed = true;
     }
     sources.push_back({path, image.get()});
@@ -156,12 +195,13 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
     return 1;
   }
-  printMergeReport(sources, disks, unread, stdout);
+  printMergeReport(sources, disks, unread, messages::userLanguage(), stdout);
 
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
   if (!merge::buildImage(disks, &image, &built)) {
-    fail("cannot build the merged image: " + writeFailure(built) + "; nothing written");
+    failFor("d88merge: cannot build the merged image: %s; nothing written\n", writeFailure(built),
+            [](const char* pattern, const char* reason) { return text::format(pattern, reason); });
     return 1;
   }
   std::string reason;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "messages/language.h"
+
 namespace messages {
 
 // One message: its msgctxt (nullptr when it has none), its English (ASCII, as
@@ -26,6 +28,10 @@ const Message* findMessage(const char* context);
 // The Japanese of the message without msgctxt whose English is `english`, or
 // nullptr when the catalogue has none.
 const char* japaneseOf(const char* english);
+
+// The message without msgctxt whose English is `english` in `language`: its
+// Japanese when the catalogue has one, else `english` itself.
+const char* inLanguage(Language language, const char* english);
 
 }  // namespace messages
 

@@ -22,4 +22,9 @@ const char* japaneseOf(const char* english) {
   return nullptr;
 }
 
+const char* inLanguage(Language language, const char* english) {
+  const char* japanese = language == Language::kJapanese ? japaneseOf(english) : nullptr;
+  return japanese != nullptr ? japanese : english;
+}
+
 }  // namespace messages

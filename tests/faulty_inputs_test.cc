@@ -47,7 +47,8 @@ struct Row {
   std::int64_t from, to;
   bool shrunk;  // the file ends at `from`, its size unchanged
   Outcome cut, info, infoBeside, merge;
-  bool merged;  // d88merge writes OUTPUT from what it could read
+  bool merged;                  // d88merge writes OUTPUT from what it could read
+  std::string mergeInJapanese;  // a line d88merge's stderr holds in a Japanese locale
 };
 
 std::string withImage(std::string text, const std::string& image) {
@@ -98,6 +99,8 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
   const std::string cannotOpen = "cannot open IMAGE: cannot read at offset 0: " + eio + "\n";
   const std::string d88Only =
       "cannot read the file at offset 196608: " + eio + "; it is read as D88 only\n";
+  const std::string d88OnlyJa =
+      "オフセット 196608 でファイルを読めません: " + eio + "。D88 としてだけ読みます\n";
   const std::string infoD88Only =
       "\n  the file cannot be read at offset 196608: " + eio + "; it is read as D88 only\n";
   // clang-format off
@@ -107,7 +110,8 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
        {1, "d88info: " + cannotOpen, ""},
        {1, "d88info: " + cannotOpen, "healthy.d88: "},
        {1, "d88merge: " + cannotOpen, ""},
-       false},
+       false,
+       "d88merge: IMAGE を開けません: オフセット 0 で読めません: " + eio + "\n"},
       {"a read error in disk A's label", "image.d88", label + 10, label + 11, false,
        {1, "d88cut: IMAGE: cannot read track 0 at offset " + atLabel + ": " + eio +
            "; disk 0 is passed over\n", ""},
@@ -115,7 +119,9 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
        {1, "", "offset " + atLabel + ": " + eio},
        {1, "d88merge: IMAGE: cannot read track 0 at offset " + atLabel + ": " + eio +
            "; disk 0 is passed over\n", ""},
-       true},
+       true,
+       "d88merge: IMAGE: トラック 0 をオフセット " + atLabel + " で読めません: " + eio +
+           "。ディスク 0 は飛ばします\n"},
       {"a read error in DRIVER's first sector", "image.d88", driver + 100, driver + 101, false,
        {1, "d88cut: IMAGE: cannot read track 5 at offset " + atDriver + ": " + eio +
            "; DRIVER is not written\n", ""},
@@ -125,26 +131,32 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
            "; disk A takes nothing of it from there on\n",
         "  read errors:\n    track 5 of IMAGE at offset " + atDriver + ": " + eio +
            "; nothing of it from there on\n"},
-       true},
+       true,
+       "d88merge: IMAGE: トラック 5 をオフセット " + atDriver + " で読めません: " + eio +
+           "。ディスク A にはそこから先を使いません\n"},
       {"a file cut short in track 31", "image.d88", track31, track31 + 1, true,
        {1, "d88cut: IMAGE: cannot read track 31 at offset " + atTrack31 + ": " + shrank, ""},
        {1, "", "offset " + atTrack31 + ": " + shrank},
        {1, "", "offset " + atTrack31 + ": " + shrank},
        {1, "d88merge: IMAGE: cannot read track 31 at offset " + atTrack31 + ": " + shrank +
            "; disk A takes nothing of it from there on\n", ""},
-       true},
+       true,
+       "d88merge: IMAGE: トラック 31 をオフセット " + atTrack31 +
+           " で読めません: 読んでいる間にファイルが短くなりました。ディスク A にはそこから先を使いません\n"},
       {"a raw image with a read error", "disk.2d", 200000, 200001, false,
        {1, "d88cut: IMAGE: " + d88Only, ""},
        {1, "", infoD88Only},
        {1, "", infoD88Only},
        {1, "d88merge: IMAGE: " + d88Only, ""},
-       true},
+       true,
+       "d88merge: IMAGE: " + d88OnlyJa},
       {"an ImageDisk image with a read error", "disk.imd", 200000, 200001, false,
        {1, "d88cut: IMAGE: " + d88Only, ""},
        {1, "", infoD88Only},
        {1, "", infoD88Only},
        {1, "d88merge: IMAGE: " + d88Only, ""},
-       true},
+       true,
+       "d88merge: IMAGE: " + d88OnlyJa},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -170,6 +182,18 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
     expectOutcome("d88merge", runProgram(kMerger, {"-o", output, image, healthy}, work), row.merge,
                   image);
     EXPECT_EQ(fs::exists(output), row.merged);
+    {
+      SCOPED_TRACE("d88merge in Japanese");
+      const fs::path japanese = work / "ja.d88";
+      const RunResult run =
+          runProgram("/usr/bin/env",
+                     {"-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", "LANG=ja_JP.UTF-8",
+                      kMerger, "-o", japanese.string(), image, healthy},
+                     work);
+      EXPECT_EQ(run.status, row.merge.status);
+      EXPECT_NE(run.err.find(withImage(row.mergeInJapanese, image)), std::string::npos) << run.err;
+      fs::remove(japanese);
+    }
     if (!row.merged || !fs::exists(output)) continue;
     // What the merge wrote holds disk A whole: the healthy copy fills what the
     // faulty one could not give.

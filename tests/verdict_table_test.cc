@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@
 #include "tests/test_support.h"
 #include "verdict/file_verdict.h"
 #include "web/disk_map.h"
+
+#if !defined(_WIN32)
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -66,9 +72,10 @@ struct Case {
   const char* what;
   std::string name;  // the image's file name
   Bytes bytes;
-  std::string file;   // the damaged file
-  std::string state;  // its state in the page's JSON
-  std::string words;  // its verdict, in every program's words
+  std::string file;      // the damaged file
+  std::string state;     // its state in the page's JSON
+  std::string words;     // its verdict, in every program's words
+  std::string japanese;  // its verdict in d88merge's words in a Japanese locale
 };
 
 Bytes withDamage(void (*damage)(Disk&)) {
@@ -84,24 +91,33 @@ std::vector<Case> cases() {
          for (int r = 7; r <= 10; ++r) d88build::findSector(disk, 31, r)->status = 0xE0;
        }),
        "ADPCM", "marked",
-       "complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10"});
+       "complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10",
+       "完全。ただし 4 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R "
+       "7..10"});
   fluxbuild::FluxOptions options;
   options.damage = {
       fluxbuild::Damage{31, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kData}};
   all.push_back({"a capture with no good copy of a sector", "disk-a.scp",
                  fluxbuild::writeScp(testing_support::setDisk(0, 1), options), "ADPCM", "marked",
-                 "complete, but 1 sector has no good copy (a read-error mark): track 31 R 7"});
+                 "complete, but 1 sector has no good copy (a read-error mark): track 31 R 7",
+                 "完全。ただし 1 セクターに正常なコピーがありません（読み取りエラーの印）: "
+                 "トラック 31 R 7"});
   all.push_back({"a sector missing in mid-run", "zero.d88",
                  withDamage([](Disk& disk) { d88build::findSector(disk, 45, 3)->r = 78; }),
                  "MUS101", "zero-filled",
                  "zero-filled after 512 of 1024 bytes: the disk holds no sector C 22 H 1 R 3 N 1 "
                  "on track 45: no record has this ID; the lookup ended at record 15, whose record "
-                 "count is 16"});
+                 "count is 16",
+                 "512 / 1024 バイトから後をゼロで埋めます: ディスクにセクター C 22 H 1 R 3 N "
+                 "1（トラック 45）がありません: この ID のレコードがありません。検索はレコード "
+                 "15（レコード数 16）で終わりました"});
   all.push_back({"a missing first sector", "first.d88",
                  withDamage([](Disk& disk) { d88build::findSector(disk, 46, 4)->r = 79; }),
                  "MUS107", "skipped",
                  "skipped: the disk holds no sector C 23 H 0 R 4 N 1 on track 46: no record has "
-                 "this ID; the lookup ended at record 15, whose record count is 16"});
+                 "this ID; the lookup ended at record 15, whose record count is 16",
+                 "飛ばします: ディスクにセクター C 23 H 0 R 4 N 1（トラック 46）がありません: この "
+                 "ID のレコードがありません。検索はレコード 15（レコード数 16）で終わりました"});
   return all;
 }
 
@@ -138,6 +154,97 @@ TEST(VerdictTable, EveryProgramGivesADamagedFileTheSameVerdict) {
     EXPECT_EQ(fileLine(info.out, "DRIVER"), "complete");
   }
 }
+
+#if !defined(_WIN32)
+// The verdict d88merge's Japanese report gives `file`, without what follows its
+// words ("。取り出し元: ...").
+std::string japaneseFileLine(const std::string& report, const std::string& file) {
+  const std::size_t at = report.find("    " + file + " ");
+  if (at == std::string::npos) return "(no line)";
+  std::string line = report.substr(at, report.find('\n', at) - at);
+  const std::string bytes = " バイト  ";
+  const std::size_t words = line.find(bytes);
+  line = words == std::string::npos ? line : line.substr(words + bytes.size());
+  const std::size_t from = line.find("。取り出し元: ");
+  return from == std::string::npos ? line : line.substr(0, from);
+}
+
+std::string utf8ToEucJp(const std::string& text) {
+  const iconv_t conversion = iconv_open("EUC-JP", "UTF-8");
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return "(no conversion)";
+  std::string out(text.size() * 2, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* next = &out[0];
+  std::size_t outLeft = out.size();
+  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0;
+  iconv_close(conversion);
+  out.resize(done ? out.size() - outLeft : 0);
+  return out;
+}
+
+// Builds ja_JP.UTF-8 and ja_JP.EUC-JP into `folder`; false when the locale
+// sources (Debian's package locales) or localedef are missing.
+bool buildJapaneseLocales(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists("/usr/share/i18n/locales/ja_JP")) return false;
+  std::filesystem::create_directory(folder);
+  for (const char* charmap : {"UTF-8", "EUC-JP"}) {
+    const std::filesystem::path built = folder / (std::string("ja_JP.") + charmap);
+    const std::string command = std::string("localedef --no-warnings=ascii -i ja_JP -f ") +
+                                charmap + " '" + built.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(built / "LC_CTYPE")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// d88merge on `args` in `cwd` with LANG `lang` (the locales in `locales`), no
+// other locale variable set.
+testing_support::RunResult mergeIn(const std::string& lang, const std::string& locales,
+                                   std::vector<std::string> args, const std::string& cwd) {
+  std::vector<std::string> command = {
+      "-u", "LC_ALL",   "-u",           "LC_MESSAGES",        "-u",  "LC_CTYPE",
+      "-u", "LANGUAGE", "LANG=" + lang, "LOCPATH=" + locales, kMerge};
+  command.insert(command.end(), args.begin(), args.end());
+  return testing_support::runProgram("/usr/bin/env", command, cwd);
+}
+
+TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
+  testing_support::ScopedTempDir locales;
+  if (!buildJapaneseLocales(locales.path() / "built")) {
+    GTEST_SKIP() << "d88merge's report in Japanese locales needs them built with localedef from "
+                    "the sources in /usr/share/i18n/locales: install the Debian package locales";
+  }
+  const std::string built = (locales.path() / "built").string();
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    testing_support::writeBytes(dir.file(c.name), c.bytes);
+    const testing_support::RunResult utf8 =
+        mergeIn("ja_JP.UTF-8", built, {"-o", "utf8.d88", c.name}, dir.path());
+    EXPECT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_EQ(japaneseFileLine(utf8.out, c.file), c.japanese) << utf8.out;
+    EXPECT_EQ(japaneseFileLine(utf8.out, "DRIVER"), "完全");
+
+    // The same report in EUC-JP reaches a pipe in EUC-JP, output file's name
+    // aside.
+    const testing_support::RunResult eucJp =
+        mergeIn("ja_JP.EUC-JP", built, {"-o", "utf8.d88", "-f", c.name}, dir.path());
+    EXPECT_EQ(eucJp.status, 0) << eucJp.err;
+    EXPECT_EQ(eucJp.out, utf8ToEucJp(utf8.out));
+
+    // In an English locale the report is the C locale's, plain ASCII.
+    const testing_support::RunResult english =
+        mergeIn("en_US.UTF-8", built, {"-o", "english.d88", c.name}, dir.path());
+    const testing_support::RunResult inC = mergeIn("C", built, {"-o", "c.d88", c.name}, dir.path());
+    EXPECT_EQ(english.out.substr(0, english.out.rfind("wrote ")),
+              inC.out.substr(0, inC.out.rfind("wrote ")));
+    EXPECT_EQ(fileLine(english.out, c.file), c.words);
+  }
+}
+
+#endif  // !defined(_WIN32)
 
 // A source that fails to read from `at` on.
 class FailingSource final : public d88::ByteSource {

@@ -34,7 +34,8 @@ std::string sectorName(std::int32_t track, std::int32_t c, std::int32_t h, std::
   return sectorId(c, h, r, n) + format(" on track %d", static_cast<int>(track));
 }
 
-std::string sectorList(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR) {
+std::string sectorList(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
+                       const char* eachTrack) {
   std::string out;
   for (std::size_t i = 0; i < trackAndR.size();) {
     std::vector<std::int32_t> rs;
@@ -44,7 +45,7 @@ std::string sectorList(const std::vector<std::pair<std::int32_t, std::int32_t>>&
       ++j;
     }
     if (i > 0) out += ", ";
-    out += format("track %d R ", static_cast<int>(trackAndR[i].first)) + numberRanges(rs);
+    out += format(eachTrack, static_cast<int>(trackAndR[i].first), numberRanges(rs).c_str());
     i = j;
   }
   return out;

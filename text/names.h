@@ -27,8 +27,10 @@ std::string sectorId(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_
 std::string sectorName(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                        std::int32_t n);
 
-// Sectors by track and R, in the order given, as "track 31 R 7..10, track 32 R 1".
-std::string sectorList(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR);
+// Sectors by track and R, in the order given, as "track 31 R 7..10, track 32 R 1":
+// each track's part from `eachTrack`, a pattern of its track (%d) and its Rs (%s).
+std::string sectorList(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
+                       const char* eachTrack = "track %d R %s");
 
 // "1 sector", "4 sectors".
 std::string counted(std::int64_t count, const char* noun);

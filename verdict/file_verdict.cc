@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "d88/d88_format.h"
+#include "messages/catalogue.h"
 #include "text/format.h"
 #include "text/names.h"
 #include "verdict/lookup_words.h"
@@ -11,6 +12,7 @@ namespace verdict {
 
 namespace {
 
+using messages::Language;
 using text::format;
 
 // The sectors of the first `read` bytes of the run of `cut` whose records, as a
@@ -46,20 +48,22 @@ std::vector<std::pair<std::int32_t, std::int32_t>> markedSectors(d88::D88Image& 
 
 // Where and why the run of a file that is not complete stopped.
 std::string stopWords(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize) {
+                      const diskset::FilePlan& plan, std::int64_t sourceSize, Language language) {
   const d88::SectorRun& run = plan.run;
   if (run.piece == 0) {
-    return "sector " + text::sectorName(cut.track, cut.c, cut.h, cut.r, cut.n) +
-           " is not looked up: " +
-           (plan.wanted == 0 ? "the run is 0 bytes long" : "its size code is out of range");
+    return format(messages::inLanguage(
+                      language, plan.wanted == 0
+                                    ? "sector %s is not looked up: the run is 0 bytes long"
+                                    : "sector %s is not looked up: its size code is out of range"),
+                  sectorWords(language, cut.track, cut.c, cut.h, cut.r, cut.n).c_str());
   }
-  return shortSectorWords(image, run.stoppedAt, cut.n, run.piece, run.lookup, sourceSize);
+  return shortSectorWords(image, run.stoppedAt, cut.n, run.piece, run.lookup, sourceSize, language);
 }
 
 }  // namespace
 
 FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize) {
+                      const diskset::FilePlan& plan, std::int64_t sourceSize, Language language) {
   FileVerdict verdict;
   verdict.read = plan.run.bytes;
   verdict.wanted = plan.wanted;
@@ -71,11 +75,11 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
     case diskset::FileOutcome::kUnfit: verdict.outcome = Outcome::kSkipped; break;
   }
   if (plan.outcome == diskset::FileOutcome::kUnfit) {
-    verdict.why = "its run does not fit the transfer buffer";
+    verdict.why = messages::inLanguage(language, "its run does not fit the transfer buffer");
     return verdict;
   }
   if (verdict.outcome != Outcome::kComplete) {
-    verdict.why = stopWords(image, cut, plan, sourceSize);
+    verdict.why = stopWords(image, cut, plan, sourceSize, language);
   }
   if (verdict.outcome == Outcome::kComplete || verdict.outcome == Outcome::kZeroFilled) {
     verdict.marked = markedSectors(image, cut, verdict.read);
@@ -86,9 +90,9 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 }
 
 FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::uint8_t* buffer,
-                      std::int32_t bufferSize, std::int64_t sourceSize) {
+                      std::int32_t bufferSize, std::int64_t sourceSize, Language language) {
   const diskset::FilePlan plan = diskset::planFile(image, cut, buffer, bufferSize);
-  return verdictOf(image, cut, plan, sourceSize);
+  return verdictOf(image, cut, plan, sourceSize, language);
 }
 
 const char* outcomeName(Outcome outcome) {
@@ -102,24 +106,34 @@ const char* outcomeName(Outcome outcome) {
   return "skipped";
 }
 
-std::string verdictWords(const FileVerdict& verdict) {
+std::string verdictWords(const FileVerdict& verdict, Language language) {
+  const auto said = [language](const char* english) {
+    return messages::inLanguage(language, english);
+  };
+  const std::string list = text::sectorList(verdict.marked, said("track %d R %s"));
   const std::string marks =
-      verdict.marked.empty()
-          ? std::string()
-          : text::counted(static_cast<std::int64_t>(verdict.marked.size()), "sector") +
-                (verdict.marked.size() == 1 ? " has" : " have") +
-                " no good copy (a read-error mark): " + text::sectorList(verdict.marked);
+      verdict.marked.empty() ? std::string()
+      : verdict.marked.size() == 1
+          ? format(said("1 sector has no good copy (a read-error mark): %s"), list.c_str())
+          : format(said("%lld sectors have no good copy (a read-error "
+                        "mark): %s"),
+                   static_cast<long long>(verdict.marked.size()), list.c_str());
+  const int read = static_cast<int>(verdict.read);
+  const int wanted = static_cast<int>(verdict.wanted);
   switch (verdict.outcome) {
-    case Outcome::kComplete: return "complete";
-    case Outcome::kMarked: return "complete, but " + marks;
+    case Outcome::kComplete: return said("complete");
+    case Outcome::kMarked: return format(said("complete, but %s"), marks.c_str());
     case Outcome::kZeroFilled:
-      return format("zero-filled after %d of %d bytes: ", static_cast<int>(verdict.read),
-                    static_cast<int>(verdict.wanted)) +
-             verdict.why + (marks.empty() ? "" : "; and " + marks);
-    case Outcome::kNotWritten: return "not written: " + verdict.why;
+      if (marks.empty()) {
+        return format(said("zero-filled after %d of %d bytes: %s"), read, wanted,
+                      verdict.why.c_str());
+      }
+      return format(said("zero-filled after %d of %d bytes: %s; and %s"), read, wanted,
+                    verdict.why.c_str(), marks.c_str());
+    case Outcome::kNotWritten: return format(said("not written: %s"), verdict.why.c_str());
     case Outcome::kSkipped: break;
   }
-  return "skipped: " + verdict.why;
+  return format(said("skipped: %s"), verdict.why.c_str());
 }
 
 }  // namespace verdict

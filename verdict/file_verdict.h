@@ -12,6 +12,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "messages/language.h"
 
 namespace verdict {
 
@@ -33,7 +34,7 @@ struct FileVerdict {
   // run order.
   std::vector<std::pair<std::int32_t, std::int32_t>> marked;
   // Why the run stopped, for kZeroFilled, kNotWritten and kSkipped: what it
-  // means first, then the walk's detail.
+  // means first, then the walk's detail, in the language judged in.
   std::string why;
 };
 
@@ -41,12 +42,14 @@ struct FileVerdict {
 // `sourceSize` bytes, reading its run into `buffer` (bufferSize bytes) as the
 // cutter does.
 FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::uint8_t* buffer,
-                      std::int32_t bufferSize, std::int64_t sourceSize);
+                      std::int32_t bufferSize, std::int64_t sourceSize,
+                      messages::Language language = messages::Language::kEnglish);
 
 // A verdict of the outcome the plan gives, with the marks of the sectors read
 // and the words of why its run stopped, for a caller that planned the file.
 FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize);
+                      const diskset::FilePlan& plan, std::int64_t sourceSize,
+                      messages::Language language = messages::Language::kEnglish);
 
 // The verdict's words, as every report and the page give them:
 //   complete
@@ -54,7 +57,8 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 //   zero-filled after 1024 of 4096 bytes: WHY
 //   not written: WHY (a read error)
 //   skipped: WHY (its first sector is not found, or short)
-std::string verdictWords(const FileVerdict& verdict);
+std::string verdictWords(const FileVerdict& verdict,
+                         messages::Language language = messages::Language::kEnglish);
 
 // The outcome's name in the page's JSON: "complete", "marked", "zero-filled",
 // "not-written", "skipped".

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "messages/catalogue.h"
 #include "text/format.h"
 #include "text/names.h"
 
@@ -10,6 +11,7 @@ namespace verdict {
 namespace {
 
 using d88::WalkEnd;
+using messages::Language;
 using text::format;
 
 // The position of the first record whose ID is that of the sector at `at` with
@@ -29,85 +31,116 @@ std::int32_t positionOf(d88::D88Image& image, const d88::RunPosition& at, std::i
 
 }  // namespace
 
-std::string faultWords(const d88::ReadFault& fault) {
-  return format("offset %lld: %s", static_cast<long long>(fault.offset),
-                d88::readErrorText(fault.cause));
+std::string sectorWords(Language language, std::int32_t track, std::int32_t c, std::int32_t h,
+                        std::int32_t r, std::int32_t n) {
+  return format(messages::inLanguage(language, "%s on track %d"),
+                text::sectorId(c, h, r, n).c_str(), static_cast<int>(track));
 }
 
-std::string refusalWords(d88::D88Image& image, std::int32_t track, WalkEnd end) {
+std::string faultWords(const d88::ReadFault& fault, Language language) {
+  return format(messages::inLanguage(language, "offset %lld: %s"),
+                static_cast<long long>(fault.offset),
+                messages::inLanguage(language, d88::readErrorText(fault.cause)));
+}
+
+std::string refusalWords(d88::D88Image& image, std::int32_t track, WalkEnd end, Language language) {
+  const auto said = [language](const char* english) {
+    return messages::inLanguage(language, english);
+  };
   switch (end) {
-    case WalkEnd::kNotOpen: return "no image is open";
+    case WalkEnd::kNotOpen: return said("no image is open");
     case WalkEnd::kTrackIndex:
-      return format("track index outside 0..%d", static_cast<int>(d88::kTrackCount - 1));
-    case WalkEnd::kTrackAbsent: return "offset 0 in the track table";
+      return format(said("track index outside 0..%d"), static_cast<int>(d88::kTrackCount - 1));
+    case WalkEnd::kTrackAbsent: return said("offset 0 in the track table");
     default: break;
   }
-  if (image.trackOffset(track) < 0) return "offset 0x80000000 or more";
-  if (image.diskSize() < 0) return "disk size field 0x80000000 or more";
-  return format("offset past the disk's size field (%d bytes)", static_cast<int>(image.diskSize()));
+  if (image.trackOffset(track) < 0) return said("offset 0x80000000 or more");
+  if (image.diskSize() < 0) return said("disk size field 0x80000000 or more");
+  return format(said("offset past the disk's size field (%d bytes)"),
+                static_cast<int>(image.diskSize()));
 }
 
 std::string noFirstRecordWords(d88::D88Image& image, std::int32_t track, WalkEnd end,
-                               const d88::ReadFault& fault, std::int64_t sourceSize) {
-  if (end == WalkEnd::kReadError)
-    return "its first record cannot be read (" + faultWords(fault) + ")";
+                               const d88::ReadFault& fault, std::int64_t sourceSize,
+                               Language language) {
+  const auto said = [language](const char* english) {
+    return messages::inLanguage(language, english);
+  };
+  if (end == WalkEnd::kReadError) {
+    return format(said("its first record cannot be read (%s)"),
+                  faultWords(fault, language).c_str());
+  }
   const std::int64_t start =
       std::int64_t{image.diskOffset(image.currentDisk())} + std::int64_t{image.trackOffset(track)};
-  return start >= sourceSize ? "it starts past the end of the file"
-                             : "the file ends inside its first record header";
+  return start >= sourceSize ? said("it starts past the end of the file")
+                             : said("the file ends inside its first record header");
 }
 
 std::string shortSectorWords(d88::D88Image& image, const d88::RunPosition& at, std::int32_t n,
                              std::int32_t wanted, const d88::SectorLookup& lookup,
-                             std::int64_t sourceSize) {
-  const std::string sector = text::sectorName(at.track, at.c, at.h, at.r, n);
-  const std::string none = "the disk holds no sector " + sector + ": no record has this ID; ";
+                             std::int64_t sourceSize, Language language) {
+  const auto said = [language](const char* english) {
+    return messages::inLanguage(language, english);
+  };
+  const std::string named = sectorWords(language, at.track, at.c, at.h, at.r, n);
+  const char* sector = named.c_str();
   const int k = static_cast<int>(lookup.position);
   switch (lookup.end) {
     case WalkEnd::kFound:
       if (lookup.fault.failed) {
-        return format("sector %s cannot be read: its data fails after %d bytes (%s)",
-                      sector.c_str(), static_cast<int>(lookup.bytes),
-                      faultWords(lookup.fault).c_str());
+        return format(said("sector %s cannot be read: its data fails after %d bytes (%s)"), sector,
+                      static_cast<int>(lookup.bytes), faultWords(lookup.fault, language).c_str());
       }
-      return format("sector %s is short: %d of %d bytes%s", sector.c_str(),
-                    static_cast<int>(lookup.bytes), static_cast<int>(wanted),
-                    lookup.dataCut ? ", the image ends inside its data" : "");
+      return format(lookup.dataCut
+                        ? said("sector %s is short: %d of %d bytes, the image ends inside its data")
+                        : said("sector %s is short: %d of %d bytes"),
+                    sector, static_cast<int>(lookup.bytes), static_cast<int>(wanted));
     case WalkEnd::kCountZero: {
       // A lookup stops at such a record before comparing its ID, so the sector
       // may be that very record, or one after it that a full walk finds.
       const std::int32_t found = positionOf(image, at, n, k);
-      const std::string end = format("the lookup ended at record %d, whose record count is 0", k);
       if (found == k) {
-        return "no lookup takes sector " + sector +
-               format(": the lookup ends at it, record %d, whose record count is 0", k);
+        return format(said("no lookup takes sector %s: the lookup ends at it, record %d, whose "
+                           "record count is 0"),
+                      sector, k);
       }
-      if (found < 0) return none + end;
-      return "no lookup reaches sector " + sector + ": " + end +
-             format("; the sector is record %d", static_cast<int>(found));
+      if (found < 0) {
+        return format(said("the disk holds no sector %s: no record has this ID; the lookup ended "
+                           "at record %d, whose record count is 0"),
+                      sector, k);
+      }
+      return format(said("no lookup reaches sector %s: the lookup ended at record %d, whose record "
+                         "count is 0; the sector is record %d"),
+                    sector, k, static_cast<int>(found));
     }
     case WalkEnd::kCountReached:
-      return none + format("the lookup ended at record %d, whose record count is %d", k, k + 1);
+      return format(said("the disk holds no sector %s: no record has this ID; the lookup ended at "
+                         "record %d, whose record count is %d"),
+                    sector, k, k + 1);
     case WalkEnd::kWalkBound:
-      return "no lookup reaches sector " + sector +
-             format(": the lookup reached its bound (%d records or 1 MiB) at record %d",
-                    static_cast<int>(d88::kMaxWalkRecords), k);
+      return format(said("no lookup reaches sector %s: the lookup reached its bound (%d records "
+                         "or 1 MiB) at record %d"),
+                    sector, static_cast<int>(d88::kMaxWalkRecords), k);
     case WalkEnd::kEndOfFile:
       if (k == 0) {
-        return "the disk holds no sector " + sector + ": the track is unreadable, " +
-               noFirstRecordWords(image, at.track, lookup.end, lookup.fault, sourceSize);
+        return format(
+            said("the disk holds no sector %s: the track is unreadable, %s"), sector,
+            noFirstRecordWords(image, at.track, lookup.end, lookup.fault, sourceSize, language)
+                .c_str());
       }
-      return none + format("the lookup ended at record %d, where the image ends", k);
+      return format(said("the disk holds no sector %s: no record has this ID; the lookup ended at "
+                         "record %d, where the image ends"),
+                    sector, k);
     case WalkEnd::kReadError:
-      return format("track %d cannot be read past record %d, before sector %s is found (%s)",
-                    static_cast<int>(at.track), k, sector.c_str(),
-                    faultWords(lookup.fault).c_str());
+      return format(said("track %d cannot be read past record %d, before sector %s is found (%s)"),
+                    static_cast<int>(at.track), k, sector,
+                    faultWords(lookup.fault, language).c_str());
     case WalkEnd::kTrackAbsent:
-      return "the disk holds no sector " + sector + ": the track is absent (" +
-             refusalWords(image, at.track, lookup.end) + ")";
+      return format(said("the disk holds no sector %s: the track is absent (%s)"), sector,
+                    refusalWords(image, at.track, lookup.end, language).c_str());
     default:
-      return "the disk holds no sector " + sector + ": the track is refused, " +
-             refusalWords(image, at.track, lookup.end);
+      return format(said("the disk holds no sector %s: the track is refused, %s"), sector,
+                    refusalWords(image, at.track, lookup.end, language).c_str());
   }
 }
 

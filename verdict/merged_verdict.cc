@@ -7,11 +7,14 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "messages/catalogue.h"
+#include "text/format.h"
 #include "text/names.h"
 
 namespace verdict {
 
-std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
+std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk,
+                                         messages::Language language) {
   std::vector<MergedFile> files;
   std::vector<merge::FileVerdict> merged = merge::judgeFiles(disk);
   if (merged.empty()) return files;
@@ -29,9 +32,10 @@ std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
     MergedFile file;
     if (opened) {
       file.verdict = judgeFile(image, cut, buffer.data(), diskset::kTransferBufferSize,
-                               static_cast<std::int64_t>(bytes.size()));
+                               static_cast<std::int64_t>(bytes.size()), language);
     } else {
-      file.verdict.why = "its first sector is not found: the merged disk could not be built";
+      file.verdict.why = messages::inLanguage(
+          language, "its first sector is not found: the merged disk could not be built");
     }
     if (i < merged.size()) file.merged = std::move(merged[i]);
     ++i;
@@ -40,11 +44,12 @@ std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
   return files;
 }
 
-std::string disagreementWords(const merge::FileVerdict& merged) {
-  if (merged.disagreements.empty()) return "";
-  return "; the good copies of " +
-         text::counted(static_cast<std::int64_t>(merged.disagreements.size()), "sector") +
-         " disagree";
+std::string disagreementWords(const merge::FileVerdict& merged, messages::Language language) {
+  const std::size_t count = merged.disagreements.size();
+  if (count == 0) return "";
+  if (count == 1) return messages::inLanguage(language, "; the good copies of 1 sector disagree");
+  return text::format(messages::inLanguage(language, "; the good copies of %lld sectors disagree"),
+                      static_cast<long long>(count));
 }
 
 }  // namespace verdict

@@ -20,10 +20,13 @@ struct MergedFile {
 };
 
 // The files of the disk's list, in cutting order; none for a disk without files.
-std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk);
+// Their words in `language`.
+std::vector<MergedFile> judgeMergedFiles(
+    const merge::MergedDisk& disk, messages::Language language = messages::Language::kEnglish);
 
 // "; the good copies of 2 sectors disagree", or empty.
-std::string disagreementWords(const merge::FileVerdict& merged);
+std::string disagreementWords(const merge::FileVerdict& merged,
+                              messages::Language language = messages::Language::kEnglish);
 
 }  // namespace verdict
 
