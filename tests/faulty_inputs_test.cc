@@ -1,7 +1,8 @@
-// Every program on one table of inputs that fail to read, each in a FUSE file
-// system (faulty_fs) that fails or cuts short the reads of chosen bytes: what
-// d88cut, d88info (alone and beside a healthy image) and d88merge must say,
-// and the status each must end with. No read fault passes as success.
+// Every program on one table of inputs that fail to read (D88, raw, ImageDisk,
+// TeleDisk, a capture), each in a FUSE file system (faulty_fs) that fails or
+// cuts short the reads of chosen bytes: what d88cut, d88info (alone and beside
+// a healthy image) and d88merge must say, and the status each must end with.
+// No read fault passes as success.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "cutting/cutter.h"
 #include "testimages/dump_writers.h"
+#include "testimages/flux_writer.h"
 #include "tests/test_support.h"
 
 #if defined(FAULTY_FS_PATH)
@@ -82,6 +84,10 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
   testing_support::writeBytes((backing / "disk.2d").string(), d88build::rawImage(diskA));
   testing_support::writeBytes((backing / "disk.imd").string(),
                               d88build::imageDisk(d88build::imdTracksOf(diskA)));
+  testing_support::writeBytes((backing / "disk.td0").string(),
+                              d88build::teleDisk(d88build::td0TracksOf(diskA), {}));
+  testing_support::writeBytes((backing / "disk.scp").string(),
+                              fluxbuild::writeScp(diskA, fluxbuild::FluxOptions()));
   // A healthy copy of disk A, outside the faulty file system.
   const std::string healthy = (scratch.path() / "healthy.d88").string();
   testing_support::writeBytes(healthy, d88build::serialiseImage({diskA}));
@@ -103,6 +109,14 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
       "オフセット 196608 でファイルを読めません: " + eio + "。D88 としてだけ読みます\n";
   const std::string infoD88Only =
       "\n  the file cannot be read at offset 196608: " + eio + "; it is read as D88 only\n";
+  // A byte of track 40's flux in a capture: its checksum, read from byte 16 in
+  // pieces of 64 KiB before any track, meets the fault first.
+  const std::int64_t inFlux = 9000000;
+  const std::string atFlux = std::to_string(16 + (inFlux - 16) / 65536 * 65536);
+  const std::string captureD88Only =
+      "cannot read the file at offset " + atFlux + ": " + eio + "; it is read as D88 only\n";
+  const std::string infoCaptureD88Only =
+      "\n  the file cannot be read at offset " + atFlux + ": " + eio + "; it is read as D88 only\n";
   // clang-format off
   const Row rows[] = {
       {"a read error in the first disk header", "image.d88", 20, 21, false,
@@ -157,6 +171,21 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
        {1, "d88merge: IMAGE: " + d88Only, ""},
        true,
        "d88merge: IMAGE: " + d88OnlyJa},
+      {"a TeleDisk image with a read error", "disk.td0", 200000, 200001, false,
+       {1, "d88cut: IMAGE: " + d88Only, ""},
+       {1, "", infoD88Only},
+       {1, "", infoD88Only},
+       {1, "d88merge: IMAGE: " + d88Only, ""},
+       true,
+       "d88merge: IMAGE: " + d88OnlyJa},
+      {"a read error in a capture's track", "disk.scp", inFlux, inFlux + 1, false,
+       {1, "d88cut: IMAGE: " + captureD88Only, ""},
+       {1, "", infoCaptureD88Only},
+       {1, "", "the file cannot be read at offset " + atFlux + ": " + eio},
+       {1, "d88merge: IMAGE: " + captureD88Only, ""},
+       true,
+       "d88merge: IMAGE: オフセット " + atFlux + " でファイルを読めません: " + eio +
+           "。D88 としてだけ読みます\n"},
   };
   // clang-format on
   for (const Row& row : rows) {
