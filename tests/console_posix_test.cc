@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +20,7 @@
 #include "cutting/cutter.h"
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
+#include "tests/euc_jp.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -155,29 +155,13 @@ LocaleEnvironment lcAll(const char* locale) {
   return environment;
 }
 
-// UTF-8 `text` in EUC-JP, by the C library's iconv, or "" when it has no such
-// conversion.
-std::string utf8ToEucJp(const std::string& text) {
-  const iconv_t conversion = iconv_open("EUC-JP", "UTF-8");
-  if (conversion == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string out(text.size() * 2, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* next = &out[0];
-  std::size_t outLeft = out.size();
-  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0;
-  iconv_close(conversion);
-  out.resize(done ? out.size() - outLeft : 0);
-  return out;
-}
-
 // How a terminal run wrote the Japanese texts.
 enum class Shown { kUtf8, kEucJp, kShiftJis };
 
 std::string shownAs(Shown shown, const std::string& utf8, const std::string& shiftJis) {
   switch (shown) {
     case Shown::kUtf8: return utf8;
-    case Shown::kEucJp: return utf8ToEucJp(utf8);
+    case Shown::kEucJp: return testing_support::utf8ToEucJp(utf8);
     case Shown::kShiftJis: return shiftJis;
   }
   return "";

@@ -2,7 +2,6 @@
 // language, on a terminal and in a pipe: English in the C locales, Japanese in
 // the Japanese ones, written in the locale's own character set.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,6 +15,7 @@
 
 #include "messages/catalogue.h"
 #include "testimages/d88_builder.h"
+#include "tests/euc_jp.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -110,20 +110,6 @@ HelpRun runHelp(const char* program, const Locale& locale, const std::string& lo
   return runIn(program, {"--help"}, fs::current_path(), locale, locales, terminal);
 }
 
-std::string utf8ToEucJp(const std::string& text) {
-  const iconv_t conversion = iconv_open("EUC-JP", "UTF-8");
-  if (conversion == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string out(text.size() * 2, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* next = &out[0];
-  std::size_t outLeft = out.size();
-  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0;
-  iconv_close(conversion);
-  out.resize(done ? out.size() - outLeft : 0);
-  return out;
-}
-
 enum class Shown { kEnglish, kUtf8, kEucJp };
 
 class HelpLanguageTest : public ::testing::Test {
@@ -202,7 +188,7 @@ TEST_F(HelpLanguageTest, EveryHelpSpeaksTheLocalesLanguageInItsCharacterSet) {
     const messages::Message* help = messages::findMessage(program.context);
     ASSERT_NE(help, nullptr) << program.context;
     ASSERT_EQ(std::string(help->japanese).rfind("使い方: ", 0), 0u);
-    const std::string eucJp = utf8ToEucJp(help->japanese);
+    const std::string eucJp = testing_support::utf8ToEucJp(help->japanese);
     ASSERT_FALSE(eucJp.empty());
     for (const Case& c : cases) {
       for (const bool terminal : {true, false}) {

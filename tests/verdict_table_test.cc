@@ -21,7 +21,7 @@
 #include "web/disk_map.h"
 
 #if !defined(_WIN32)
-#include <iconv.h>
+#include "tests/euc_jp.h"
 #endif
 
 namespace {
@@ -169,20 +169,6 @@ std::string japaneseFileLine(const std::string& report, const std::string& file)
   return from == std::string::npos ? line : line.substr(0, from);
 }
 
-std::string utf8ToEucJp(const std::string& text) {
-  const iconv_t conversion = iconv_open("EUC-JP", "UTF-8");
-  if (conversion == reinterpret_cast<iconv_t>(-1)) return "(no conversion)";
-  std::string out(text.size() * 2, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* next = &out[0];
-  std::size_t outLeft = out.size();
-  const bool done = iconv(conversion, &in, &inLeft, &next, &outLeft) == 0;
-  iconv_close(conversion);
-  out.resize(done ? out.size() - outLeft : 0);
-  return out;
-}
-
 // Builds ja_JP.UTF-8 and ja_JP.EUC-JP into `folder`; false when the locale
 // sources (Debian's package locales) or localedef are missing.
 bool buildJapaneseLocales(const std::filesystem::path& folder) {
@@ -232,7 +218,7 @@ TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
     const testing_support::RunResult eucJp =
         mergeIn("ja_JP.EUC-JP", built, {"-o", "utf8.d88", "-f", c.name}, dir.path());
     EXPECT_EQ(eucJp.status, 0) << eucJp.err;
-    EXPECT_EQ(eucJp.out, utf8ToEucJp(utf8.out));
+    EXPECT_EQ(eucJp.out, testing_support::utf8ToEucJp(utf8.out));
 
     // In an English locale the report is the C locale's, plain ASCII.
     const testing_support::RunResult english =
