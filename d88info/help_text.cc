@@ -2,12 +2,6 @@
 
 namespace d88info {
 
-const messages::Message& infoHelp() {
-  // The build writes the catalogue's table from po/, which holds this message;
-  // the stand-in only keeps a catalogue without it from crashing the program.
-  static const messages::Message kMissing = {"d88info --help", "", nullptr};
-  const messages::Message* help = messages::findMessage("d88info --help");
-  return help != nullptr ? *help : kMissing;
-}
+const messages::Message& infoHelp() { return messages::messageFor("d88info --help"); }
 
 }  // namespace d88info

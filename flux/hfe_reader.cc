@@ -253,10 +253,7 @@ Capture readHfe(d88::ByteSource& source) {
   if (version3 && cellTracks > 0) report.cellNs = cellSum / cellTracks;
   // Without a speed in the header, each track's length gives one.
   report.rpm = rpm != 0 ? rpm : trackRpm.median();
-  capture.disk = assembler.finish(&report);
-  capture.disk.mediaType =
-      mediaTypeFor(cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
-  capture.status = CaptureStatus::kDecoded;
+  finishDecoding(assembler, cellNs, &capture);
   return capture;
 }
 

@@ -143,10 +143,7 @@ Capture readKryoFlux(d88::ByteSource& source) {
   }
   if (revolutionSeconds > 0) report.rpm = 60.0 * revolutionsTimed / revolutionSeconds;
   report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;
-  capture.disk = assembler.finish(&report);
-  capture.disk.mediaType =
-      mediaTypeFor(report.cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
-  capture.status = CaptureStatus::kDecoded;
+  finishDecoding(assembler, report.cellNs, &capture);
   return capture;
 }
 

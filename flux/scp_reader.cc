@@ -224,10 +224,7 @@ Capture readScp(d88::ByteSource& source) {
   }
   report.rpm = rpm.median();
   report.cellNs = cellNs.median();
-  capture.disk = assembler.finish(&report);
-  capture.disk.mediaType =
-      mediaTypeFor(report.cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
-  capture.status = CaptureStatus::kDecoded;
+  finishDecoding(assembler, report.cellNs, &capture);
   return capture;
 }
 

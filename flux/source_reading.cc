@@ -61,4 +61,12 @@ bool readCaptureHead(d88::ByteSource& source, std::uint8_t* header, std::int64_t
   return startsAs(header, static_cast<std::size_t>(head.count));
 }
 
+void finishDecoding(DiskAssembler& assembler, double cellNs, Capture* capture) {
+  CaptureReport& report = capture->report;
+  capture->disk = assembler.finish(&report);
+  capture->disk.mediaType =
+      mediaTypeFor(cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
+  capture->status = CaptureStatus::kDecoded;
+}
+
 }  // namespace flux

@@ -7,6 +7,7 @@
 
 #include "d88/byte_source.h"
 #include "flux/capture_reader.h"
+#include "flux/disk_assembler.h"
 
 namespace flux {
 
@@ -27,6 +28,10 @@ bool readExactly(d88::ByteSource& source, std::int64_t offset, std::int64_t coun
 bool readCaptureHead(d88::ByteSource& source, std::uint8_t* header, std::int64_t size,
                      bool (*startsAs)(const std::uint8_t*, std::size_t), Capture* capture,
                      std::int64_t* got);
+
+// Ends a capture's reading: the disk the assembler holds, its tracks filled in
+// *capture's report, with the media type of cells of `cellNs`; decoded.
+void finishDecoding(DiskAssembler& assembler, double cellNs, Capture* capture);
 
 // A measure taken on every track of a capture (its speed, its cell time), of
 // which the capture reports the median of the tracks that hold sectors: tracks

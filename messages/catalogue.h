@@ -25,6 +25,11 @@ extern const std::size_t kCatalogueSize;
 // The message whose msgctxt is `context`, or nullptr.
 const Message* findMessage(const char* context);
 
+// The message whose msgctxt is `context`. The build makes the catalogue's table
+// from po/, which holds every message the programs name; a message without an
+// entry stands empty, so that a slip cannot crash a program.
+const Message& messageFor(const char* context);
+
 // The Japanese of the message without msgctxt whose English is `english`, or
 // nullptr when the catalogue has none.
 const char* japaneseOf(const char* english);

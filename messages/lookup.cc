@@ -12,6 +12,12 @@ const Message* findMessage(const char* context) {
   return nullptr;
 }
 
+const Message& messageFor(const char* context) {
+  static const Message kEmpty = {nullptr, "", nullptr};
+  const Message* message = findMessage(context);
+  return message != nullptr ? *message : kEmpty;
+}
+
 const char* japaneseOf(const char* english) {
   for (std::size_t i = 0; i < kCatalogueSize; ++i) {
     const Message& message = kCatalogue[i];

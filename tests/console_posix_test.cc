@@ -20,7 +20,7 @@
 #include "cutting/cutter.h"
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
-#include "tests/euc_jp.h"
+#include "tests/japanese_locales.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -221,22 +221,10 @@ TEST_F(ConsoleTerminalTest, ShowsTheTextsAsUtf8InTheCLocaleAndInAUtf8One) {
 // Japanese locales built for the test: the C library's own are seldom installed.
 class JapaneseLocaleTest : public ConsoleTerminalTest {
  protected:
-  // Builds ja_JP.EUC-JP and ja_JP.SJIS into the scratch folder; false when the
-  // locale sources (Debian's package locales) or localedef are missing.
+  // Builds ja_JP.EUC-JP and ja_JP.SJIS into the scratch folder.
   bool buildLocales() {
-    if (!fs::exists("/usr/share/i18n/locales/ja_JP")) return false;
-    fs::create_directory(locales());
-    const std::pair<const char*, const char*> built[] = {{"ja_JP.EUC-JP", "EUC-JP"},
-                                                         {"ja_JP.SJIS", "SHIFT_JIS"}};
-    for (const auto& [name, charmap] : built) {
-      const std::string command = std::string("localedef --no-warnings=ascii -i ja_JP -f ") +
-                                  charmap + " '" + (locales() / name).string() +
-                                  "' >/dev/null 2>&1";
-      if (std::system(command.c_str()) != 0 || !fs::exists(locales() / name / "LC_CTYPE")) {
-        return false;
-      }
-    }
-    return true;
+    return testing_support::buildJapaneseLocales(
+        locales(), {{"ja_JP.EUC-JP", "EUC-JP"}, {"ja_JP.SJIS", "SHIFT_JIS"}});
   }
   fs::path locales() const { return scratch.path() / "locales"; }
 };

@@ -15,7 +15,7 @@
 
 #include "messages/catalogue.h"
 #include "testimages/d88_builder.h"
-#include "tests/euc_jp.h"
+#include "tests/japanese_locales.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -114,22 +114,10 @@ enum class Shown { kEnglish, kUtf8, kEucJp };
 
 class HelpLanguageTest : public ::testing::Test {
  protected:
-  // Builds ja_JP.UTF-8 and ja_JP.EUC-JP into the scratch folder; false when the
-  // locale sources (Debian's package locales) or localedef are missing.
+  // Builds ja_JP.UTF-8 and ja_JP.EUC-JP into the scratch folder.
   bool buildLocales() {
-    if (!fs::exists("/usr/share/i18n/locales/ja_JP")) return false;
-    fs::create_directory(locales());
-    const std::pair<const char*, const char*> built[] = {{"ja_JP.UTF-8", "UTF-8"},
-                                                         {"ja_JP.EUC-JP", "EUC-JP"}};
-    for (const auto& [name, charmap] : built) {
-      const std::string command = std::string("localedef --no-warnings=ascii -i ja_JP -f ") +
-                                  charmap + " '" + (locales() / name).string() +
-                                  "' >/dev/null 2>&1";
-      if (std::system(command.c_str()) != 0 || !fs::exists(locales() / name / "LC_CTYPE")) {
-        return false;
-      }
-    }
-    return true;
+    return testing_support::buildJapaneseLocales(
+        locales(), {{"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}});
   }
   fs::path locales() const { return scratch.path() / "locales"; }
 

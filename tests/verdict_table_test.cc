@@ -21,7 +21,7 @@
 #include "web/disk_map.h"
 
 #if !defined(_WIN32)
-#include "tests/euc_jp.h"
+#include "tests/japanese_locales.h"
 #endif
 
 namespace {
@@ -169,22 +169,6 @@ std::string japaneseFileLine(const std::string& report, const std::string& file)
   return from == std::string::npos ? line : line.substr(0, from);
 }
 
-// Builds ja_JP.UTF-8 and ja_JP.EUC-JP into `folder`; false when the locale
-// sources (Debian's package locales) or localedef are missing.
-bool buildJapaneseLocales(const std::filesystem::path& folder) {
-  if (!std::filesystem::exists("/usr/share/i18n/locales/ja_JP")) return false;
-  std::filesystem::create_directory(folder);
-  for (const char* charmap : {"UTF-8", "EUC-JP"}) {
-    const std::filesystem::path built = folder / (std::string("ja_JP.") + charmap);
-    const std::string command = std::string("localedef --no-warnings=ascii -i ja_JP -f ") +
-                                charmap + " '" + built.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(built / "LC_CTYPE")) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // d88merge on `args` in `cwd` with LANG `lang` (the locales in `locales`), no
 // other locale variable set.
 testing_support::RunResult mergeIn(const std::string& lang, const std::string& locales,
@@ -198,7 +182,8 @@ testing_support::RunResult mergeIn(const std::string& lang, const std::string& l
 
 TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
   testing_support::ScopedTempDir locales;
-  if (!buildJapaneseLocales(locales.path() / "built")) {
+  if (!testing_support::buildJapaneseLocales(
+          locales.path() / "built", {{"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}})) {
     GTEST_SKIP() << "d88merge's report in Japanese locales needs them built with localedef from "
                     "the sources in /usr/share/i18n/locales: install the Debian package locales";
   }
