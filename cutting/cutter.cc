@@ -23,7 +23,7 @@ const char kOpenFailedMessage[] =
 void Cutter::cutFile(const diskset::FileCut& cut) {
   const char* name = cut.name;
   const diskset::FilePlan plan =
-      diskset::planFile(image_, cut, transfer_.data(), diskset::kTransferBufferSize);
+      diskset::planFile(image_, cut, transferBuffer_.data(), diskset::kTransferBufferSize);
   if (plan.outcome == diskset::FileOutcome::kReadError) {
     const std::string track = "track " + std::to_string(plan.run.stoppedAt.track);
     reportReadFault(track.c_str(), plan.run.lookup.fault, std::string(name) + " is not written");
@@ -44,8 +44,8 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
                  name, static_cast<int>(got), static_cast<int>(wanted));
   }
   std::string reason;
-  const output::StoreResult result =
-      sink_.store(name, transfer_.data() + cut.skip, static_cast<std::size_t>(cut.length), &reason);
+  const output::StoreResult result = sink_.store(name, transferBuffer_.data() + cut.skip,
+                                                 static_cast<std::size_t>(cut.length), &reason);
   if (result != output::StoreResult::kStored) {
     cli::flushStandardOutput();
     if (result == output::StoreResult::kProtected) {
@@ -73,7 +73,7 @@ void Cutter::cutDisk(std::int32_t index) {
       reportReadFault(("the header of " + disk).c_str(), fault, disk + " is passed over");
     return;
   }
-  const diskset::LabelReading reading = diskset::readLabel(image_, transfer_.data());
+  const diskset::LabelReading reading = diskset::readLabel(image_, transferBuffer_.data());
   if (reading.finding == diskset::LabelFinding::kUnreadable) {
     const std::string track = "track " + std::to_string(diskset::kLabelSector.track);
     reportReadFault(track.c_str(), reading.lookup.fault, disk + " is passed over");

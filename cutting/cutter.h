@@ -53,7 +53,8 @@ class Cutter {
   bool failed_ = false;
   // Holds the label sector while a disk is recognised and each file's data
   // while it is cut; on the heap, for its size.
-  std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(diskset::kTransferBufferSize);
+  std::vector<std::uint8_t> transferBuffer_ =
+      std::vector<std::uint8_t>(diskset::kTransferBufferSize);
 };
 
 // Recognises each disk of the open image in turn and cuts the files of each
