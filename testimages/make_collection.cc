@@ -35,6 +35,8 @@ const toolcli::Tool kTool = {
     "jlha is on PATH. The same SEED (a number, 1 by default) gives the same bytes.\n"
     "It prints what it wrote.\n"
     "\n"
+    "  --list      also list every file written: its path (ARCHIVE:ENTRY inside an\n"
+    "              archive), what it is, and of what disk\n"
     "  -h, --help  print this help\n"
     "  --          end of the options: a FOLDER may then begin with -\n"};
 
@@ -97,6 +99,7 @@ struct Tally {
   std::map<ArchiveKind, int> archives, archiveEntries;
   int files = 0;
   long long bytes = 0;
+  std::vector<std::string> list;  // with --list: one line a file
 };
 
 std::string withSeparators(long long value) {
@@ -157,7 +160,20 @@ void printSummary(const std::string& folder, const Tally& t, const std::vector<F
   if (!lzh) std::printf("  no lzh archive: jlha is not on PATH\n");
 }
 
-void count(Tally& t, const MadeFile& file, bool inArchive) {
+// What the listing says a file is.
+std::string describe(const MadeFile& file) {
+  static const char* const kWhat[collbuild::kKindCount] = {
+      "copy of one disk", "the five disks", "damaged copy", "other disk",
+      "blank disk",       "other geometry", "dump",         "no image"};
+  std::string what = kWhat[static_cast<int>(file.kind)];
+  if (file.setDisk >= 0 && file.kind != Kind::kSetCopy) {
+    what += std::string(" of disk ") + static_cast<char>('A' + file.setDisk);
+  }
+  return what + ": " + file.detail;
+}
+
+void count(Tally& t, const MadeFile& file, const std::string& place, bool inArchive, bool list) {
+  if (list) t.list.push_back(place + "\t" + describe(file));
   ++t.kinds[file.kind];
   ++t.details[static_cast<int>(file.kind)][file.detail];
   if (file.kind != Kind::kNotImage) {
@@ -207,7 +223,8 @@ int main(int argc, char** argv) {
   // through the locale's: one that reads UTF-8 gives every name, whatever the user's.
   std::setlocale(LC_CTYPE, "C.UTF-8");
   std::vector<std::string> operands;
-  const int parsed = toolcli::parse(kTool, argc, argv, {}, &operands);
+  bool list = false;
+  const int parsed = toolcli::parse(kTool, argc, argv, {{"--list", &list}}, &operands);
   if (parsed >= 0) return parsed;
   if (operands.empty() || operands.size() > 3) {
     return toolcli::refuse(kTool,
@@ -239,12 +256,11 @@ int main(int argc, char** argv) {
   }
   const std::vector<Kind> kinds = planKinds(images, plan);
   const bool lzh = collbuild::lzhWriterFound();
+  // A place in a folder picked at random, relative to the collection's folder.
   auto placeIn = [&](const std::string& name) {
-    return root /
-           fs::u8path(
-               folders[static_cast<std::size_t>(plan.below(static_cast<int>(folders.size())))]
-                   .path) /
-           fs::u8path(name);
+    const Folder& folder =
+        folders[static_cast<std::size_t>(plan.below(static_cast<int>(folders.size())))];
+    return folder.path.empty() ? name : folder.path + "/" + name;
   };
   // Each file's place among the files of its kind, which picks the disk of a
   // copy, the harm of a damaged one and the format of a dump in turn.
@@ -273,6 +289,9 @@ int main(int argc, char** argv) {
     ArchiveKind kind = kTurns[k % 5];
     if (kind == ArchiveKind::kLzh && !lzh) kind = ArchiveKind::kZip;
     const int size = 2 + plan.below(7);
+    const std::string place = placeIn(std::string(kArchiveStems[plan.below(6)]) + "-" +
+                                      std::to_string(k) + collbuild::archiveExtension(kind));
+    const fs::path path = root / fs::u8path(place);
     std::vector<collbuild::ArchiveEntry> entries;
     for (int j = 0; j < size && next < kinds.size(); ++j, ++next) {
       MadeFile file = fileFor(next);
@@ -280,12 +299,9 @@ int main(int argc, char** argv) {
       const bool ascii = kind != ArchiveKind::kLzh || isAscii(file.stem);
       std::string name = nameOf(ascii ? file.stem : "file", file.extension, next);
       if (plan.chance(40)) name = "disks/" + name;
-      count(tally, file, true);
+      count(tally, file, place + ":" + name, true, list);
       entries.push_back({name, std::move(file.bytes)});
     }
-    const std::string archiveName = std::string(kArchiveStems[plan.below(6)]) + "-" +
-                                    std::to_string(k) + collbuild::archiveExtension(kind);
-    const fs::path path = placeIn(archiveName);
     std::string why;
     if (!collbuild::writeArchive(kind, path.string(), entries, (root / ".scratch").string(),
                                  &why)) {
@@ -300,13 +316,15 @@ int main(int argc, char** argv) {
   }
   for (; next < kinds.size(); ++next) {
     const MadeFile file = fileFor(next);
-    const fs::path path = placeIn(nameOf(file.stem, file.extension, next));
+    const std::string place = placeIn(nameOf(file.stem, file.extension, next));
+    const fs::path path = root / fs::u8path(place);
     if (!d88build::writeFile(path.string(), file.bytes)) {
       std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, path.string().c_str());
       return toolcli::kWriteFailed;
     }
-    count(tally, file, false);
+    count(tally, file, place, false, list);
   }
   printSummary(operands[0], tally, folders, lzh);
+  for (const std::string& line : tally.list) std::printf("%s\n", line.c_str());
   return toolcli::kDone;
 }
