@@ -83,7 +83,11 @@ best_of() {
 
 sh -c "$read_all" sh "$collection" # the cache warmed: every later run reads from memory
 best_of read sh -c "$read_all" sh "$collection"
-if "$d88info" --help | grep -q -e '--set'; then
+# A d88info that knows no --set or --jobs refuses the command line with status 2.
+mkdir "$scratch/empty"
+probe=0
+"$d88info" --set --jobs 1 "$scratch/empty" >/dev/null 2>&1 || probe=$?
+if [ "$probe" -ne 2 ]; then
   best_of single "$d88info" --set --jobs 1 "$collection"
   best_of all "$d88info" --set "$collection"
   single_what="d88info --set --jobs 1"
