@@ -120,7 +120,7 @@ std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSi
 
 bool looksLikeImage(d88::D88Image& image, const diskset::DumpOpening& opening,
                     std::int64_t sourceSize) {
-  if (opening.format != nullptr) return true;
+  if (opening.format != nullptr || opening.readFault.failed) return true;
   if (image.diskCount() == 0) return false;
   for (std::int32_t index = 0; index < image.diskCount(); ++index) {
     d88::DiskView view;

@@ -39,9 +39,9 @@ struct DiskCopy {
 std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize);
 
 // True when the dump opened as `opening` says looks like a disk image at all:
-// some format read it, or every disk header it holds lies whole within the
-// file. Any file opens as D88 of some kind; most of a collection's others do
-// not look like one.
+// some format read it, reading it failed, or it holds disks whose headers all
+// lie whole within the file. Many a text file passes for a D88 disk whose size
+// runs far past the file's end: in a collection, it is none.
 bool looksLikeImage(d88::D88Image& image, const diskset::DumpOpening& opening,
                     std::int64_t sourceSize);
 
