@@ -83,31 +83,11 @@ best_of() {
 
 sh -c "$read_all" sh "$collection" # the cache warmed: every later run reads from memory
 best_of read sh -c "$read_all" sh "$collection"
-# A d88info that knows no --set or --jobs refuses the command line with status 2.
-mkdir "$scratch/empty"
-probe=0
-"$d88info" --set --jobs 1 "$scratch/empty" >/dev/null 2>&1 || probe=$?
-if [ "$probe" -ne 2 ]; then
-  best_of single "$d88info" --set --jobs 1 "$collection"
-  best_of all "$d88info" --set "$collection"
-  single_what="d88info --set --jobs 1"
-  all_what="d88info --set ($cores threads)"
-else
-  # A d88info without --set takes files alone: every file of the collection
-  # named on one command line, read on one thread.
-  echo "This d88info has no --set: timed instead is d88info FILE... over every file."
-  echo
-  best_of single sh -c 'find "$1" -type f -exec "$2" {} +' sh "$collection" "$d88info"
-  cp "$scratch/single.seconds" "$scratch/all.seconds"
-  cp "$scratch/single.rss" "$scratch/all.rss"
-  cp "$scratch/single.out" "$scratch/all.out"
-  single_what="d88info FILE..."
-  all_what=
-fi
+best_of single "$d88info" --set --jobs 1 "$collection"
+best_of all "$d88info" --set "$collection"
 
 awk -v files="$files" -v bytes="$bytes" -v largest="$largest" -v cores="$cores" \
   -v runs="$runs" -v collection="$collection" \
-  -v single_what="$single_what" -v all_what="$all_what" \
   -v read="$(cat "$scratch/read.seconds")" \
   -v single="$(cat "$scratch/single.seconds")" -v single_rss="$(cat "$scratch/single.rss")" \
   -v all="$(cat "$scratch/all.seconds")" -v all_rss="$(cat "$scratch/all.rss")" '
@@ -123,13 +103,13 @@ BEGIN {
   printf "%-28s %11s %8s %9s %12s   %s\n", "", "best of " runs, "x read", "MB/s", "peak RSS",
          "bound (threads x largest file)"
   row("read every byte (cat)", read, 0, 0)
-  row(single_what, single, single_rss, 1)
-  if (all_what != "") row(all_what, all, all_rss, cores)
+  row("d88info --set --jobs 1", single, single_rss, 1)
+  row("d88info --set (" cores " threads)", all, all_rss, cores)
 }'
 echo
-echo "d88info's first lines:"
+echo "d88info --set, its first lines:"
 head -n 12 "$scratch/all.out"
 if ! cmp -s "$scratch/single.out" "$scratch/all.out"; then
-  echo "collection_benchmark: d88info printed otherwise on one thread than on all" >&2
+  echo "collection_benchmark: d88info --set printed otherwise on one thread than on all" >&2
   exit 1
 fi

@@ -44,5 +44,9 @@ here=$(dirname "$0")
 sh "$here/collection_benchmark.sh" "$build" "$scratch/one" 30 1 >"$scratch/bench.txt"
 cat "$scratch/bench.txt"
 grep -q '^read every byte (cat) .* 1\.00 ' "$scratch/bench.txt" || fail "no read time"
-grep -q '^d88info .* 1 x [0-9.]* MB = ' "$scratch/bench.txt" || fail "no time of d88info"
+grep -q '^d88info --set --jobs 1 .* 1 x [0-9.]* MB = ' "$scratch/bench.txt" ||
+  fail "no time of d88info on one thread"
+grep -q '^d88info --set ([0-9]* threads) .* MB = ' "$scratch/bench.txt" ||
+  fail "no time of d88info on every core"
+grep -q '^Disk A: found ' "$scratch/bench.txt" || fail "no table of the set"
 echo "collection benchmark: all checks passed"
