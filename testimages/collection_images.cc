@@ -55,6 +55,9 @@ Disk setDisk(int row, Rng& rng) {
   return disk;
 }
 
+// The byte a format writes in every sector.
+constexpr std::uint8_t kFormatFill = 0xE5;
+
 struct Geometry {
   const char* name;
   int cylinders, heads, sectors;
@@ -106,8 +109,19 @@ void putOtherLabel(Disk& disk, Rng& rng) {
   }
 }
 
+// A disk of no set, used as disks are: about a third of its sectors never
+// written since it was formatted, some zeros, the rest random bytes.
 Disk randomDisk(const Geometry& geometry, Rng& rng) {
-  Disk disk = formattedDisk(geometry, [&rng](Bytes& data) { rng.fill(data.data(), data.size()); });
+  Disk disk = formattedDisk(geometry, [&rng](Bytes& data) {
+    const int use = rng.below(100);
+    if (use < 35) {
+      std::fill(data.begin(), data.end(), kFormatFill);
+    } else if (use < 45) {
+      std::fill(data.begin(), data.end(), 0);
+    } else {
+      rng.fill(data.data(), data.size());
+    }
+  });
   if (rng.chance(80)) putOtherLabel(disk, rng);
   static const char* const kDiskNames[] = {"", "GAME", "UTILITY", "WORK", "SYSTEM", "DATA 1"};
   disk.name = pick(kDiskNames, rng);
@@ -251,7 +265,7 @@ MadeFile blankDisk(Rng& rng) {
     // Formatted and never written: every byte the format's fill.
     file.detail = "formatted";
     file.bytes = d88build::serialiseDisk(
-        formattedDisk(k2D, [](Bytes& data) { std::fill(data.begin(), data.end(), 0xE5); }));
+        formattedDisk(k2D, [](Bytes& data) { std::fill(data.begin(), data.end(), kFormatFill); }));
   } else {
     file.detail = "unformatted";
     file.bytes = d88build::serialiseDisk(Disk{});
