@@ -10,6 +10,7 @@
 #include "cli/standard_output.h"
 #include "d88info/help_text.h"
 #include "d88info/merge_verdict.h"
+#include "d88info/printed_report.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
 
@@ -54,7 +55,7 @@ int reportSeveralImages(const std::vector<std::string>& images,
       continue;
     }
     // A part that could not be read is told in the report and by the status.
-    if (report::reportOpenedImage(path.c_str(), *image, options, stdout)) status = 1;
+    if (d88info::printOpenedImage(path.c_str(), *image, options, stdout)) status = 1;
     opened.push_back(std::move(image));
     names.push_back(path);
   }
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   cli::treatFileSizeLimitAsWriteError();
   std::string error;
   bool unreadable = false;
-  if (!report::reportImage(path, options, stdout, &error, &unreadable)) {
+  if (!d88info::printImage(path, options, stdout, &error, &unreadable)) {
     cli::flushStandardOutput();
     cli::printMessage(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
                       error.c_str());

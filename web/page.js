@@ -312,7 +312,10 @@
     if (!current || busy) return;
     setBusy({ kind: 'report', file: current.file, started: performance.now() });
     say(() => T.reporting, 'busy');
-    worker.post({ type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked });
+    worker.post({
+      type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked,
+      japanese: language === 'ja',
+    });
   }
 
   function reportDone(data) {
