@@ -11,7 +11,9 @@
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
+#include "messages/language.h"
 #include "output/output_file.h"
+#include "verdict/file_verdict.h"
 
 namespace cutting {
 
@@ -38,10 +40,14 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     const std::int32_t got = plan.run.bytes;
     const std::int32_t wanted = plan.wanted;
     cli::flushStandardOutput();
-    std::fprintf(stderr,
-                 "d88cut: %s: only %d of %d bytes could be read; the rest is "
-                 "zero-filled\n",
-                 name, static_cast<int>(got), static_cast<int>(wanted));
+    const std::string english = verdict::zeroFillNote(name, got, wanted);
+    if (messages::userLanguage() == messages::Language::kEnglish) {
+      std::fputs(english.c_str(), stderr);
+    } else {
+      cli::writeMessage(
+          stderr, english.c_str(),
+          verdict::zeroFillNote(name, got, wanted, messages::Language::kJapanese).c_str());
+    }
   }
   std::string reason;
   const output::StoreResult result = sink_.store(name, transferBuffer_.data() + cut.skip,

@@ -166,7 +166,7 @@ std::string captureLine(const Words& words, const CaptureReport& report) {
                  words.counted(report.physicalTracks, "%lld track", "%lld tracks").c_str());
   line += words.told("; the drive at %.1f rpm", report.rpm);
   if (report.density != TrackDensity::kUnknown) {
-    line += report.density == TrackDensity::k96Tpi ? ", 96 tpi" : ", 48 tpi";
+    line += words.said(report.density == TrackDensity::k96Tpi ? ", 96 tpi" : ", 48 tpi");
   }
   line += words.told("; cells of %.0f ns", report.cellNs);
   if (scp) {

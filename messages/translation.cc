@@ -106,21 +106,42 @@ bool matchFrom(const std::vector<Piece>& pieces, std::size_t k, const std::strin
 
 std::string japaneseOfText(const std::string& english, int depth);
 
-// The Japanese pattern filled in with `values` in order, each %s value turned.
-std::string filledIn(const std::vector<Piece>& japanese, const std::vector<std::string>& values,
-                     int depth) {
-  std::string out;
+// True when `text` holds an English word: a lowercase one, at its start or
+// after a space or a bracket.
+bool holdsEnglishWord(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '(';
+    if (starts && std::islower(static_cast<unsigned char>(text[i])) &&
+        std::islower(static_cast<unsigned char>(text[i + 1]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The Japanese pattern filled in with `values` in order, each %s value turned,
+// into *out. False when a %s value holds English words that no message makes:
+// the pattern then took more than its value (as "track %s" would of any text
+// that begins "track "), and is not the one the text was made from.
+bool filledIn(const std::vector<Piece>& japanese, const std::vector<std::string>& values, int depth,
+              std::string* out) {
   std::size_t next = 0;
   for (const Piece& piece : japanese) {
     if (piece.conversion == '\0') {
-      out += piece.text;
+      *out += piece.text;
       continue;
     }
-    if (next >= values.size()) break;
-    out += piece.conversion == 's' ? japaneseOfText(values[next], depth + 1) : values[next];
-    ++next;
+    if (next >= values.size()) return false;
+    const std::string& value = values[next++];
+    if (piece.conversion != 's') {
+      *out += value;
+      continue;
+    }
+    const std::string turned = japaneseOfText(value, depth + 1);
+    if (turned == value && holdsEnglishWord(value)) return false;
+    *out += turned;
   }
-  return out;
+  return true;
 }
 
 std::size_t fixedLength(const std::vector<Piece>& pieces) {
@@ -151,7 +172,9 @@ std::string japaneseOfText(const std::string& english, int depth) {
     if (!matchFrom(pieces, 0, english, 0, &values)) continue;
     std::vector<Piece> japanese;
     if (!splitPattern(message.japanese, &japanese)) continue;
-    best = filledIn(japanese, values, depth);
+    std::string filled;
+    if (!filledIn(japanese, values, depth, &filled)) continue;
+    best = filled;
     bestFixed = fixed;
   }
   return best;
