@@ -448,6 +448,12 @@ async function checkLanguages(browser, base) {
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /トラック 45、C 22 H 1 R 3 N 1: なし/);
   await saveScreenshot(page, path.join(outDir, 'screenshot-ja.png'));
+  // d88info's report in the page's language, as d88info gives it in a Japanese locale.
+  await clickAndWait(page, '#report-button');
+  const japaneseReport = await page.$eval('#report', (n) => n.textContent);
+  assert.ok(japaneseReport.includes('    MUS101    1024 バイト  512 / 1024 バイトから後をゼロで埋めます: '),
+    'ja: the report in Japanese: ' + japaneseReport.slice(0, 400));
+  assert.equal(japaneseReport, nativeReport(damagedImage, false, true), 'ja: the report is d88info\'s');
 
   // The switch: the same results, in English.
   await page.click('#lang-button');
