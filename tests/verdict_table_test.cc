@@ -49,8 +49,10 @@ std::string fileLine(const std::string& report, const std::string& file) {
   return from == std::string::npos ? line : line.substr(0, from);
 }
 
-// The account the page's JSON gives `file`, and its state.
-std::pair<std::string, std::string> pageAccount(const std::string& json, const std::string& file) {
+// The account the page's JSON gives `file` (in Japanese with `accountKey`
+// "accountJa"), and its state.
+std::pair<std::string, std::string> pageAccount(const std::string& json, const std::string& file,
+                                                const std::string& accountKey = "account") {
   const std::size_t at = json.find("{\"name\":\"" + file + "\"");
   if (at == std::string::npos) return {"(no file)", ""};
   const auto field = [&](const std::string& key) {
@@ -58,7 +60,7 @@ std::pair<std::string, std::string> pageAccount(const std::string& json, const s
     const std::size_t from = json.find(open, at) + open.size();
     return json.substr(from, json.find('"', from) - from);
   };
-  return {field("account"), field("state")};
+  return {field(accountKey), field("state")};
 }
 
 // The page's description of the image at `path`, opened as the page opens it.
@@ -264,6 +266,8 @@ TEST(VerdictTable, D88infoGivesEachVerdictInJapaneseInAJapaneseLocale) {
     std::string page;
     report::reportOpenedImage(dir.file(c.name).c_str(), opened, options, &page);
     EXPECT_EQ(japaneseFileLine(page, c.file), c.japanese) << page;
+    // And the page's file table in Japanese.
+    EXPECT_EQ(pageAccount(describe(dir.file(c.name)), c.file, "accountJa").first, c.japanese);
   }
 }
 

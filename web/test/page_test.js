@@ -442,6 +442,13 @@ async function checkLanguages(browser, base) {
   await upload(page, otherImage);
   assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
     'ja: one disk, not of the set');
+  // A file of a marked sector: its verdict in Japanese, in the table and the headline.
+  await upload(page, markedImage);
+  const markedAccount = '完全。ただし 1 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R 7';
+  assert.ok((await messageOf(page))[0].includes('ADPCM: ' + markedAccount), 'ja: marked headline');
+  assert.deepEqual(await page.$$eval('td.state.marked', (n) => n.map((c) =>
+    [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent])),
+  [['ADPCM', '完全（ただし印あり）', markedAccount]], 'ja: the marked file');
   await upload(page, damagedImage);
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
