@@ -12,6 +12,9 @@ namespace {
 
 // %s values are turned in their turn, this deep at most.
 constexpr int kMaxDepth = 3;
+// The most steps the matching of one text against one pattern takes: a text of
+// many separators could otherwise be split in very many ways.
+constexpr std::size_t kMaxMatchSteps = 20000;
 
 // One piece of a printf pattern: fixed text, or a conversion (its whole
 // spelling, as "%-7s", and its letter).
@@ -71,12 +74,14 @@ std::size_t numberEnd(const std::string& text, std::size_t at, char conversion) 
 // Matches pieces[k..] against text[at..] to its end, each value found put in
 // (*values)[conversion index].
 bool matchFrom(const std::vector<Piece>& pieces, std::size_t k, const std::string& text,
-               std::size_t at, std::vector<std::string>* values) {
+               std::size_t at, std::vector<std::string>* values, std::size_t* steps) {
+  if (*steps == 0) return false;
+  --*steps;
   if (k == pieces.size()) return at == text.size();
   const Piece& piece = pieces[k];
   if (piece.conversion == '\0') {
     return text.compare(at, piece.text.size(), piece.text) == 0 &&
-           matchFrom(pieces, k + 1, text, at + piece.text.size(), values);
+           matchFrom(pieces, k + 1, text, at + piece.text.size(), values, steps);
   }
   if (piece.conversion == 's') {
     // The value ends where the fixed text after it begins, or at the end.
@@ -89,7 +94,7 @@ bool matchFrom(const std::vector<Piece>& pieces, std::size_t k, const std::strin
         if (end == std::string::npos) return false;
       }
       values->push_back(text.substr(at, end - at));
-      if (matchFrom(pieces, k + 1, text, end, values)) return true;
+      if (matchFrom(pieces, k + 1, text, end, values, steps)) return true;
       values->pop_back();
     }
     return false;
@@ -99,7 +104,7 @@ bool matchFrom(const std::vector<Piece>& pieces, std::size_t k, const std::strin
   // A number is taken whole: the text after it never begins with a digit.
   if (longest == at) return false;
   values->push_back(text.substr(at, longest - at));
-  if (matchFrom(pieces, k + 1, text, longest, values)) return true;
+  if (matchFrom(pieces, k + 1, text, longest, values, steps)) return true;
   values->pop_back();
   return false;
 }
@@ -169,7 +174,8 @@ std::string japaneseOfText(const std::string& english, int depth) {
     // A pattern of conversions alone would take any text.
     if (fixed == 0 || fixed <= bestFixed) continue;
     std::vector<std::string> values;
-    if (!matchFrom(pieces, 0, english, 0, &values)) continue;
+    std::size_t steps = kMaxMatchSteps;
+    if (!matchFrom(pieces, 0, english, 0, &values, &steps)) continue;
     std::vector<Piece> japanese;
     if (!splitPattern(message.japanese, &japanese)) continue;
     std::string filled;

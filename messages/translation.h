@@ -5,11 +5,14 @@
 #ifndef MESSAGES_TRANSLATION_H_
 #define MESSAGES_TRANSLATION_H_
 
+#include <cstddef>
 #include <string>
 
 #include "messages/language.h"
 
 namespace messages {
+
+constexpr std::size_t kMaxTranslatedLength = 2000;
 
 // `english` in `language`. For Japanese: the Japanese of the message whose
 // English it is, or of the printf pattern (a message without msgctxt) it was
@@ -17,8 +20,6 @@ namespace messages {
 // fixed text winning; `english` itself when no message made it. Texts longer
 // than kMaxTranslatedLength stay as they are.
 std::string translated(Language language, const std::string& english);
-
-constexpr std::size_t kMaxTranslatedLength = 2000;
 
 }  // namespace messages
 

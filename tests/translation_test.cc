@@ -61,6 +61,14 @@ TEST(Translation, TextNoMessageMadeStaysAsItIs) {
   }
 }
 
+TEST(Translation, ATextOfManySeparatorsIsMatchedInBoundedSteps) {
+  std::string text = "the file ends inside ";
+  while (text.size() < messages::kMaxTranslatedLength - 40) text += "ab, cd (ef): ";
+  text += " at track record 1";
+  // Not made from a message (its %s holds English words), so left as it is.
+  EXPECT_EQ(japanese(text), text);
+}
+
 TEST(Translation, AnOverlongTextIsLeftAlone) {
   const std::string text = "track record 1: " + std::string(messages::kMaxTranslatedLength, 'a');
   EXPECT_EQ(japanese(text), text);
