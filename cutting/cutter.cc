@@ -42,12 +42,15 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     cli::flushStandardOutput();
     const std::string english = verdict::zeroFillNote(name, got, wanted);
     if (messages::userLanguage() == messages::Language::kEnglish) {
-      std::fputs(english.c_str(), stderr);
+      std::fprintf(stderr, "%s", english.c_str());
     } else {
       cli::writeMessage(
           stderr, english.c_str(),
           verdict::zeroFillNote(name, got, wanted, messages::Language::kJapanese).c_str());
     }
+    // Where the C library buffers standard error (a Windows one into a file),
+    // the note goes out before the next line on standard output.
+    std::fflush(stderr);
   }
   std::string reason;
   const output::StoreResult result = sink_.store(name, transferBuffer_.data() + cut.skip,
