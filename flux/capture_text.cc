@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "messages/catalogue.h"
-#include "messages/translation.h"
+#include "messages/words.h"
 #include "text/format.h"
 
 namespace flux {
@@ -12,33 +11,8 @@ namespace flux {
 namespace {
 
 using messages::Language;
+using messages::Words;
 using text::format;
-
-// The catalogue's messages in the lines' language.
-class Words {
- public:
-  explicit Words(Language language) : language_(language) {}
-
-  const char* said(const char* english) const { return messages::inLanguage(language_, english); }
-
-  template <typename... Values>
-  std::string told(const char* english, Values... values) const {
-    return format(said(english), values...);
-  }
-
-  // `one` or `many`, patterns of one %lld, filled in with `count`.
-  std::string counted(std::int64_t count, const char* one, const char* many) const {
-    return told(count == 1 ? one : many, static_cast<long long>(count));
-  }
-
-  // A text a reader wrote in English, in the lines' language.
-  std::string finding(const std::string& english) const {
-    return messages::translated(language_, english);
-  }
-
- private:
-  Language language_;
-};
 
 std::string idText(const SectorName& id) {
   return format("C %d H %d R %d N %d", id.c, id.h, id.r, id.n);

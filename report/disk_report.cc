@@ -17,8 +17,7 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
-#include "messages/catalogue.h"
-#include "messages/translation.h"
+#include "messages/words.h"
 #include "text/format.h"
 #include "text/names.h"
 #include "verdict/file_verdict.h"
@@ -36,6 +35,7 @@ using d88::SectorRecord;
 using d88::TrackWalk;
 using d88::WalkEnd;
 using messages::Language;
+using messages::Words;
 
 // --sectors lists at most this many records of a track.
 constexpr std::int32_t kMaxListed = 1000;
@@ -43,35 +43,6 @@ constexpr std::int32_t kMaxListed = 1000;
 using text::format;
 
 std::string escaped(const std::string& bytes) { return text::printableText(bytes); }
-
-// The catalogue's messages in the report's language.
-class Words {
- public:
-  explicit Words(Language language) : language_(language) {}
-
-  Language language() const { return language_; }
-
-  const char* said(const char* english) const { return messages::inLanguage(language_, english); }
-
-  // The message `english`, a printf pattern, filled in with `values`.
-  template <typename... Values>
-  std::string told(const char* english, Values... values) const {
-    return format(said(english), values...);
-  }
-
-  // `one` or `many`, patterns of one %lld, filled in with `count`.
-  std::string counted(std::int64_t count, const char* one, const char* many) const {
-    return told(count == 1 ? one : many, static_cast<long long>(count));
-  }
-
-  // A reader's finding, in English as it said it, in the report's language.
-  std::string finding(const std::string& english) const {
-    return messages::translated(language_, english);
-  }
-
- private:
-  Language language_;
-};
 
 std::string mediaName(std::int32_t media) {
   const char* name = d88::mediaTypeName(media);
