@@ -37,38 +37,49 @@ if(toolchain AND NOT IS_ABSOLUTE "${toolchain}")
 endif()
 
 set(prefix ${CMAKE_BINARY_DIR}/libarchive-cross)
-set(c_flags "")
-set(build_type Release)
-if(EMSCRIPTEN)
-  # The page's module is built for size, optimised with the code that calls it.
-  set(c_flags "-Oz -flto")
-  set(build_type MinSizeRel)
-endif()
+# A build of a library holds the folder of its sources: one build folder for
+# each folder of sources, so that naming another one builds afresh.
+string(MD5 sources_key "${sources}")
+string(SUBSTRING "${sources_key}" 0 8 sources_key)
+set(builds ${CMAKE_BINARY_DIR}/libarchive-build/${sources_key})
 set(common_args
   -DCMAKE_TOOLCHAIN_FILE=${toolchain}
-  -DCMAKE_BUILD_TYPE=${build_type}
-  -DCMAKE_C_FLAGS=${c_flags}
-  -DCMAKE_C_FLAGS_MINSIZEREL=-DNDEBUG
   -DCMAKE_INSTALL_PREFIX=${prefix}
-  -DBUILD_SHARED_LIBS=OFF
-  -DCMAKE_POLICY_DEFAULT_CMP0069=NEW)
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\;" emulator)
-  list(APPEND common_args "-DCMAKE_CROSSCOMPILING_EMULATOR=${emulator}")
+  -DBUILD_SHARED_LIBS=OFF)
+if(EMSCRIPTEN)
+  # The page's module is built for size, optimised with the code that calls it
+  # at link time (as a target property, not a flag, so that the libraries'
+  # configuration checks still see real objects).
+  list(APPEND common_args -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS_MINSIZEREL=-Oz -DNDEBUG"
+       -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_POLICY_DEFAULT_CMP0069=NEW
+       # WebAssembly is little-endian. Emscripten's toolchain skips the check
+       # of the compiler that would tell CMake so, and the old check of
+       # test_big_endian() finds no answer in a wasm module: its result given.
+       -DHAVE_is_big=TRUE -Dis_big=0)
+else()
+  list(APPEND common_args -DCMAKE_BUILD_TYPE=Release)
+endif()
+# Debian's emscripten finds its JavaScript helpers, which the links of the
+# libraries' configuration checks run, only through NODE_PATH.
+set(configure_command ${CMAKE_COMMAND})
+if(EMSCRIPTEN)
+  set(configure_command ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${CMAKE_COMMAND})
 endif()
 set(lib ${prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX})
 set(a ${CMAKE_STATIC_LIBRARY_SUFFIX})
 
 ExternalProject_Add(archive_codecs
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/archive_codecs
-  BINARY_DIR ${CMAKE_BINARY_DIR}/libarchive-build/codecs
+  BINARY_DIR ${builds}/codecs
+  CMAKE_COMMAND ${configure_command}
   CMAKE_ARGS ${common_args} -DZLIB_SOURCE=${sources}/zlib -DBZIP2_SOURCE=${sources}/bzip2
   BUILD_BYPRODUCTS ${lib}z${a} ${lib}bz2${a}
   EXCLUDE_FROM_ALL ON)
 
 ExternalProject_Add(archive_lzma
   SOURCE_DIR ${sources}/xz-utils
-  BINARY_DIR ${CMAKE_BINARY_DIR}/libarchive-build/xz
+  BINARY_DIR ${builds}/xz
+  CMAKE_COMMAND ${configure_command}
   CMAKE_ARGS ${common_args}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target liblzma
   INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --component liblzma_Development
@@ -98,7 +109,8 @@ foreach(pair "ZLIB_LIBRARY;z" "BZIP2_LIBRARY;bz2" "LIBLZMA_LIBRARY;lzma")
 endforeach()
 ExternalProject_Add(archive_library
   SOURCE_DIR ${sources}/libarchive
-  BINARY_DIR ${CMAKE_BINARY_DIR}/libarchive-build/libarchive
+  BINARY_DIR ${builds}/libarchive
+  CMAKE_COMMAND ${configure_command}
   CMAKE_ARGS ${common_args} ${off_options} ${codec_args}
              -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DENABLE_LZMA=ON -DENABLE_INSTALL=OFF
              -DPOSIX_REGEX_LIB=NONE
@@ -126,3 +138,18 @@ if(WIN32)
     INTERFACE_COMPILE_DEFINITIONS "LIBARCHIVE_STATIC;LZMA_API_STATIC")
 endif()
 add_dependencies(LibArchive::LibArchive archive_library)
+
+# The licences of what the programs now link, from the sources themselves, to
+# ship beside the programs: libarchive's (BSD), zlib's, bzip2's (BSD-style) and
+# xz-utils' (liblzma in the public domain).
+set(D88CUT_THIRD_PARTY_LICENSES ${CMAKE_BINARY_DIR}/dist/THIRD-PARTY-LICENSES.txt)
+set(licence_text "The programs are linked with these libraries, built from Debian's source packages:\n")
+foreach(entry "libarchive;COPYING" "zlib;LICENSE" "bzip2;LICENSE" "xz-utils;COPYING")
+  list(GET entry 0 package)
+  list(GET entry 1 name)
+  file(READ ${sources}/${package}/.pinned-version version)
+  string(STRIP "${version}" version)
+  file(READ ${sources}/${package}/${name} text)
+  string(APPEND licence_text "\n\n==== ${package} ${version} (${name}) ====\n\n${text}")
+endforeach()
+file(WRITE ${D88CUT_THIRD_PARTY_LICENSES} "${licence_text}")
