@@ -3,10 +3,19 @@
 # and three tars compressed with gzip, bzip2 and xz, then checks that
 # archive_link_test, built for the target and run as the arguments say (under
 # wine, or under node), lists each archive with the names and bytes of those
-# files: libarchive and its zlib, bzip2 and liblzma work there.
+# files: libarchive and its zlib, bzip2 and liblzma work there. With --module,
+# the page's second wasm module lists them under node instead, through the
+# archive reader, which names the formats its own way: only the entries count.
 # Usage: archive_link_check.sh [RUNNER...] PROGRAM
+#        archive_link_check.sh --module build-web/archive-module/d88cut-archive.js
 set -euo pipefail
-[ $# -ge 1 ] || { echo "Usage: archive_link_check.sh [RUNNER...] PROGRAM" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "Usage: archive_link_check.sh [RUNNER...] PROGRAM | --module MODULE" >&2; exit 2; }
+entries_only=no
+if [ "$1" = --module ]; then
+  [ $# -eq 2 ] || { echo "Usage: archive_link_check.sh --module MODULE" >&2; exit 2; }
+  set -- node "$(cd "$(dirname "$0")" && pwd)/archive_module_check.js" "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+  entries_only=yes
+fi
 for tool in zip jlha 7z tar gzip bzip2 xz od; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing: install the Debian packages zip, jlha-utils, p7zip-full, xz-utils and bzip2"
@@ -42,6 +51,8 @@ entries() {
     "$(hex "$dir/files/DISK/ALLBYTES.BIN")"
 }
 
+without_format() { sed -E 's/^.* (README\.TXT|DISK\/ALLBYTES\.BIN) ([0-9]+ [0-9a-f]*)$/\1 \2/'; }
+
 failed=0
 check() {
   local archive=$1 text_format=$2 file_format=$3 got
@@ -50,12 +61,18 @@ check() {
     failed=1
     return
   }
+  local expected
+  expected=$(entries "$text_format" "$file_format")
+  if [ "$entries_only" = yes ]; then
+    got=$(without_format <<<"$got")
+    expected=$(without_format <<<"$expected")
+  fi
   # 7z and jlha store the files in an order of their own: compare as sets.
-  if [ "$(sort <<<"$got")" != "$(entries "$text_format" "$file_format" | sort)" ]; then
+  if [ "$(sort <<<"$got")" != "$(sort <<<"$expected")" ]; then
     echo "$archive: listed"
     cut -c1-120 <<<"$got"
     echo "expected"
-    entries "$text_format" "$file_format" | cut -c1-120
+    cut -c1-120 <<<"$expected"
     failed=1
     return
   fi
