@@ -115,3 +115,52 @@ INSTANTIATE_TEST_SUITE_P(EachWriter, ArchivePrograms,
                          });
 
 }  // namespace
+
+namespace {
+
+// A truncated archive keeps what came before its break and ends the run with
+// status 1; an archive inside one is named and passed over.
+TEST(ArchiveFaults, ABrokenArchiveIsNamedAndWhatCameBeforeIsKept) {
+  testing_support::ScopedTempDir scratch;
+  const fs::path work = scratch.path();
+  const std::vector<std::string> disks = testing_support::writeDemoDisks(work);
+  if (disks.empty()) GTEST_SKIP() << "make_demo_image could not write the demo disks";
+  const testing_support::ArchiveKind& tarGz = testing_support::archiveKind("tar_gz");
+  const testing_support::ArchiveKind& zip = testing_support::archiveKind("zip");
+  if (!testing_support::toolPresent(tarGz.tool)) GTEST_SKIP() << testing_support::noTool(tarGz);
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
+  std::string why;
+  const std::string whole = testing_support::writeArchive(tarGz, work, "whole.tar.gz", disks, &why);
+  ASSERT_FALSE(whole.empty()) << why;
+  fs::create_directory(work / "coll");
+  testing_support::Bytes bytes = testing_support::readFile(whole);
+  bytes.resize(bytes.size() / 2);
+  testing_support::writeBytes((work / "coll" / "cut.tar.gz").string(), bytes);
+  const std::string inner = testing_support::writeArchive(zip, work, "inner.zip", {"B.d88"}, &why);
+  ASSERT_FALSE(inner.empty()) << why;
+  const std::string outer =
+      testing_support::writeArchive(zip, work, "outer.zip", {"inner.zip", "C.d88"}, &why);
+  ASSERT_FALSE(outer.empty()) << why;
+  fs::rename(outer, work / "coll" / "outer.zip");
+
+  const RunResult set = testing_support::runProgram(kInfo, {"--set", "coll"}, work);
+  EXPECT_EQ(set.status, 1);
+  const std::string cut = (fs::path("coll") / "cut.tar.gz").string();
+  const std::string nested = (fs::path("coll") / "outer.zip").string();
+  EXPECT_NE(
+      set.err.find(testing_support::console("d88info: " + cut + ": the archive is damaged (")),
+      std::string::npos)
+      << set.err;
+  EXPECT_NE(set.err.find(testing_support::console(
+                "d88info: " + nested +
+                ":inner.zip: an archive inside an archive is not opened; passed over\n")),
+            std::string::npos)
+      << set.err;
+  EXPECT_NE(set.out.find("  " + cut + ":A.d88, disk 0: complete\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("  " + nested + ":C.d88, disk 0: complete\n"), std::string::npos)
+      << set.out;
+  // The last entry lies past the break.
+  EXPECT_EQ(set.out.find(cut + ":damaged.d88"), std::string::npos) << set.out;
+}
+
+}  // namespace
