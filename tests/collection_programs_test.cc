@@ -81,6 +81,15 @@ class CollectionPrograms : public ::testing::Test {
 
 std::string place(const std::string& path) { return fs::path(path).make_preferred().string(); }
 
+// A path with a space, quoted as the platform's shell takes it.
+std::string quoted(const std::string& path) {
+#if defined(_WIN32)
+  return '"' + path + '"';
+#else
+  return "'" + path + "'";
+#endif
+}
+
 TEST_F(CollectionPrograms, SetTableNamesEveryPlaceTheBestCopyAndTheMergeCommand) {
   const RunResult set = run(kInfo, {"--set", "coll"});
   EXPECT_EQ(set.status, 0) << set.err;
@@ -113,7 +122,7 @@ TEST_F(CollectionPrograms, SetTableNamesEveryPlaceTheBestCopyAndTheMergeCommand)
            "Disk E: found once\n  " + first + ", disk 4: complete\n  best copy: " + first +
                ", disk 4\n  a merge of every copy: no files\n",
            "\nThe merge of every copy is built by:\n  d88merge -o merged.d88 " +
-               place("coll/a/first.d88") + " '" + second + "' " + top + "\n",
+               place("coll/a/first.d88") + " " + quoted(second) + " " + top + "\n",
            "\nFiles read: 4; images with disks of the set: 3; other images: 0; passed over, no "
            "disk image: 1; unreadable: 0\n",
        }) {
