@@ -127,6 +127,9 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     }
     // A part that could not be read is told in the report and by the status.
     if (d88info::printOpenedImage(path.c_str(), *image, run.report, stdout)) status = 1;
+    // Only a disk of the set takes part in the merged verdicts: any other image
+    // is let go at once, so that a folder of many costs no memory or descriptor.
+    if (!diskset::holdsSetDisk(image->image)) return;
     opened.push_back(std::move(image));
     names.push_back(path);
   };

@@ -253,6 +253,22 @@ TEST_F(CollectionPrograms, AFolderWithoutFilesIsNamed) {
 }
 
 #if defined(__linux__)
+// Images of other disks are let go once reported: a folder of more of them
+// than the process may hold open is reported whole.
+TEST_F(CollectionPrograms, AFolderOfManyOtherImagesNeedsNoDescriptorForEach) {
+  fs::create_directory(work / "many");
+  const d88build::Bytes other = d88build::serialiseImage({d88build::standardDisk(kSeed, 4)});
+  for (int i = 0; i < 80; ++i) write("many/other" + std::to_string(100 + i) + ".d88", other);
+  const RunResult few = run("/usr/bin/prlimit", {"--nofile=40:40", kInfo, "many"});
+  EXPECT_EQ(few.status, 0) << few.err;
+  EXPECT_EQ(few.err, "");
+  const RunResult plenty = run(kInfo, {"many"});
+  EXPECT_EQ(few.out, plenty.out);
+  EXPECT_NE(plenty.out.find("many/other179.d88"), std::string::npos);
+}
+#endif
+
+#if defined(__linux__)
 // Runs d88info with `args` in `cwd`, its stderr on a fresh pseudo-terminal,
 // stdout in a pipe; gives what each received.
 RunResult runOnTerminal(const std::vector<std::string>& args, const fs::path& cwd,
