@@ -72,19 +72,19 @@ void sayPassedOver(const std::string& path) {
 
 // True when `path` is an archive: each of its entries that is a disk image is
 // opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
-// *passedOver. What the archive passed over, or a fault it ended in, is said.
+// *passedOver; a disk built from another format is charged to the run's *budget.
+// What the archive passed over, or a fault it ended in, is said.
 template <typename Report>
-bool reportArchive(const std::string& path, const RunOptions& run, int* passedOver, int* status,
-                   Report report) {
+bool reportArchive(const std::string& path, const RunOptions& run, diskset::BuildBudget* budget,
+                   int* passedOver, int* status, Report report) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
   if (file == nullptr) return false;
-  diskset::BuildBudget budget;
   const collection::ArchiveReading archived = collection::readArchive(
       *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
         auto image = std::make_unique<report::OpenedImage>();
         image->setBytes = static_cast<std::int64_t>(bytes.size());
         auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-        if (!diskset::openDump(image->image, std::move(entry), &image->opening, &budget)) {
+        if (!diskset::openDump(image->image, std::move(entry), &image->opening, budget)) {
           return;
         }
         if (!diskset::holdsSetDisk(image->image) &&
@@ -135,7 +135,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
   };
   for (const collection::FoundInput& input : search.inputs) {
     const std::string& path = input.path;
-    if (reportArchive(path, run, &passedOver, &status,
+    if (reportArchive(path, run, &budget, &passedOver, &status,
                       [&](const std::string& name, std::unique_ptr<report::OpenedImage> image) {
                         reportOne(name, std::move(image));
                       })) {
