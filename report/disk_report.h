@@ -32,7 +32,8 @@ struct OpenedImage {
   // Which file it is, whatever name leads to it, when the system can tell.
   bool identified = false;
   d88::FileIdentity identity;
-  // A KryoFlux stream set's files' bytes in all, or -1 for one file.
+  // The bytes read when they are not the file's at the path: a KryoFlux stream
+  // set's files' in all, or an archive entry's; -1 for one file.
   std::int64_t setBytes = -1;
 };
 
