@@ -46,6 +46,8 @@ bytes=$(find "$collection" -type f -printf '%s\n' | awk '{ s += $1 } END { print
 largest=$(find "$collection" -type f -printf '%s\n' | sort -n | tail -n 1)
 cores=$(nproc)
 
+# Run through sh -c, the collection as $1.
+# shellcheck disable=SC2016
 read_all='find "$1" -type f -print0 | xargs -0 cat >/dev/null'
 
 now() { date +%s%N; }
