@@ -364,7 +364,10 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   EXPECT_EQ(found[2].status, EntryStatus::kEnd);
   std::printf("the bomb took %.2f s, peak resident %lld MiB\n", seconds,
               static_cast<long long>(peakResidentBytes() >> 20));
+#if !defined(__SANITIZE_ADDRESS__)
+  // (A sanitizer's allocator and shadow memory add their own.)
   EXPECT_LT(peakResidentBytes(), archive::kMaxEntryBytes + (std::int64_t{128} << 20));
+#endif
   EXPECT_LT(seconds, 60.0);
 }
 
