@@ -1,7 +1,10 @@
 #include "archive/archive_reader.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -327,15 +330,21 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
   }
 }
 
+// The most this process has held in memory, or -1 where the system cannot tell.
 std::int64_t peakResidentBytes() {
+#if defined(_WIN32)
+  return -1;
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+#endif
 }
 
 // A gigabyte of zeros in a zip of about a megabyte: the entry is passed over,
 // named, once it passes the bound, and what it costs is bounded too.
 TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
+  if (!testing_support::toolPresent("sh")) GTEST_SKIP() << "writing the bomb needs a POSIX shell";
   if (!testing_support::toolPresent("zip"))
     GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
   ScopedTempDir dir;
@@ -362,11 +371,14 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   EXPECT_EQ(found[0].entry.why, "expands past 256 MiB, the most one entry may");
   EXPECT_EQ(found[1].status, EntryStatus::kEntry);
   EXPECT_EQ(found[2].status, EntryStatus::kEnd);
+  const std::int64_t peak = peakResidentBytes();
   std::printf("the bomb took %.2f s, peak resident %lld MiB\n", seconds,
-              static_cast<long long>(peakResidentBytes() >> 20));
+              static_cast<long long>(peak >> 20));
 #if !defined(__SANITIZE_ADDRESS__)
   // (A sanitizer's allocator and shadow memory add their own.)
-  EXPECT_LT(peakResidentBytes(), archive::kMaxEntryBytes + (std::int64_t{128} << 20));
+  if (peak >= 0) {
+    EXPECT_LT(peak, archive::kMaxEntryBytes + (std::int64_t{128} << 20));
+  }
 #endif
   EXPECT_LT(seconds, 60.0);
 }
@@ -374,6 +386,8 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
 // Many entries of zeros, each within the entry's bound, together past the
 // archive's: the rest of the archive is passed over.
 TEST(ArchiveReader, ArchivePastItsBoundEndsThere) {
+  if (!testing_support::toolPresent("sh"))
+    GTEST_SKIP() << "writing the archive needs a POSIX shell";
   if (!testing_support::toolPresent("zip"))
     GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
   ScopedTempDir dir;

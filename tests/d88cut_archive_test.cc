@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "tests/archive_support.h"
-#include "tests/japanese_locales.h"
 #include "tests/test_support.h"
+#if !defined(_WIN32)
+#include "tests/japanese_locales.h"
+#endif
 
 namespace {
 
@@ -22,8 +24,15 @@ using testing_support::ScopedTempDir;
 
 const std::vector<std::string> kDisks = {"A.d88", "B.d88", "C.d88", "D.d88", "E.d88"};
 
+// The shell's words that put a run in the C locale.
+#if defined(_WIN32)
+const char kCLocale[] = "";
+#else
+const char kCLocale[] = "LC_ALL=C ";
+#endif
+
 RunResult cut(const std::string& image, const fs::path& folder,
-              const std::string& locale = "LC_ALL=C ") {
+              const std::string& locale = kCLocale) {
   fs::create_directory(folder);
   return testing_support::runProgram(D88CUT_PATH, {image}, folder, locale);
 }
@@ -208,7 +217,7 @@ TEST(D88cutArchive, ArchiveIsNeverReplaced) {
   ASSERT_EQ(testing_support::runProgram("zip", {"-q", "set.zip", "A.d88"}, work).status, 0);
   fs::rename(work / "set.zip", work / "DRIVER");
   const Bytes before = readFile((work / "DRIVER").string());
-  const RunResult run = testing_support::runProgram(D88CUT_PATH, {"DRIVER"}, work, "LC_ALL=C ");
+  const RunResult run = testing_support::runProgram(D88CUT_PATH, {"DRIVER"}, work, kCLocale);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("d88cut: DRIVER: is the image being read; not replaced\n"),
             std::string::npos)
@@ -217,6 +226,7 @@ TEST(D88cutArchive, ArchiveIsNeverReplaced) {
   EXPECT_TRUE(fs::exists(work / "ADPCM"));
 }
 
+#if !defined(_WIN32)
 // The notes follow the user's language; stdout never changes.
 TEST(D88cutArchive, NotesInJapanese) {
   const ArchiveKind& kind = archiveKind("zip");
@@ -239,5 +249,6 @@ TEST(D88cutArchive, NotesInJapanese) {
   EXPECT_EQ(inJapanese.err, "d88cut: " + archive + ": ディスク A は A.d88 から読みました\n");
   EXPECT_EQ(inJapanese.out, inEnglish.out);
 }
+#endif
 
 }  // namespace
