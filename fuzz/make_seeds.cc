@@ -8,7 +8,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "flux/stream_set.h"
-#include "fuzz/archive_seeds.h"
+#include "testimages/archive_writers.h"
 #include "testimages/d88_builder.h"
 #include "testimages/dump_writers.h"
 #include "testimages/flux_writer.h"
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   images.push_back({"disk-a-four-formats.dumps", dumps});
   // Archives of a small disk, a D88 of no disk of the set and a line of
   // text, as d88cut reads them; a name in Shift_JIS ("ディスク").
-  const std::vector<archive_seeds::NamedBytes> inside = {
+  const std::vector<archive_writers::NamedBytes> inside = {
       {"small-d.d88", d88build::serialiseImage({small})},
       {"\x83\x66\x83\x42\x83\x58\x83\x4E.d88", d88build::serialiseImage({odd})},
       {"readme.txt", {'s', 'e', 'e', 'd', '\n'}},
@@ -182,18 +182,16 @@ int main(int argc, char** argv) {
   };
   for (const auto& each : kArchives) {
     const bool single = std::string(each.format) == "raw";
-    const d88build::Bytes bytes =
-        archive_seeds::written(each.format, each.filter,
-                               single ? std::vector<archive_seeds::NamedBytes>{inside[0]} : inside);
+    const d88build::Bytes bytes = archive_writers::written(
+        each.format, each.filter,
+        single ? std::vector<archive_writers::NamedBytes>{inside[0]} : inside);
     if (bytes.empty()) {
       std::fprintf(stderr, "libarchive cannot write %s\n", each.file);
       return 1;
     }
     images.push_back({each.file, bytes});
   }
-  // libarchive takes a level-0 LHA header whose name has a byte past ASCII for
-  // damage: the LHA seed's names are ASCII, so that its entries are reached.
-  images.push_back({"small.lzh", archive_seeds::storedLzh({inside[0], inside[2]})});
+  images.push_back({"small.lzh", archive_writers::storedLzh(inside)});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());

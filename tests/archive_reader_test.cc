@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "testimages/archive_writers.h"
 #include "testimages/d88_builder.h"
 #include "tests/archive_support.h"
 #include "tests/test_support.h"
@@ -191,6 +192,30 @@ TEST(ArchiveReader, ZipNameInShiftJisKeepsItsBytes) {
   const std::vector<Found> found = readArchive(readFile(path));
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].entry.name, shiftJis);
+}
+
+// LHA for DOS and Windows writes its names in Shift_JIS: a level-0 header's,
+// which libarchive converts to turn its separators round, reads all the same.
+TEST(ArchiveReader, LhaLevelZeroNameInShiftJisReads) {
+  const Bytes disk = d88build::serialiseImage({testing_support::setDisk(2, 5)});
+  const Bytes lzh = archive_writers::storedLzh({
+      {"\x83\x66\x83\x42\x83\x58\x83\x4E.d88", disk},  // "ディスク.d88"
+      {"DISK\\B.D88", disk},                           // DOS's separator
+  });
+  std::string format;
+  const std::vector<Found> found = readArchive(lzh, &format);
+  ASSERT_EQ(found.size(), 3u) << found.back().entry.why;
+  EXPECT_EQ(format, "lha");
+#if defined(_WIN32)
+  EXPECT_EQ(found[0].status, EntryStatus::kEntry) << found[0].entry.why;
+#else
+  // Taken as CP932, the name arrives in UTF-8.
+  EXPECT_EQ(found[0].entry.name, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88");
+#endif
+  EXPECT_TRUE(found[0].entry.bytes == disk) << found[0].entry.why;
+  EXPECT_EQ(found[1].entry.name, "DISK/B.D88");
+  EXPECT_TRUE(found[1].entry.bytes == disk);
+  EXPECT_EQ(found[2].status, EntryStatus::kEnd);
 }
 
 TEST(ArchiveReader, ArchiveInsideIsPassedOverNamed) {

@@ -1,4 +1,4 @@
-#include "fuzz/archive_seeds.h"
+#include "testimages/archive_writers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace archive_seeds {
+namespace archive_writers {
 
 namespace {
 
@@ -90,4 +90,4 @@ d88build::Bytes storedLzh(const std::vector<NamedBytes>& files) {
   return out;
 }
 
-}  // namespace archive_seeds
+}  // namespace archive_writers

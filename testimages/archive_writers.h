@@ -1,8 +1,8 @@
-// Small archives for the fuzzers' seeds, made without outside tools: by
-// libarchive's writer, and an LHA archive (which libarchive does not write)
-// stored byte by byte.
-#ifndef FUZZ_ARCHIVE_SEEDS_H_
-#define FUZZ_ARCHIVE_SEEDS_H_
+// Small archives for the fuzzers' seeds and the tests, made without outside
+// tools: by libarchive's writer, and an LHA archive (which libarchive does not
+// write) stored byte by byte.
+#ifndef TESTIMAGES_ARCHIVE_WRITERS_H_
+#define TESTIMAGES_ARCHIVE_WRITERS_H_
 
 #include <string>
 #include <utility>
@@ -10,7 +10,7 @@
 
 #include "testimages/d88_builder.h"
 
-namespace archive_seeds {
+namespace archive_writers {
 
 using NamedBytes = std::pair<std::string, d88build::Bytes>;
 
@@ -24,6 +24,6 @@ d88build::Bytes written(const char* format, const char* filter,
 // CRC-16.
 d88build::Bytes storedLzh(const std::vector<NamedBytes>& files);
 
-}  // namespace archive_seeds
+}  // namespace archive_writers
 
-#endif  // FUZZ_ARCHIVE_SEEDS_H_
+#endif  // TESTIMAGES_ARCHIVE_WRITERS_H_
