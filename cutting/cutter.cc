@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "archive/archive_reader.h"
 #include "cli/console.h"
 #include "cli/standard_output.h"
+#include "cutting/archive_cutting.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
@@ -90,6 +92,11 @@ void Cutter::cutDisk(std::int32_t index) {
   }
   if (reading.row == nullptr) return;
   cli::writeShiftJis(stdout, reading.row->message);
+  if (origin_ != nullptr) {
+    cli::flushStandardOutput();
+    cli::printMessage(stderr, "d88cut: %s: disk %c is read from %s\n", origin_->archive,
+                      reading.row->letter, origin_->entry);
+  }
   if (reading.row->cutList != nullptr) runCutList(*reading.row->cutList);
 }
 
@@ -97,8 +104,9 @@ void Cutter::runCutList(const diskset::CutList& list) {
   diskset::forEachCut(list, [this](const diskset::FileCut& cut) { cutFile(cut); });
 }
 
-int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink) {
-  Cutter cutter(image, imageName, sink);
+int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink,
+             const EntryOrigin* origin) {
+  Cutter cutter(image, imageName, sink, origin);
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) cutter.cutDisk(i);
   return cutter.failed() ? 1 : 0;
@@ -119,6 +127,14 @@ int cutImage(d88::D88Image& image, const char* path) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   output::ProtectedFile keep =
       file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
+  if (file != nullptr) {
+    std::unique_ptr<archive::ArchiveReader> reader =
+        archive::ArchiveReader::open(*file, nullptr, path);
+    if (reader != nullptr) {
+      output::WorkingFolderSink folder(std::move(keep));
+      return cutArchive(*reader, path, folder);
+    }
+  }
   diskset::DumpOpening opening;
   if (!diskset::openDump(image, diskset::dumpSource(path, std::move(file)), &opening)) {
     cli::flushStandardOutput();
