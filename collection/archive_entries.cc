@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "archive/archive_notes.h"
 #include "cli/console.h"
 #include "text/format.h"
 #include "text/names.h"
@@ -21,6 +22,7 @@ ArchiveReading readArchive(
       archive::ArchiveReader::open(file, nullptr, path);
   if (reader == nullptr) return reading;
   reading.isArchive = true;
+  reading.path = path;
   for (;;) {
     archive::Entry entry;
     const archive::EntryStatus status = reader->next(&entry);
@@ -28,11 +30,12 @@ ArchiveReading readArchive(
     switch (status) {
       case archive::EntryStatus::kEntry: visit(name, std::move(entry.bytes)); break;
       case archive::EntryStatus::kPassedOver:
-        reading.passedOver.push_back({name, entry.problem, entry.why, entry.detail});
+        entry.name = name;
+        reading.passedOver.push_back(std::move(entry));
         break;
       case archive::EntryStatus::kDamaged:
         reading.damaged = true;
-        reading.fault = {path, entry.problem, entry.why, entry.detail};
+        reading.fault = std::move(entry);
         return reading;
       case archive::EntryStatus::kEnd: return reading;
     }
@@ -41,57 +44,22 @@ ArchiveReading readArchive(
 
 namespace {
 
-// One line of the catalogue, its English and Japanese filled alike.
-template <typename... Args>
-void say(std::FILE* stream, const char* pattern, Args... args) {
-  const std::string english = text::format(pattern, args...);
-  const std::string japanese = text::format(cli::japaneseOr(pattern), args...);
-  cli::writeMessage(stream, english.c_str(), japanese.c_str());
+void say(std::FILE* stream, const archive::NoteText& note) {
+  cli::writeMessage(stream, note.english.c_str(), note.japanese.c_str());
 }
-
-long long mebibytes(std::int64_t bytes) { return static_cast<long long>(bytes >> 20); }
 
 }  // namespace
 
 bool sayArchiveNotes(const ArchiveReading& reading, const char* program, std::FILE* stream) {
-  for (const ArchiveNote& note : reading.passedOver) {
-    const std::string name = text::printableName(note.name);
-    switch (note.problem) {
-      case archive::Problem::kTooLarge:
-        say(stream,
-            "%s: %s: the entry expands past %lld MiB, the most one entry may; passed over\n",
-            program, name.c_str(), mebibytes(archive::kMaxEntryBytes));
-        break;
-      case archive::Problem::kArchiveTooLarge:
-        say(stream,
-            "%s: %s: the archive expands past %lld MiB, the most one archive may; this entry "
-            "and the rest are passed over\n",
-            program, name.c_str(), mebibytes(archive::kMaxArchiveBytes));
-        break;
-      case archive::Problem::kNestedArchive:
-        say(stream, "%s: %s: an archive inside an archive is not opened; passed over\n", program,
-            name.c_str());
-        break;
-      case archive::Problem::kEncrypted:
-        say(stream, "%s: %s: the entry is encrypted; passed over\n", program, name.c_str());
-        break;
-      default:
-        say(stream, "%s: %s: the entry cannot be read (%s); passed over\n", program, name.c_str(),
-            text::printableName(note.detail.empty() ? note.why : note.detail).c_str());
-        break;
-    }
+  bool failed = reading.damaged;
+  for (const archive::Entry& entry : reading.passedOver) {
+    say(stream, archive::passedOverNote(program, text::printableName(entry.name), entry));
+    failed = failed || archive::leavesDumpUnread(entry.problem);
   }
-  if (!reading.damaged) return false;
-  const std::string name = text::printableName(reading.fault.name);
-  if (reading.fault.problem == archive::Problem::kReadFailure) {
-    say(stream, "%s: cannot read %s: %s\n", program, name.c_str(), reading.fault.why.c_str());
-  } else {
-    say(stream, "%s: %s: the archive is damaged (%s); what came before is kept\n", program,
-        name.c_str(),
-        text::printableName(reading.fault.detail.empty() ? reading.fault.why : reading.fault.detail)
-            .c_str());
+  if (reading.damaged) {
+    say(stream, archive::damageNote(program, text::printableName(reading.path), reading.fault));
   }
-  return true;
+  return failed;
 }
 
 }  // namespace collection

@@ -15,19 +15,14 @@
 
 namespace collection {
 
-// An entry the archive reader passed over, or the fault the archive ended in.
-struct ArchiveNote {
-  std::string name;  // ARCHIVE:ENTRY, or the archive's path for a fault before any entry
-  archive::Problem problem = archive::Problem::kNone;
-  std::string why;  // the reader's English words
-  std::string detail;
-};
-
+// What an archive's reading passed over, and the fault it ended in: the
+// reader's entries without their bytes, each named ARCHIVE:ENTRY.
 struct ArchiveReading {
   bool isArchive = false;
-  std::vector<ArchiveNote> passedOver;
+  std::string path;  // the archive's
+  std::vector<archive::Entry> passedOver;
   bool damaged = false;  // the archive could not be read to its end: `fault` says why
-  ArchiveNote fault;
+  archive::Entry fault;
 };
 
 // "ARCHIVE:ENTRY".
@@ -42,7 +37,7 @@ ArchiveReading readArchive(
 
 // Writes, in the user's language, what `reading` passed over and any fault it
 // ended in, each line led by `program` ("d88info"). True when the archive
-// ended in a fault.
+// ended in a fault or an entry that may hold a dump was left unread.
 bool sayArchiveNotes(const ArchiveReading& reading, const char* program, std::FILE* stream);
 
 }  // namespace collection

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/archive_notes.h"
 #include "cli/console.h"
 #include "cli/standard_output.h"
 #include "cutting/cutter.h"
@@ -17,58 +18,9 @@ namespace cutting {
 
 namespace {
 
-int mib(std::int64_t bytes) { return static_cast<int>(bytes >> 20); }
-
-void reportPassedOver(const char* archiveName, const archive::Entry& entry) {
-  const std::string name = text::printableName(entry.name);
-  const char* entryName = name.c_str();
+void say(const archive::NoteText& note) {
   cli::flushStandardOutput();
-  switch (entry.problem) {
-    case archive::Problem::kTooLarge:
-      cli::printMessage(stderr,
-                        "d88cut: %s: %s is passed over: it expands past %d MiB, the most one "
-                        "entry may\n",
-                        archiveName, entryName, mib(archive::kMaxEntryBytes));
-      break;
-    case archive::Problem::kArchiveTooLarge:
-      cli::printMessage(stderr,
-                        "d88cut: %s: %s and the rest of the archive are passed over: it "
-                        "expands past %d MiB, the most one archive may\n",
-                        archiveName, entryName, mib(archive::kMaxArchiveBytes));
-      break;
-    case archive::Problem::kNestedArchive:
-      cli::printMessage(stderr,
-                        "d88cut: %s: %s is passed over: an archive inside an archive; unpack "
-                        "it first\n",
-                        archiveName, entryName);
-      break;
-    case archive::Problem::kEncrypted:
-      cli::printMessage(stderr, "d88cut: %s: %s is passed over: it is encrypted\n", archiveName,
-                        entryName);
-      break;
-    default:
-      cli::printMessage(stderr, "d88cut: %s: %s is passed over: it cannot be read (%s)\n",
-                        archiveName, entryName, text::printableText(entry.detail).c_str());
-      break;
-  }
-}
-
-void reportDamaged(const char* archiveName, const archive::Entry& entry) {
-  cli::flushStandardOutput();
-  if (entry.problem == archive::Problem::kReadFailure) {
-    cli::printMessage(stderr,
-                      "d88cut: %s: cannot read the file at offset %lld: %s; the rest of the "
-                      "archive is not read\n",
-                      archiveName, static_cast<long long>(entry.fault.offset),
-                      d88::readErrorText(entry.fault.cause));
-  } else if (entry.detail.empty()) {
-    cli::printMessage(stderr, "d88cut: %s: the archive is damaged; the rest of it is not read\n",
-                      archiveName);
-  } else {
-    cli::printMessage(stderr,
-                      "d88cut: %s: the archive is damaged (%s); the rest of it is not read\n",
-                      archiveName, text::printableText(entry.detail).c_str());
-  }
+  cli::writeMessage(stderr, note.english.c_str(), note.japanese.c_str());
 }
 
 // Cuts the disks of one entry's image: the exit status as cutDisks gives it.
@@ -95,8 +47,14 @@ int cutArchive(archive::ArchiveReader& reader, const char* archiveName, output::
     archive::Entry entry;
     switch (reader.next(&entry)) {
       case archive::EntryStatus::kEnd: return status;
-      case archive::EntryStatus::kDamaged: reportDamaged(archiveName, entry); return 1;
-      case archive::EntryStatus::kPassedOver: reportPassedOver(archiveName, entry); break;
+      case archive::EntryStatus::kDamaged:
+        say(archive::damageNote("d88cut", archiveName, entry));
+        return 1;
+      case archive::EntryStatus::kPassedOver:
+        say(archive::passedOverNote(
+            "d88cut", std::string(archiveName) + ":" + text::printableName(entry.name), entry));
+        if (archive::leavesDumpUnread(entry.problem)) status = 1;
+        break;
       case archive::EntryStatus::kEntry:
         if (cutEntry(archiveName, entry, sink) != 0) status = 1;
         break;

@@ -161,7 +161,7 @@ TEST(D88cutArchive, TruncatedArchiveFailsKeepingWhatCameBefore) {
       archived.err.substr(archived.err.rfind('\n', archived.err.size() - 2) + 1);
   EXPECT_EQ(lastLine.rfind("d88cut: " + archive + ": the archive is damaged (", 0), 0u)
       << archived.err;
-  EXPECT_NE(lastLine.find("); the rest of it is not read\n"), std::string::npos) << lastLine;
+  EXPECT_NE(lastLine.find("); what came before is kept\n"), std::string::npos) << lastLine;
   // Disks A and B came whole before the cut; each of their files is kept.
   EXPECT_EQ(archived.err.find("d88cut: " + archive + ": disk A is read from A.d88\n"), 0u);
   const RunResult loose = cut((images / "loose.d88").string(), dir.path() / "loose");
@@ -195,12 +195,13 @@ TEST(D88cutArchive, EntriesPassedOverAreNamed) {
             0);
   const std::string archive = (images / "set.zip").string();
   const RunResult archived = cut(archive, dir.path() / "archived");
-  EXPECT_EQ(archived.status, 0);
-  EXPECT_EQ(archived.err, "d88cut: " + archive + ": C.d88 is passed over: it is encrypted\n" +
+  // What may hold a dump and was not read fails the run.
+  EXPECT_EQ(archived.status, 1);
+  EXPECT_EQ(archived.err, "d88cut: " + archive + ":C.d88: the entry is encrypted; passed over\n" +
                               "d88cut: " + archive + ": disk A is read from A.d88\n" +
                               "d88cut: " + archive +
-                              ": inner.zip is passed over: an archive inside an archive; unpack "
-                              "it first\n");
+                              ":inner.zip: an archive inside an archive is not opened; passed "
+                              "over\n");
   const RunResult looseA = cut((images / "A.d88").string(), dir.path() / "loose");
   EXPECT_EQ(archived.out, looseA.out);
   EXPECT_EQ(filesIn(dir.path() / "archived"), filesIn(dir.path() / "loose"));
