@@ -73,16 +73,9 @@ std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
                                     const diskset::FileCut& cut,
                                     std::vector<std::uint8_t>& buffer) {
   std::vector<SectorDigest> sectors;
-  const std::int64_t wanted = std::int64_t{cut.skip} + cut.length;
-  if (cut.skip < 0 || cut.length < 0 || wanted > diskset::kTransferBufferSize || cut.n < 0 ||
-      cut.n > 9) {
-    return sectors;
-  }
-  const std::int64_t piece = std::int64_t{128} << cut.n;
-  d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
-  for (std::int64_t covered = 0; covered < wanted; covered += piece) {
+  for (const d88::RunPosition& at :
+       diskset::runPositions(cut, std::int64_t{cut.skip} + cut.length)) {
     sectors.push_back(digestSector(image, tracks, at, cut.n, buffer));
-    at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
   }
   return sectors;
 }

@@ -49,4 +49,19 @@ FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer
   return plan;
 }
 
+std::vector<d88::RunPosition> runPositions(const FileCut& cut, std::int64_t bytes) {
+  std::vector<d88::RunPosition> positions;
+  if (cut.skip < 0 || cut.length < 0 || cut.n < 0 || cut.n > 9 || bytes < 0 ||
+      bytes > kTransferBufferSize) {
+    return positions;
+  }
+  const std::int64_t piece = std::int64_t{128} << cut.n;
+  d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+  for (std::int64_t covered = 0; covered < bytes; covered += piece) {
+    positions.push_back(at);
+    at = d88::nextInRun(at, kFirstSector, kLastSector);
+  }
+  return positions;
+}
+
 }  // namespace diskset

@@ -5,6 +5,7 @@
 #define DISKSET_DISK_PLAN_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
@@ -64,6 +65,12 @@ struct FilePlan {
 // bytes then stand at buffer + cut.skip, the bytes past the run set to zero.
 FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer,
                   std::int32_t bufferSize);
+
+// Where the sectors of the first `bytes` bytes of the run of `cut` are sought,
+// as d88cut reads it: pieces of 128 << N bytes over the set's sector range.
+// None when the cut's numbers are no cut's (a negative skip or length, N past
+// 9) or `bytes` is more than the transfer buffer holds.
+std::vector<d88::RunPosition> runPositions(const FileCut& cut, std::int64_t bytes);
 
 }  // namespace diskset
 

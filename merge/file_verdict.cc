@@ -1,6 +1,7 @@
 #include "merge/file_verdict.h"
 
 #include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
 
 namespace merge {
 
@@ -10,19 +11,12 @@ namespace {
 // over the set's sector range, until skip + length bytes are covered.
 std::vector<RunSector> runOf(const MergedDisk& disk, const diskset::FileCut& cut) {
   std::vector<RunSector> sectors;
-  const std::int64_t wanted = std::int64_t{cut.skip} + cut.length;
-  if (cut.skip < 0 || cut.length < 0 || wanted > diskset::kTransferBufferSize || cut.n < 0 ||
-      cut.n > 9) {
-    return sectors;
-  }
-  const std::int64_t piece = std::int64_t{128} << cut.n;
-  d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
-  for (std::int64_t covered = 0; covered < wanted; covered += piece) {
+  for (const d88::RunPosition& at :
+       diskset::runPositions(cut, std::int64_t{cut.skip} + cut.length)) {
     const d88::SectorId id{static_cast<std::uint8_t>(at.c), static_cast<std::uint8_t>(at.h),
                            static_cast<std::uint8_t>(at.r), static_cast<std::uint8_t>(cut.n)};
     const bool inRange = at.c >= 0 && at.c <= 255 && at.h >= 0 && at.h <= 255;
     sectors.push_back({at, cut.n, inRange ? findChoice(disk, at.track, id) : nullptr});
-    at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
   }
   return sectors;
 }

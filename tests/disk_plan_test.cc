@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -169,3 +170,30 @@ TEST_F(DiskPlanTest, AReadErrorInMidWalkEndsTheRunThere) {
 }
 
 }  // namespace
+
+// The run's sectors as d88cut seeks them: on past R 16 to the next track's R 1
+// (head 1, then the next cylinder's head 0); none for numbers no cut has.
+TEST(RunPositions, FollowTheRunOverTracksAndRefuseWhatNoCutHas) {
+  using d88::RunPosition;
+  const auto positions = [](const FileCut& cut, std::int64_t bytes) {
+    std::vector<std::array<std::int32_t, 4>> out;
+    for (const RunPosition& at : diskset::runPositions(cut, bytes)) {
+      out.push_back({at.track, at.c, at.h, at.r});
+    }
+    return out;
+  };
+  using Seen = std::vector<std::array<std::int32_t, 4>>;
+  EXPECT_EQ(positions(FileCut{"F", 4, 2, 0, 15, 1, 0, 768}, 768),
+            (Seen{{4, 2, 0, 15}, {4, 2, 0, 16}, {5, 2, 1, 1}}));
+  EXPECT_EQ(positions(FileCut{"F", 5, 2, 1, 16, 1, 0, 300}, 300),
+            (Seen{{5, 2, 1, 16}, {6, 3, 0, 1}}));
+  EXPECT_EQ(positions(FileCut{"F", 0, 0, 0, 1, 0, 0, 128}, 129),
+            (Seen{{0, 0, 0, 1}, {0, 0, 0, 2}}));
+  EXPECT_EQ(positions(FileCut{"F", 0, 0, 0, 1, 1, 0, 0}, 0), Seen{});
+  EXPECT_EQ(positions(FileCut{"F", 0, 0, 0, 1, 10, 0, 256}, 256), Seen{});
+  EXPECT_EQ(positions(FileCut{"F", 0, 0, 0, 1, 1, -1, 256}, 255), Seen{});
+  EXPECT_EQ(positions(FileCut{"F", 0, 0, 0, 1, 1, 0, 256}, diskset::kTransferBufferSize + 1),
+            Seen{});
+  EXPECT_EQ(positions(FileCut{"F", 0, 0, 0, 1, 9, 0, 256}, diskset::kTransferBufferSize).size(),
+            static_cast<std::size_t>(diskset::kTransferBufferSize / (128 << 9)));
+}

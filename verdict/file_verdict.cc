@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "d88/d88_format.h"
+#include "diskset/disk_plan.h"
 #include "messages/catalogue.h"
 #include "text/format.h"
 #include "text/names.h"
@@ -22,13 +23,10 @@ std::vector<std::pair<std::int32_t, std::int32_t>> markedSectors(d88::D88Image& 
                                                                  const diskset::FileCut& cut,
                                                                  std::int32_t read) {
   std::vector<std::pair<std::int32_t, std::int32_t>> marked;
-  if (cut.n < 0 || cut.n > 9 || read <= 0) return marked;
   std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
-  d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
   std::int32_t walked = -1;
   d88::TrackWalk walk{};
-  const std::int32_t piece = std::int32_t{128} << cut.n;
-  for (std::int32_t done = 0; done < read; done += piece) {
+  for (const d88::RunPosition& at : diskset::runPositions(cut, read)) {
     if (at.track != walked) {
       walk = image.walkTrack(at.track, records.data(), d88::kMaxWalkRecords);
       walked = at.track;
@@ -41,7 +39,6 @@ std::vector<std::pair<std::int32_t, std::int32_t>> markedSectors(d88::D88Image& 
         break;
       }
     }
-    at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
   }
   return marked;
 }
