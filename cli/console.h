@@ -38,6 +38,10 @@ bool printMessage(std::FILE* stream, const char* pattern, ...)
 #endif
 bool printMessage(std::FILE* stream, const char* pattern, ...);
 
+// True when `stream` goes to a terminal (a console on Windows), where a line
+// may be rewritten in place.
+bool isTerminal(std::FILE* stream);
+
 // The Japanese of the catalogue's message `english` (one without msgctxt), or
 // `english` itself when the catalogue has none: a part of a longer message.
 const char* japaneseOr(const char* english);

@@ -110,4 +110,6 @@ bool writeMessage(std::FILE* stream, const char* english, const char* japanese) 
   return std::fputs(english, stream) >= 0;
 }
 
+bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
 }  // namespace cli

@@ -4,31 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "cli/console.h"
 #include "text/format.h"
 
 namespace d88info {
 
-namespace {
-
-bool stderrIsTerminal() {
-#if defined(_WIN32)
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(fileno(stderr)) != 0;
-#endif
-}
-
-}  // namespace
-
 ProgressLine::ProgressLine()
-    : terminal_(stderrIsTerminal()), start_(std::chrono::steady_clock::now()), last_(start_) {}
+    : terminal_(cli::isTerminal(stderr)), start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 void ProgressLine::show(const collection::Progress& progress) {
   if (!terminal_) return;

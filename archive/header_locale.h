@@ -1,0 +1,33 @@
+// The character locale libarchive reads an archive's headers in.
+//
+// libarchive turns the names of LHA's level-0 headers into wide characters in
+// the current locale (to turn DOS's folder separators round), and gives the
+// archive up when they do not convert: a name in Shift_JIS, as LHA for DOS and
+// Windows writes them, in the C locale. So, where the system has a UTF-8
+// locale, the headers are read in it, on this thread alone, with LHA's names
+// taken as CP932: they arrive in UTF-8. Windows converts through the system's
+// code page instead, and nothing changes there.
+#ifndef ARCHIVE_HEADER_LOCALE_H_
+#define ARCHIVE_HEADER_LOCALE_H_
+
+namespace libarchive_stream {
+
+// While one stands, this thread reads headers in the UTF-8 locale, when there
+// is one.
+class Utf8Headers {
+ public:
+  Utf8Headers();
+  ~Utf8Headers();
+  Utf8Headers(const Utf8Headers&) = delete;
+  Utf8Headers& operator=(const Utf8Headers&) = delete;
+
+  // True when headers are read in a UTF-8 locale.
+  static bool available();
+
+ private:
+  void* previous_ = nullptr;  // the locale this thread had before, where one was set
+};
+
+}  // namespace libarchive_stream
+
+#endif  // ARCHIVE_HEADER_LOCALE_H_

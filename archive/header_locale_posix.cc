@@ -1,0 +1,27 @@
+#include <locale.h>
+
+#include "archive/header_locale.h"
+
+namespace libarchive_stream {
+
+namespace {
+
+// Made once, and kept for the life of the process.
+locale_t utf8() {
+  static const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return made;
+}
+
+}  // namespace
+
+Utf8Headers::Utf8Headers() {
+  if (utf8() != static_cast<locale_t>(0)) previous_ = static_cast<void*>(uselocale(utf8()));
+}
+
+Utf8Headers::~Utf8Headers() {
+  if (previous_ != nullptr) uselocale(static_cast<locale_t>(previous_));
+}
+
+bool Utf8Headers::available() { return utf8() != static_cast<locale_t>(0); }
+
+}  // namespace libarchive_stream

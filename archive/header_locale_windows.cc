@@ -1,0 +1,11 @@
+#include "archive/header_locale.h"
+
+namespace libarchive_stream {
+
+Utf8Headers::Utf8Headers() = default;
+
+Utf8Headers::~Utf8Headers() = default;
+
+bool Utf8Headers::available() { return false; }
+
+}  // namespace libarchive_stream
