@@ -4,7 +4,7 @@
 // (report.js), under a headline that says what became of the set. The module
 // does all the work on the image; the page only moves bytes and builds itself,
 // in the language the reader chose.
-/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFileList, d88cutMaps, d88cutReport */
+/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFolders, d88cutFileList, d88cutMaps, d88cutReport */
 'use strict';
 
 (function () {
@@ -67,7 +67,8 @@
   }
 
   function showLoaded() {
-    $('loaded-name').textContent = chosen ? T.loaded(chosen.name, T.bytes(chosen.size)) : T.noFile;
+    const loaded = chosen && chosen.folder ? T.loadedFolder : T.loaded;
+    $('loaded-name').textContent = chosen ? loaded(chosen.name, T.bytes(chosen.size)) : T.noFile;
   }
 
   function setBusy(job) {
@@ -80,7 +81,7 @@
   // ---- the worker ---------------------------------------------------------------
 
   function restartWorker() {
-    $('image-input').disabled = true;
+    $('image-input').disabled = $('folder-input').disabled = true;
     worker.restart();
   }
 
@@ -96,7 +97,7 @@
   function hear(data) {
     switch (data.type) {
       case 'ready':
-        $('image-input').disabled = false;
+        $('image-input').disabled = $('folder-input').disabled = false;
         if (document.body.dataset.state === 'loading') {
           say(() => T.ready);
           document.body.dataset.state = 'ready';
@@ -147,12 +148,12 @@
 
   // ---- one image, start to end ----------------------------------------------------
 
-  // One file, or several (or a zip's entries) as one set: the worker merges it.
-  function start(list) {
-    const files = [...(list || [])];
-    if (!files.length) return;
-    const file = files.length === 1 ? files[0]
-      : { name: files.map((f) => f.name).join(', '), size: files.reduce((n, f) => n + f.size, 0), files };
+  // One file, or several (a folder's, or a zip's entries) as one set: the
+  // worker merges it. `choice` is what d88cutFolders makes of a choice or a drop.
+  function start(choice) {
+    if (!choice || !choice.files.length) return;
+    const { files } = choice;
+    const file = { name: choice.name, size: files.reduce((n, f) => n + f.blob.size, 0), files, folder: choice.folder };
     // The zip of the image before needs no stopping: the next job waits behind it.
     if (busy && busy.kind !== 'zip') cancel();
     chosen = file;
@@ -160,7 +161,8 @@
     $('results').hidden = true;
     $('skip-link').hidden = true;
     forget();
-    if (file.size > MAX_FILE_BYTES) {
+    // Several files are read up to the worker's bound, the rest left out.
+    if (files.length === 1 && file.size > MAX_FILE_BYTES) {
       const gb = (file.size / 2 ** 30).toFixed(1);
       say(() => T.tooLarge(file.name, gb), 'error');
       document.body.dataset.state = 'done';
@@ -168,7 +170,7 @@
     }
     setBusy({ kind: 'cut', file, started: performance.now() });
     say(() => T.reading(file.name), 'busy');
-    worker.post({ type: 'cut', files: file.files || [file] });
+    worker.post({ type: 'cut', files });
   }
 
   function cutDone(data) {
@@ -183,6 +185,7 @@
       description: JSON.parse(data.description),
       set: data.set && JSON.parse(data.set),
       refused: data.refused,
+      leftOut: { names: data.leftOut, limit: data.readLimit },
       written,
       urls: new Map(),  // name -> Blob URL, made as the links need them
       zip: null,
@@ -254,7 +257,7 @@
   // The headline: the whole set only when every disk was found and every file
   // is complete; otherwise what is missing.
   function showVerdict(entries) {
-    const { description, file, status, written, set, refused } = current;
+    const { description, file, status, written, set, refused, leftOut } = current;
     const name = file.name;
     const sections = { cut: true, maps: true };
     switch (description.verdict) {
@@ -292,10 +295,15 @@
         if (status !== 0) problems.push(T.notWritten);
         if (set && set.unread.length) problems.push(T.dumpsUnread(set.unread.map((i) => set.names[i])));
         if (refused.length) problems.push(T.zipRefused(refused));
+        if (leftOut.names.length) {
+          const names = leftOut.names;
+          problems.push(T.leftOut(names.slice(0, 5), names.length > 5 ? T.andMore(names.length - 5) : '',
+            T.bytes(leftOut.limit)));
+        }
         let from = '';
         if (set) {
           from = ' ' + T.setFrom(set.disks.map((d) => [d.disk, dumpsOf(set, d)]));
-          if (set.unused.length) from += ' ' + T.dumpsUnused(set.unused.map((i) => set.names[i]));
+          from += passedOver(set, file.folder);
         }
         if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length) + from, 'ok');
         else say(() => T.partSet(name, written.size, problems) + from, 'warn');
@@ -306,13 +314,21 @@
     $('skip-link').hidden = !sections.maps;
   }
 
+  // What the set left out: named, for files chosen one by one; counted, for
+  // a folder's, where the files that are no disk image are many and expected.
+  function passedOver(set, folder) {
+    if (!folder) return set.unused.length ? ' ' + T.dumpsUnused(set.unused.map((i) => set.names[i])) : '';
+    const images = set.unused.filter((i) => !set.noImage.includes(i)).length;
+    return (images ? ' ' + T.imagesUnused(images) : '') + (set.noImage.length ? ' ' + T.noImages(set.noImage.length) : '');
+  }
+
   // ---- d88info's report ---------------------------------------------------------------
 
   function askReport() {
     if (!current || busy) return;
     setBusy({ kind: 'report', file: current.file, started: performance.now() });
     say(() => T.reporting, 'busy');
-    worker.post({ type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked });
+    worker.post({ type: 'report', files: current.file.files, sectors: $('sectors-box').checked });
   }
 
   function reportDone(data) {
@@ -329,7 +345,10 @@
     const input = $('image-input');
     // Emptied before each choice, so that choosing the same file again counts.
     input.addEventListener('click', () => { input.value = ''; });
-    input.addEventListener('change', () => start(input.files));
+    input.addEventListener('change', () => start(d88cutFolders.loose(input.files)));
+    const folderInput = $('folder-input');
+    folderInput.addEventListener('click', () => { folderInput.value = ''; });
+    folderInput.addEventListener('change', () => start(d88cutFolders.picked(folderInput.files)));
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -340,7 +359,18 @@
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dragging');
-      if (!input.disabled) start(event.dataTransfer.files);
+      if (input.disabled) return;
+      const entries = d88cutFolders.droppedEntries(event.dataTransfer);
+      if (!entries) {
+        start(d88cutFolders.loose(event.dataTransfer.files));
+        return;
+      }
+      const name = entries.map((entry) => entry.name).join(', ');
+      say(() => T.reading(name), 'busy');
+      d88cutFolders.dropped(entries).then(start, (error) => {
+        say(() => T.folderRefused(name, String(error && error.message || error)), 'error');
+        document.body.dataset.state = 'done';
+      });
     });
     $('report-button').addEventListener('click', askReport);
     $('sectors-box').addEventListener('change', () => { if (current && current.report) askReport(); });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cutting/cutter.h"
+#include "d88/d88_format.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/named_dump.h"
@@ -77,6 +78,22 @@ void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>&
   json->endArray().endObject();
 }
 
+// Whether a dump opened is a disk image at all: another format read it, or one
+// of its D88 disk headers names a known media type and a size the file holds.
+// A text file, say, opens as D88 with a disk of nonsense; it is none.
+bool isDiskImage(d88::D88Image& image, const diskset::DumpOpening& opening, std::int64_t fileSize) {
+  if (opening.format != nullptr) return true;
+  d88::DiskView disk;
+  for (std::int32_t i = 0; i < image.diskCount(); ++i) {
+    if (image.readDisk(i, &disk) && d88::mediaTypeName(disk.mediaType) != nullptr &&
+        disk.size >= d88::kDiskHeaderSize &&
+        static_cast<std::int64_t>(disk.base) + disk.size <= fileSize) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void emptyFolder(const char* path) {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
@@ -117,22 +134,31 @@ const char* page_add(const char* name) {
 // Opens every dump added as d88cut opens one, merges the disks of the set they
 // hold as d88merge does and makes the D88 image of the merged disks the image
 // that the page cuts, describes and reports on. Returns, as JSON, the dumps'
-// names, the indices of those that could not be opened (unread) and of those
-// read that hold no disk of the set (unused), and for each merged disk the
-// inputs it was found in and the input of each map cell's sector.
+// names, the indices of those that could not be opened (unread), of those read
+// that hold no disk of the set (unused) and, among these, of those that are no
+// disk image at all (noImage), and for each merged disk the inputs it was found
+// in and the input of each map cell's sector. The disks converted from other
+// formats are bounded as d88merge bounds them.
 // When no dump holds a disk of the set, the first dump stays the image.
 const char* page_merge() {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> inputs;
   std::vector<std::size_t> dumpOf;  // the dump of each input
   std::vector<std::int64_t> unread;
+  std::vector<std::int64_t> noImage;
+  diskset::BuildBudget budget;
   for (std::size_t i = 0; i < dumpNames.size(); ++i) {
     auto image = std::make_unique<d88::D88Image>();
     const std::string path = std::string(kDumpDir) + "/" + std::to_string(i);
     diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) {
+    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening, &budget)) {
       unread.push_back(static_cast<std::int64_t>(i));
       continue;
+    }
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!isDiskImage(*image, opening, sizeError ? 0 : static_cast<std::int64_t>(size))) {
+      noImage.push_back(static_cast<std::int64_t>(i));
     }
     inputs.push_back({dumpNames[i], image.get()});
     images.push_back(std::move(image));
@@ -170,7 +196,7 @@ const char* page_merge() {
   for (const std::size_t dump : dumpOf) {
     if (!used[dump]) unused.push_back(static_cast<std::int64_t>(dump));
   }
-  json.key("unused").numbers(unused).endObject();
+  json.key("unused").numbers(unused).key("noImage").numbers(noImage).endObject();
   answer = json.text();
   return answer.c_str();
 }

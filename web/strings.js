@@ -30,13 +30,19 @@ const D88CUT_STRINGS = (function () {
   const enPlural = (n, one, many) => n.toLocaleString('en-US') + ' ' + (n === 1 ? one : many);
 
   // The texts whose catalogue message is a template ("fill.KEY"), the same
-  // function in each language: `number` writes a count as the language does.
-  const filled = (language, number) => {
+  // function in each language: `number` writes a count as the language does,
+  // `names` a list of quoted names, ending in "and N more" when `more` is given.
+  const filled = (language, number, names) => {
     const fill = (key, values = {}) => D88CUT_CATALOGUE[language]['fill.' + key]
       .replace(/\{(\w+)\}/g, (all, name) => String(values[name]));
     return {
       startFailed: (error) => fill('startFailed', { error }),
       loaded: (name, size) => fill('loaded', { name, size }),
+      loadedFolder: (name, size) => fill('loadedFolder', { name, size }),
+      leftOut: (list, more, limit) => fill('leftOut', { names: names(list, more), limit }),
+      imagesUnused: (count) => fill('imagesUnused', { count: number(count) }),
+      noImages: (count) => fill('noImages', { count: number(count) }),
+      folderRefused: (name, error) => fill('folderRefused', { name, error }),
       fileAccount: (name, account) => fill('fileAccount', { name, account }),
       reading: (name) => fill('reading', { name }),
       cutting: (line) => fill('cutting', { line }),
@@ -77,7 +83,8 @@ const D88CUT_STRINGS = (function () {
   };
 
   const en = withCatalogue('en', {
-    ...filled('en', (n) => n.toLocaleString('en-US')),
+    ...filled('en', (n) => n.toLocaleString('en-US'),
+      (names, more) => (more ? names.map(enQuote).join(', ') + ' ' + more : enList(names.map(enQuote)))),
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
     mapping: (disk, disks, track, tracks) => disks
@@ -116,7 +123,7 @@ const D88CUT_STRINGS = (function () {
   });
 
   const ja = withCatalogue('ja', {
-    ...filled('ja', (n) => n.toLocaleString('ja-JP')),
+    ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more),
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
     mapping: (disk, disks, track, tracks) => disks

@@ -4,12 +4,14 @@
 // talks to the page through port.post(message, transfer) and port.receive.
 //
 // The page asks:  {type: 'cut', files}       cut the image (several files, or a
-//                                            zip's entries: the merge of the set)
+//                                            zip's entries: the merge of the set);
+//                                            files: [{name, blob}]
 //                 {type: 'report', files, sectors}  d88info's report on it
 // and hears:      {type: 'ready'} | {type: 'failed', reason, message}
 //                 {type: 'progress', stage: 'read' | 'merge' | 'cut' | 'map' | 'report', ...}
 //                 {type: 'cut-done', status, stdout, stderr, description, files,
-//                  set (page_merge's JSON, or null), refused (zip entries not read)}
+//                  set (page_merge's JSON, or null), refused (zip entries not read),
+//                  leftOut (files and entries past readLimit, not read), readLimit}
 //                 then {type: 'zip-done', zip} (null when no file was cut)
 //                 {type: 'report-done', done, report, errors}
 /* global createD88cutModule, fflate, kModuleWasm */
@@ -17,6 +19,12 @@
   'use strict';
   const PROGRESS_EVERY_MS = 100;
   const MAX_ENTRY_BYTES = 2 ** 31 - 1;  // the most a browser holds in one buffer
+  // The most a choice of several files (or a zip's entries) reads in all, one
+  // file alone aside. The worker holds every dump it read at once, in the
+  // module's file system, until the merge has opened them all; a GiB is a
+  // collection of about a thousand 2HD images and stays well within the memory
+  // a browser gives one tab.
+  const MAX_READ_BYTES = 2 ** 30;
   // The name a KryoFlux stream file ends in: cylinder, head and .raw.
   const STREAM_FILE = /\d\d\.[01]\.raw$/i;
   let stdoutBytes = [];
@@ -50,20 +58,37 @@
   // Lets a waiting progress message out where the work shares the page's thread.
   const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+  // What one choice may read in all.
+  const readLimit = (files) => (files.length === 1 ? Math.max(MAX_READ_BYTES, files[0].blob.size) : MAX_READ_BYTES);
+
   // The dumps of one choice, name -> bytes: each file, and the entries of each
-  // .zip in place of the zip (folders left out; those too large to read, named
-  // in `refused`).
-  async function expand(files, refused) {
+  // .zip in place of the zip (folders left out; entries too large to read,
+  // named in `refused`). In the order given, until what is read would pass the
+  // choice's limit: that file or entry and all after it are named in `leftOut`.
+  async function expand(files, refused, leftOut) {
     const dumps = [];
-    for (const file of files) {
-      progress({ stage: 'read', name: file.name }, true);
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      if (!/\.zip$/i.test(file.name)) { dumps.push([file.name, bytes]); continue; }
+    let left = readLimit(files);
+    for (const [at, { name, blob }] of files.entries()) {
+      if (leftOut.length || blob.size > left) {
+        leftOut.push(...files.slice(at).map((file) => file.name));
+        break;
+      }
+      left -= blob.size;
+      progress({ stage: 'read', name }, true);
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      if (!/\.zip$/i.test(name)) { dumps.push([name, bytes]); continue; }
       const entries = fflate.unzipSync(bytes, { filter: (entry) => {
         if (entry.name.endsWith('/')) return false;
-        if (entry.originalSize <= MAX_ENTRY_BYTES) return true;
-        refused.push(entry.name);
-        return false;
+        if (entry.originalSize > MAX_ENTRY_BYTES) {
+          refused.push(entry.name);
+          return false;
+        }
+        if (leftOut.length || entry.originalSize > left) {
+          leftOut.push(entry.name);
+          return false;
+        }
+        left -= entry.originalSize;
+        return true;
       } });
       dumps.push(...Object.entries(entries));
     }
@@ -72,15 +97,15 @@
 
   // Writes the dumps into the module's file system: one as the image, several
   // as a set, whose merge becomes the image. The set's description, or null.
-  async function load(files, refused) {
-    const dumps = await expand(files, refused);
+  async function load(files, refused, leftOut) {
+    const dumps = await expand(files, refused, leftOut);
     const first = dumps.length ? dumps[0][0] : files[0].name;
     const path = module.ccall('page_begin', 'string', ['string'], [first]);
     // KryoFlux stream files, chosen together or in one zip: one capture, its
     // files side by side as the programs read them.
     if (dumps.length > 1 && dumps.every(([name]) => STREAM_FILE.test(name))) {
       for (const [name, bytes] of dumps) {
-        module.FS.writeFile(module.ccall('page_beside', 'string', ['string'], [name]), bytes);
+        module.FS.writeFile(module.ccall('page_beside', 'string', ['string'], [name]), bytes, { canOwn: true });
       }
       return null;
     }
@@ -88,7 +113,10 @@
       module.FS.writeFile(path, dumps.length ? dumps[0][1] : new Uint8Array(0));
       return null;
     }
-    for (const [name, bytes] of dumps) module.FS.writeFile(module.ccall('page_add', 'string', ['string'], [name]), bytes);
+    // The file system keeps each dump's own buffer: no second copy of the set.
+    for (const [name, bytes] of dumps) {
+      module.FS.writeFile(module.ccall('page_add', 'string', ['string'], [name]), bytes, { canOwn: true });
+    }
     dumps.length = 0;
     progress({ stage: 'merge' }, true);
     await breathe();
@@ -97,7 +125,8 @@
 
   async function cut(chosen) {
     const refused = [];
-    const set = await load(chosen, refused);
+    const leftOut = [];
+    const set = await load(chosen, refused, leftOut);
     takeOutput();
     progress({ stage: 'cut', line: new Uint8Array(0) }, true);
     await breathe();
@@ -114,7 +143,8 @@
       if (name !== '.' && name !== '..') files.push([name, module.FS.readFile(outputDir + '/' + name)]);
     }
     // The page shows the list while the zip of the files is made here.
-    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set, refused },
+    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set, refused,
+      leftOut, readLimit: readLimit(chosen) },
       [output.stdout.buffer, output.stderr.buffer]);
     await breathe();
     const zip = files.length
@@ -123,7 +153,7 @@
   }
 
   async function report(files, sectors) {
-    await load(files, []);
+    await load(files, [], []);
     takeOutput();
     progress({ stage: 'report' }, true);
     await breathe();

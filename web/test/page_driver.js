@@ -118,6 +118,19 @@ async function saveScreenshot(page, file) {
   console.log('screenshot: ' + file);
 }
 
+// Drops the files or folders at `paths` on the page as the desktop drops them
+// (a synthetic DataTransfer cannot hold a folder), and waits for the page.
+async function dropPaths(page, paths) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  const session = await page.createCDPSession();
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', { type, x: 200, y: 200, data });
+  }
+  await session.detach();
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+}
+
 // Clicks `selector` and waits for the work it starts to end.
 async function clickAndWait(page, selector) {
   await page.click(selector);
@@ -130,5 +143,5 @@ async function messageOf(page) {
 
 module.exports = {
   notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
-  clickAndWait, messageOf,
+  clickAndWait, messageOf, dropPaths,
 };

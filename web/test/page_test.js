@@ -17,7 +17,7 @@ const puppeteer = require('puppeteer-core');
 const makeImages = require('./test_images');
 const {
   notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
-  clickAndWait, messageOf,
+  clickAndWait, messageOf, dropPaths,
 } = require('./page_driver');
 
 function option(name) {
@@ -47,7 +47,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -239,6 +239,42 @@ async function checkSetNaming(page, label) {
   assert.ok(cells.every((dump) => dump === 'triple-a.d88'), label + ': every sector of disk A from its dump');
 }
 
+
+// A folder, picked and dropped: its tree read whole, each file named by its
+// path in it, the text file counted, not named, and the image past the
+// page's bound named as left out.
+async function checkFolder(page, label, base) {
+  const headline = 'Not all of the set: left out, past the 1,073,741,824 bytes the page reads at once: ' +
+    '“collection/zz/huge.d88”. 39 files were cut from “collection/” and are listed below. ' +
+    'Disk A from “collection/set/disk-A.d88”; B from “collection/set/disk-B.d88”; ' +
+    'C from “collection/set/more/disk-C.d88”; D from “collection/set/more/disk-D.d88”; ' +
+    'E from “collection/set/more/deeper/disk-E.d88”. Files passed over as no disk image: 1.';
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#folder-input')).uploadFile(folder);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.deepEqual(await messageOf(page), [headline, 'message warn'], label + ': folder picked');
+  const folderBytes = (dir) => fs.readdirSync(dir, { withFileTypes: true }).reduce((n, entry) =>
+    n + (entry.isDirectory() ? folderBytes(path.join(dir, entry.name)) : fs.statSync(path.join(dir, entry.name)).size), 0);
+  assert.equal(await page.$eval('#loaded-name', (n) => n.textContent),
+    'Folder: “collection/” (' + folderBytes(folder).toLocaleString('en-US') + ' bytes)', label + ': the folder named');
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': folder recognition lines');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' folder files');
+
+  await dropPaths(page, [folder]);
+  if (base.startsWith('file:')) {
+    // A page opened from a file may not read a dropped folder: it says so.
+    assert.match((await messageOf(page))[0], /^The browser did not let the page read the folder “collection” \(.+\); .* folder button/,
+      label + ': folder dropped');
+    return;
+  }
+  assert.deepEqual(await messageOf(page), [headline, 'message warn'],
+    label + ': folder dropped');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped folder files');
+  await dropPaths(page, [path.join(folder, 'set'), path.join(folder, 'notes.txt')]);
+  assert.match((await messageOf(page))[0], /^39 files cut from “set\/, notes\.txt”: all 5 disks of the set found, every file complete\. Disk A from “set\/disk-A\.d88”;.* Files passed over as no disk image: 1\.$/,
+    label + ': a folder and a file dropped');
+  assert.equal((await messageOf(page))[1], 'message ok', label + ': the set whole from a folder');
+}
 
 async function checkReport(page, label) {
   await clickAndWait(page, '#report-button');
@@ -609,6 +645,7 @@ async function main() {
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkSetNaming(page, label);
+      await checkFolder(page, label, base);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [], label + ': requests after load');

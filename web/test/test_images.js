@@ -155,6 +155,21 @@ module.exports = function makeImages(nativeDir) {
   const tripleA = path.join(work, 'triple-a.d88');
   fs.writeFileSync(tripleA, Buffer.concat([diskA, diskA, diskA]));
 
+  // A folder as a collector keeps one: the five disks in nested folders beside
+  // a text file, and last in name order an image past what the page reads of a
+  // folder (sparse, never read).
+  const folder = path.join(work, 'collection');
+  const folderFiles = [['set/disk-A.d88', diskImages[0]], ['set/disk-B.d88', diskImages[1]],
+    ['set/more/disk-C.d88', diskImages[2]], ['set/more/disk-D.d88', diskImages[3]],
+    ['set/more/deeper/disk-E.d88', diskImages[4]], ['notes.txt', textFile]];
+  for (const [name, from] of folderFiles) {
+    fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+    fs.copyFileSync(from, path.join(folder, name));
+  }
+  fs.mkdirSync(path.join(folder, 'zz'));
+  fs.closeSync(fs.openSync(path.join(folder, 'zz', 'huge.d88'), 'w'));
+  fs.truncateSync(path.join(folder, 'zz', 'huge.d88'), 2 ** 30 + 1);
+
   const demoFiles = nativeCut(demoImage);
   const damagedFiles = nativeCut(damagedImage);
 
@@ -162,6 +177,6 @@ module.exports = function makeImages(nativeDir) {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
     longReportImage, hugeImage, diskImages, setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
-    demoFiles, damagedFiles, markedImage,
+    demoFiles, damagedFiles, markedImage, folder,
   };
 };
