@@ -478,6 +478,14 @@ async function checkLanguages(browser, base) {
   await upload(page, otherImage);
   assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
     'ja: one disk, not of the set');
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#folder-input')).uploadFile(folder);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], new RegExp('^セットはそろっていません: 一度に読める 1,073,741,824 バイト' +
+    'を超えるため読まなかったもの: 「collection/zz/huge\\.d88」。.*ディスク A は「collection/set/disk-A\\.d88」から、.*' +
+    'ディスクイメージではないため読み飛ばしたファイル: 1 個。$'), 'ja: a folder');
+  assert.match(await page.$eval('#loaded-name', (n) => n.textContent), /^フォルダー:「collection\/」（[\d,]+ バイト）$/,
+    'ja: the folder named');
   await upload(page, damagedImage);
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
