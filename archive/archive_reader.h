@@ -1,7 +1,7 @@
-// The images inside an archive (zip, lzh, 7z, tar, cab, ISO 9660, and single
-// files compressed with gzip, bzip2 or xz), each entry read into memory through
-// libarchive. Nothing is ever extracted to disk: an entry's name is a name, not
-// a path to follow.
+// The images inside an archive (zip, lzh, 7z, tar, cab, ISO 9660, rar, cpio,
+// and single files compressed with gzip, bzip2, xz, lzma or compress), each
+// entry read into memory through libarchive. Nothing is ever extracted to disk:
+// an entry's name is a name, not a path to follow.
 #ifndef ARCHIVE_ARCHIVE_READER_H_
 #define ARCHIVE_ARCHIVE_READER_H_
 
@@ -29,26 +29,52 @@ enum class EntryStatus {
   kDamaged,     // the archive cannot be read on: Entry::why says why, Entry::fault a read failure
 };
 
+// Why an entry was passed over or the archive stopped, for a program that
+// gives its own words; Entry::why says the same in English.
+enum class Problem {
+  kNone,
+  kTooLarge,         // the entry expands past kMaxEntryBytes
+  kArchiveTooLarge,  // the archive expands past kMaxArchiveBytes: this entry and the rest
+  kNestedArchive,    // the entry is an archive itself, not opened
+  kEncrypted,        // the entry is encrypted
+  kUnreadable,       // libarchive cannot read this entry (an unsupported method, a bad check)
+  kDamaged,          // the archive cannot be read on (kDamaged): libarchive's words in why
+  kReadFailure,      // reading the archive's file failed (kDamaged): Entry::fault says where
+};
+
 struct Entry {
   std::string name;                 // the entry's path inside the archive, as stored
   std::vector<std::uint8_t> bytes;  // kEntry: the whole entry
   std::string why;                  // kPassedOver, kDamaged: in plain words
   d88::ReadFault fault;             // kDamaged by a failure to read the archive itself
+  Problem problem = Problem::kNone;
+  // libarchive's own words on an entry it cannot read or a damaged archive, or empty.
+  std::string detail;
 };
 
 class ArchiveReader {
  public:
   // The archive in `file`, which must outlive the reader, or nullptr when
   // libarchive reads no archive in it. A D88 image holding a disk of the set is
-  // never an archive, whatever its bytes look like. *format (when given) names
-  // the kind: "zip", "lha", "7-Zip", "tar (gzip)"...
-  static std::unique_ptr<ArchiveReader> open(d88::ByteSource& file, std::string* format = nullptr);
+  // never an archive, whatever its bytes look like, and a file is no archive
+  // merely because it is not compressed: a single file counts only when a
+  // compression filter was found. *format (when given) names the kind: "zip",
+  // "lha", "7-Zip", "tar (gzip)", "gzip"... The entry of a single compressed
+  // file is named after `archiveName` (a path or a name) without its
+  // compression suffix, or "data" when no name is given.
+  static std::unique_ptr<ArchiveReader> open(d88::ByteSource& file, std::string* format = nullptr,
+                                             const std::string& archiveName = std::string());
 
   virtual ~ArchiveReader() = default;
   // The next entry, in the archive's order. Folders and links are passed by in
   // silence; after kEnd or kDamaged every call returns the same again.
   virtual EntryStatus next(Entry* entry) = 0;
 };
+
+// The name of the single file a compressed file holds: the last part of
+// `archiveName` less a compression suffix (.gz, .bz2, .xz, .lzma, .Z; .tgz and
+// the like become .tar), or "data" when that leaves nothing.
+std::string singleFileName(const std::string& archiveName);
 
 }  // namespace archive
 

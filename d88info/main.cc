@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -8,37 +11,92 @@
 #include "cli/console.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
+#include "collection/collection_reading.h"
+#include "collection/copy_summary.h"
+#include "collection/input_search.h"
 #include "d88info/help_text.h"
 #include "d88info/merge_verdict.h"
+#include "d88info/progress_line.h"
+#include "d88info/set_table.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
+#include "text/format.h"
 
 namespace {
 
 constexpr int kSectorsOption = 0;
+constexpr int kSetOption = 1;
+constexpr int kJobsOption = 2;
+constexpr int kVerboseOption = 3;
 // clang-format off
 const cli::Option kOptions[] = {
   {kSectorsOption, "sectors", '\0', false},
+  {kSetOption, "set", '\0', false},
+  {kJobsOption, "jobs", 'j', true},
+  {kVerboseOption, "verbose", 'v', false},
   cli::kHelpRow,
   cli::kVersionRow,
 };
 // clang-format on
 
+struct RunOptions {
+  report::ReportOptions report;
+  bool verbose = false;
+  int jobs = 1;
+};
+
+// What a folder's walk met that is said on stderr: folders that cannot be
+// listed, or hold no file.
+bool reportUnlisted(const collection::InputSearch& search) {
+  const char* pattern = "d88info: cannot open %s: %s\n";
+  for (const collection::UnlistedFolder& folder : search.unlisted) {
+    cli::flushStandardOutput();
+    const std::string name = report::printablePath(folder.path.c_str());
+    const std::string english = text::format(pattern, name.c_str(), folder.why.c_str());
+    const std::string japanese =
+        text::format(cli::japaneseOr(pattern), name.c_str(), cli::japaneseOr(folder.why.c_str()));
+    cli::writeMessage(stderr, english.c_str(), japanese.c_str());
+  }
+  return !search.unlisted.empty();
+}
+
+void sayPassedOver(const std::string& path) {
+  cli::flushStandardOutput();
+  cli::printMessage(stderr, "d88info: %s: no disk image; passed over\n",
+                    report::printablePath(path.c_str()).c_str());
+}
+
 // Several images: each reported as one alone is, then what a merge of them would
-// make of each disk found more than once. Returns the exit status.
-int reportSeveralImages(const std::vector<std::string>& images,
-                        const report::ReportOptions& options) {
+// make of each disk found more than once. Files met in folders that are no disk
+// image are counted and passed over. Returns the exit status.
+int reportSeveralImages(const collection::InputSearch& search, const RunOptions& run) {
   cli::treatFileSizeLimitAsWriteError();
-  int status = 0;
+  int status = reportUnlisted(search) ? 1 : 0;
   std::vector<std::unique_ptr<report::OpenedImage>> opened;
   std::vector<std::string> names;
   // What the dumps of other formats build, over all the images.
   diskset::BuildBudget budget;
-  for (const std::string& path : images) {
-    if (&path != &images.front()) std::fputs("\n", stdout);
+  int passedOver = 0;
+  bool first = true;
+  for (const collection::FoundInput& input : search.inputs) {
+    const std::string& path = input.path;
     std::string error;
     auto image = std::make_unique<report::OpenedImage>();
-    if (!report::openImage(path.c_str(), image.get(), &error, &budget)) {
+    const bool open = report::openImage(path.c_str(), image.get(), &error, &budget);
+    if (open && !input.named) {
+      std::error_code unknown;
+      const std::uintmax_t bytes = std::filesystem::file_size(path, unknown);
+      const std::int64_t size = unknown ? 0 : static_cast<std::int64_t>(bytes);
+      if (!diskset::holdsSetDisk(image->image) &&
+          !collection::looksLikeImage(image->image, image->opening, size)) {
+        ++passedOver;
+        if (run.verbose) sayPassedOver(path);
+        continue;
+      }
+    }
+    if (!first) std::fputs("\n", stdout);
+    first = false;
+    if (!open) {
       cli::flushStandardOutput();
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
                         report::printablePath(path.c_str()).c_str(), error.c_str());
@@ -54,12 +112,56 @@ int reportSeveralImages(const std::vector<std::string>& images,
       continue;
     }
     // A part that could not be read is told in the report and by the status.
-    if (report::reportOpenedImage(path.c_str(), *image, options, stdout)) status = 1;
+    if (report::reportOpenedImage(path.c_str(), *image, run.report, stdout)) status = 1;
     opened.push_back(std::move(image));
     names.push_back(path);
   }
-  d88info::reportMergedVerdicts(names, opened, stdout);
+  if (!search.inputs.empty()) d88info::reportMergedVerdicts(names, opened, stdout);
+  if (passedOver > 0) {
+    cli::printMessage(stdout, "\nPassed over, no disk image: %d\n", passedOver);
+  }
   return cli::finishStandardOutput("d88info") ? status : 1;
+}
+
+// --set: every input read on the threads asked for, then one table.
+int reportSet(const collection::InputSearch& search, const RunOptions& run) {
+  cli::treatFileSizeLimitAsWriteError();
+  int status = reportUnlisted(search) ? 1 : 0;
+  d88info::ProgressLine progress;
+  const std::vector<collection::InputRead> reads =
+      collection::readInputs(search.inputs, run.jobs,
+                             [&progress](const collection::Progress& now) { progress.show(now); });
+  progress.clear();
+  for (const collection::InputRead& read : reads) {
+    if (read.kind == collection::InputRead::Kind::kUnreadable) {
+      cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
+                        report::printablePath(read.path.c_str()).c_str(), read.why.c_str());
+      status = 1;
+    } else if (read.kind == collection::InputRead::Kind::kNoImage && run.verbose) {
+      sayPassedOver(read.path);
+    }
+    for (const collection::ImageRead& image : read.images) {
+      if (image.readFault) status = 1;
+    }
+  }
+  d88info::printSetTable(reads, stdout);
+  return cli::finishStandardOutput("d88info") ? status : 1;
+}
+
+// The value of --jobs: a count of threads from 1 to 1024, or 0 when it is none.
+int jobsOf(const std::string& value) {
+  if (value.empty() || value.size() > 4) return 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return 0;
+  }
+  const int jobs = std::atoi(value.c_str());
+  return jobs >= 1 && jobs <= 1024 ? jobs : 0;
+}
+
+int usageError(const char* pattern, const std::string& argument) {
+  cli::printMessage(stderr, pattern, report::printablePath(argument.c_str()).c_str());
+  cli::printMessage(stderr, "Try 'd88info --help'.\n");
+  return cli::kUsageErrorStatus;
 }
 
 }  // namespace
@@ -70,17 +172,23 @@ int main(int argc, char** argv) {
   if (cli::answerStandardOption(line, "d88info", d88info::infoHelp())) {
     return cli::finishStandardOutput("d88info") ? 0 : 1;
   }
-  // Every fault is named as an unknown option, by the whole argument: d88info
-  // takes no value, so "--sectors=1" is no option of its.
+  // Every fault is named as an unknown option, by the whole argument, but for
+  // --jobs without its count.
   if (const cli::GivenOption* wrong = line.firstProblem()) {
-    cli::printMessage(stderr, "d88info: unknown option '%s'\n",
-                      report::printablePath(wrong->argument.c_str()).c_str());
-    cli::printMessage(stderr, "Try 'd88info --help'.\n");
-    return cli::kUsageErrorStatus;
+    if (wrong->id == kJobsOption && wrong->problem == cli::OptionProblem::kMissingValue) {
+      return usageError("d88info: option '%s' needs a number of threads\n", wrong->name);
+    }
+    return usageError("d88info: unknown option '%s'\n", wrong->argument);
   }
-  report::ReportOptions options;
-  options.sectors = line.has(kSectorsOption);
-  if (line.operands.size() > 1) return reportSeveralImages(line.operands, options);
+  RunOptions run;
+  run.report.sectors = line.has(kSectorsOption);
+  run.verbose = line.has(kVerboseOption);
+  run.jobs = collection::defaultJobs();
+  for (const cli::GivenOption& given : line.options) {
+    if (given.id != kJobsOption) continue;
+    run.jobs = jobsOf(given.value);
+    if (run.jobs == 0) return usageError("d88info: invalid number of threads '%s'\n", given.value);
+  }
   if (line.operands.empty()) {
     const char* invoked = argc > 0 ? argv[0] : "d88info";
     cli::printMessage(stderr, "Usage: %s [--sectors] IMAGE\n",
@@ -88,11 +196,16 @@ int main(int argc, char** argv) {
     cli::printMessage(stderr, "Try 'd88info --help'.\n");
     return cli::kUsageErrorStatus;
   }
+  const collection::InputSearch search = collection::findInputs(line.operands);
+  if (line.has(kSetOption)) return reportSet(search, run);
+  if (search.inputs.size() != 1 || !search.inputs.front().named || !search.unlisted.empty()) {
+    return reportSeveralImages(search, run);
+  }
   const char* path = line.operands.front().c_str();
   cli::treatFileSizeLimitAsWriteError();
   std::string error;
   bool unreadable = false;
-  if (!report::reportImage(path, options, stdout, &error, &unreadable)) {
+  if (!report::reportImage(path, run.report, stdout, &error, &unreadable)) {
     cli::flushStandardOutput();
     cli::printMessage(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
                       error.c_str());

@@ -8,6 +8,8 @@
 
 #include "cli/console.h"
 #include "cli/standard_output.h"
+#include "collection/copy_summary.h"
+#include "collection/input_search.h"
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "d88/file_identity.h"
@@ -125,7 +127,18 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::vector<d88::FileIdentity> read;
   diskset::BuildBudget budget;
   bool readFailed = false;
-  for (const std::string& path : inputs) {
+  // Folders are walked; what they hold that is no disk image is passed over.
+  const collection::InputSearch search = collection::findInputs(inputs);
+  for (const collection::UnlistedFolder& folder : search.unlisted) {
+    failFor("d88merge: cannot open %s: %s\n", folder.why.c_str(),
+            [&](const char* pattern, const char* reason) {
+              return text::format(pattern, printableName(folder.path).c_str(), reason);
+            });
+    return 1;
+  }
+  int passedOver = 0;
+  for (const collection::FoundInput& input : search.inputs) {
+    const std::string& path = input.path;
     int openError = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
     if (file == nullptr) {
@@ -146,6 +159,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     keep.add(output::ProtectedFile::of(*file, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
+    const std::int64_t size = file->size();
     if (!diskset::openDump(*image, diskset::dumpSource(path.c_str(), std::move(file)), &opening,
                            &budget)) {
       const std::string name = printableName(path);
@@ -155,6 +169,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
                 return text::format(pattern, name.c_str(), offsetOf(fault), reason);
               });
       return 1;
+    }
+    if (!input.named && !diskset::holdsSetDisk(*image) &&
+        !collection::looksLikeImage(*image, opening, size)) {
+      ++passedOver;
+      continue;
     }
     if (opening.overBudget) {
       cli::flushStandardOutput();
@@ -196,6 +215,9 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     return 1;
   }
   printMergeReport(sources, disks, unread, messages::userLanguage(), stdout);
+  if (passedOver > 0) {
+    cli::printMessage(stdout, "\nPassed over, no disk image: %d\n", passedOver);
+  }
 
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;

@@ -1,0 +1,259 @@
+#include "archive/archive_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "archive/libarchive_stream.h"
+#include "d88/d88_image.h"
+#include "diskset/open_dump.h"
+
+namespace archive {
+
+// The largest dump a reader takes: a SuperCard Pro capture reads every track
+// of its file, and one of 168 tracks of a high-density disk at five
+// revolutions (some 200 KB of 16-bit flux values a revolution) runs to about
+// 170 MB. A KryoFlux stream is taken up to 32 MiB, the formats read whole up to
+// twice a converted disk (under 7 MB), and a D88 file of the set's disks is a
+// few MB. So 256 MiB holds every dump with room, and one entry held in memory
+// costs no more.
+const std::int64_t kMaxEntryBytes = std::int64_t{256} << 20;
+// Some hundreds of disk images, or a few captures of the largest kind: more
+// than any set's archive, and a bomb's cost (the time to expand it) stays
+// within a second or two.
+const std::int64_t kMaxArchiveBytes = std::int64_t{1} << 30;
+
+namespace {
+
+using libarchive_stream::Header;
+using libarchive_stream::Kind;
+using libarchive_stream::Step;
+
+constexpr std::size_t kEntryChunk = 1 << 20;
+
+std::string mib(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A source the caller keeps, for a D88Image that wants to own one.
+class BorrowedSource final : public d88::ByteSource {
+ public:
+  explicit BorrowedSource(d88::ByteSource& source) : source_(source) {}
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    return source_.readAt(offset, dest, count);
+  }
+  std::int64_t size() const override { return source_.size(); }
+
+ private:
+  d88::ByteSource& source_;
+};
+
+bool holdsSetDisk(d88::ByteSource& file) {
+  d88::D88Image image;
+  return image.openSource(std::make_unique<BorrowedSource>(file)) && diskset::holdsSetDisk(image);
+}
+
+bool hasSuffix(const std::string& name, const char* suffix) {
+  const std::size_t length = std::strlen(suffix);
+  if (name.size() <= length) return false;
+  std::string tail = name.substr(name.size() - length);
+  // ".Z" is compress's alone; the others are written in either case.
+  if (std::strcmp(suffix, ".Z") != 0) {
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+  }
+  return tail == suffix;
+}
+
+class LibArchiveReader final : public ArchiveReader {
+ public:
+  LibArchiveReader(std::unique_ptr<libarchive_stream::Stream> stream, std::string singleName)
+      : stream_(std::move(stream)), singleName_(std::move(singleName)) {}
+
+  EntryStatus next(Entry* entry) override;
+
+ private:
+  // Reads the current entry's data into entry->bytes, within the bounds.
+  EntryStatus readData(Entry* entry);
+  // Reads and drops the rest of the current entry, counted against the
+  // archive's bound: what stopped it, kEntry when the entry ended.
+  EntryStatus drainData(Entry* entry);
+  // Counts `bytes` more expanded: false past the archive's bound.
+  bool expand(std::int64_t bytes) {
+    expanded_ += bytes;
+    return expanded_ <= kMaxArchiveBytes;
+  }
+  EntryStatus damaged(Entry* entry);
+  // The entry passed over at the archive's bound, and the end for every later call.
+  EntryStatus overArchiveBound(Entry* entry);
+  EntryStatus passOver(Entry* entry, Problem problem, const std::string& why);
+  EntryStatus end(Entry* entry, EntryStatus status);
+
+  std::unique_ptr<libarchive_stream::Stream> stream_;
+  std::string singleName_;  // the entry's name for a single file, or empty
+  std::int64_t expanded_ = 0;
+  std::vector<std::uint8_t> drain_;
+  // Set once the archive has ended or failed: what every later call returns.
+  bool done_ = false;
+  EntryStatus doneStatus_ = EntryStatus::kEnd;
+  Entry doneEntry_;
+};
+
+EntryStatus LibArchiveReader::passOver(Entry* entry, Problem problem, const std::string& why) {
+  std::vector<std::uint8_t>().swap(entry->bytes);
+  entry->problem = problem;
+  entry->why = why;
+  return EntryStatus::kPassedOver;
+}
+
+EntryStatus LibArchiveReader::end(Entry* entry, EntryStatus status) {
+  std::vector<std::uint8_t>().swap(entry->bytes);
+  done_ = true;
+  doneStatus_ = status;
+  doneEntry_ = *entry;
+  return status;
+}
+
+EntryStatus LibArchiveReader::overArchiveBound(Entry* entry) {
+  passOver(entry, Problem::kArchiveTooLarge,
+           "the archive expands past " + mib(kMaxArchiveBytes) +
+               ", the most one archive may; this entry and the rest are passed over");
+  done_ = true;
+  doneStatus_ = EntryStatus::kEnd;
+  doneEntry_ = Entry();
+  return EntryStatus::kPassedOver;
+}
+
+EntryStatus LibArchiveReader::damaged(Entry* entry) {
+  entry->detail = stream_->errorText();
+  const d88::ReadFault& fault = stream_->readFault();
+  if (fault.failed) {
+    entry->fault = fault;
+    entry->problem = Problem::kReadFailure;
+    entry->why = "cannot read the file at offset " + std::to_string(fault.offset) + ": " +
+                 d88::readErrorText(fault.cause);
+  } else {
+    entry->problem = Problem::kDamaged;
+    entry->why = "the archive is damaged";
+    if (!entry->detail.empty()) entry->why += ": " + entry->detail;
+  }
+  return end(entry, EntryStatus::kDamaged);
+}
+
+EntryStatus LibArchiveReader::drainData(Entry* entry) {
+  if (drain_.empty()) drain_.resize(kEntryChunk);
+  for (;;) {
+    const std::int64_t got = stream_->readData(drain_.data(), drain_.size());
+    if (got == 0) return EntryStatus::kEntry;
+    if (got == libarchive_stream::kArchiveFatal) return damaged(entry);
+    // The entry is passed over already; why its rest cannot be read matters not.
+    if (got < 0) return EntryStatus::kEntry;
+    if (!expand(got)) return overArchiveBound(entry);
+  }
+}
+
+EntryStatus LibArchiveReader::readData(Entry* entry) {
+  std::vector<std::uint8_t>& bytes = entry->bytes;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    if (static_cast<std::int64_t>(had) > kMaxEntryBytes) break;
+    bytes.resize(had + kEntryChunk);
+    const std::int64_t got = stream_->readData(bytes.data() + had, kEntryChunk);
+    bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    if (got == 0) return EntryStatus::kEntry;
+    if (got == libarchive_stream::kArchiveFatal) return damaged(entry);
+    if (got < 0) {
+      entry->detail = stream_->errorText();
+      return passOver(entry, Problem::kUnreadable, "cannot be read: " + entry->detail);
+    }
+    if (!expand(got)) return overArchiveBound(entry);
+  }
+  // Too large: what was read goes, and the rest is read through to the next
+  // header, which a compressed stream cannot skip without expanding it anyway.
+  std::vector<std::uint8_t>().swap(bytes);
+  const EntryStatus drained = drainData(entry);
+  if (drained != EntryStatus::kEntry) return drained;
+  return passOver(entry, Problem::kTooLarge,
+                  "expands past " + mib(kMaxEntryBytes) + ", the most one entry may");
+}
+
+EntryStatus LibArchiveReader::next(Entry* entry) {
+  if (done_) {
+    *entry = doneEntry_;
+    return doneStatus_;
+  }
+  *entry = Entry();
+  Header header;
+  for (;;) {
+    const Step step = stream_->nextHeader(&header);
+    if (step == Step::kEnd) return end(entry, EntryStatus::kEnd);
+    entry->name = singleName_.empty() ? header.path : singleName_;
+    if (step == Step::kFatal) return damaged(entry);
+    if (header.regularFile && !header.link) break;
+  }
+  if (header.encrypted) return passOver(entry, Problem::kEncrypted, "is encrypted");
+  // The header's size is a hint for the first allocation only, with room for
+  // the chunk that finds the end (or that the entry is larger than it said).
+  if (header.sizeKnown && header.size > 0) {
+    entry->bytes.reserve(static_cast<std::size_t>(std::min(header.size, kMaxEntryBytes)) +
+                         kEntryChunk);
+  }
+  const EntryStatus status = readData(entry);
+  if (status != EntryStatus::kEntry) return status;
+  d88::MemorySource inside(entry->bytes.data(), entry->bytes.size());
+  if (ArchiveReader::open(inside) != nullptr) {
+    return passOver(entry, Problem::kNestedArchive,
+                    "an archive inside an archive; unpack it first");
+  }
+  return EntryStatus::kEntry;
+}
+
+}  // namespace
+
+std::string singleFileName(const std::string& archiveName) {
+  const std::size_t slash = archiveName.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? archiveName : archiveName.substr(slash + 1);
+  struct Suffix {
+    const char* suffix;
+    const char* becomes;
+  };
+  static const Suffix kSuffixes[] = {
+      {".tgz", ".tar"}, {".tbz2", ".tar"}, {".tbz", ".tar"}, {".txz", ".tar"}, {".gz", ""},
+      {".bz2", ""},     {".xz", ""},       {".lzma", ""},    {".Z", ""},
+  };
+  for (const Suffix& each : kSuffixes) {
+    if (hasSuffix(name, each.suffix)) {
+      name = name.substr(0, name.size() - std::strlen(each.suffix)) + each.becomes;
+      break;
+    }
+  }
+  return name.empty() ? "data" : name;
+}
+
+std::unique_ptr<ArchiveReader> ArchiveReader::open(d88::ByteSource& file, std::string* format,
+                                                   const std::string& archiveName) {
+  if (holdsSetDisk(file)) return nullptr;
+  std::unique_ptr<libarchive_stream::Stream> stream = libarchive_stream::open(file);
+  const std::string filters = stream->filterNames();
+  // An archive of no entry is none: a run of zeros reads as an empty tar.
+  if (stream->firstStep() == Step::kEnd) return nullptr;
+  switch (stream->kind()) {
+    case Kind::kNone: return nullptr;
+    case Kind::kSingleFile:
+      // A file is no archive merely because it is not compressed.
+      if (filters.empty()) return nullptr;
+      if (format != nullptr) *format = filters;
+      return std::make_unique<LibArchiveReader>(std::move(stream), singleFileName(archiveName));
+    case Kind::kOldCpio:
+      // Its magic is two bytes, which any file may start with: it counts only
+      // when its first header reads.
+      if (stream->firstStep() != Step::kHeader) return nullptr;
+      break;
+    case Kind::kArchive: break;
+  }
+  const std::string name = stream->formatName();
+  if (format != nullptr) *format = filters.empty() ? name : name + " (" + filters + ")";
+  return std::make_unique<LibArchiveReader>(std::move(stream), std::string());
+}
+
+}  // namespace archive

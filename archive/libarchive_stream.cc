@@ -1,0 +1,243 @@
+#include "archive/libarchive_stream.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace libarchive_stream {
+
+namespace {
+
+constexpr std::int64_t kReadChunk = 64 * 1024;
+
+// The filters whose decoder libarchive has built in. A filter without its
+// library would run an outside program, which a reader of untrusted files never
+// starts: each is tried once on an archive object of its own, and one that only
+// warns is left out.
+using SupportFunction = int (*)(struct archive*);
+const SupportFunction kFilters[] = {
+    archive_read_support_filter_gzip,     archive_read_support_filter_bzip2,
+    archive_read_support_filter_xz,       archive_read_support_filter_lzma,
+    archive_read_support_filter_compress,
+};
+constexpr std::size_t kFilterCount = sizeof kFilters / sizeof kFilters[0];
+
+const bool* builtInFilters() {
+  static const struct Probe {
+    bool builtIn[kFilterCount];
+    Probe() : builtIn() {
+      for (std::size_t i = 0; i < kFilterCount; ++i) {
+        struct archive* probe = archive_read_new();
+        builtIn[i] = probe != nullptr && kFilters[i](probe) == ARCHIVE_OK;
+        if (probe != nullptr) archive_read_free(probe);
+      }
+    }
+  } probe;
+  return probe.builtIn;
+}
+
+void supportFormats(struct archive* reader) {
+  archive_read_support_format_zip(reader);
+  archive_read_support_format_lha(reader);
+  archive_read_support_format_7zip(reader);
+  archive_read_support_format_tar(reader);
+  archive_read_support_format_cab(reader);
+  archive_read_support_format_iso9660(reader);
+  archive_read_support_format_rar(reader);
+  archive_read_support_format_rar5(reader);
+  archive_read_support_format_cpio(reader);
+  archive_read_support_format_raw(reader);
+  const bool* builtIn = builtInFilters();
+  for (std::size_t i = 0; i < kFilterCount; ++i) {
+    if (builtIn[i]) kFilters[i](reader);
+  }
+}
+
+std::string filterName(int code) {
+  switch (code) {
+    case ARCHIVE_FILTER_GZIP: return "gzip";
+    case ARCHIVE_FILTER_BZIP2: return "bzip2";
+    case ARCHIVE_FILTER_XZ: return "xz";
+    case ARCHIVE_FILTER_LZMA: return "lzma";
+    case ARCHIVE_FILTER_COMPRESS: return "compress";
+    default: return "filter " + std::to_string(code);
+  }
+}
+
+const char* nameOfFormat(int format) {
+  switch (format & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP: return "zip";
+    case ARCHIVE_FORMAT_LHA: return "lha";
+    case ARCHIVE_FORMAT_7ZIP: return "7-Zip";
+    case ARCHIVE_FORMAT_TAR: return "tar";
+    case ARCHIVE_FORMAT_CAB: return "cab";
+    case ARCHIVE_FORMAT_ISO9660: return "ISO 9660";
+    case ARCHIVE_FORMAT_RAR:
+    case ARCHIVE_FORMAT_RAR_V5: return "rar";
+    case ARCHIVE_FORMAT_CPIO: return "cpio";
+    case ARCHIVE_FORMAT_RAW: return "raw";
+    default: return "";
+  }
+}
+
+class LibArchiveStream final : public Stream {
+ public:
+  explicit LibArchiveStream(d88::ByteSource& file) : file_(file), chunk_(kReadChunk) {}
+  ~LibArchiveStream() override {
+    if (reader_ != nullptr) archive_read_free(reader_);
+  }
+  LibArchiveStream(const LibArchiveStream&) = delete;
+  LibArchiveStream& operator=(const LibArchiveStream&) = delete;
+
+  void start();
+
+  Kind kind() const override { return kind_; }
+  std::string formatName() const override { return nameOfFormat(format_); }
+  std::string filterNames() const override { return filters_; }
+  Step firstStep() const override { return firstStep_; }
+  Step nextHeader(Header* header) override;
+  std::int64_t readData(void* dest, std::size_t count) override;
+  std::string errorText() const override {
+    const char* said = reader_ != nullptr ? archive_error_string(reader_) : nullptr;
+    std::string text = said != nullptr ? said : "";
+    // Some of libarchive's messages end in a line feed.
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  const d88::ReadFault& readFault() const override { return fault_; }
+
+ private:
+  static la_ssize_t readCallback(struct archive* reader, void* self, const void** buffer);
+  static la_int64_t skipCallback(struct archive* reader, void* self, la_int64_t request);
+  static la_int64_t seekCallback(struct archive* reader, void* self, la_int64_t offset, int whence);
+
+  Step readHeader(Header* header);
+
+  d88::ByteSource& file_;
+  struct archive* reader_ = nullptr;
+  std::vector<std::uint8_t> chunk_;
+  std::int64_t position_ = 0;
+  d88::ReadFault fault_;
+  Kind kind_ = Kind::kNone;
+  int format_ = 0;
+  std::string filters_;
+  bool firstPending_ = false;
+  Step firstStep_ = Step::kEnd;
+  Header first_;
+};
+
+la_ssize_t LibArchiveStream::readCallback(struct archive* reader, void* self, const void** buffer) {
+  auto* me = static_cast<LibArchiveStream*>(self);
+  *buffer = me->chunk_.data();
+  const d88::ReadResult got = me->file_.readAt(me->position_, me->chunk_.data(), kReadChunk);
+  me->position_ += got.count;
+  // The bytes before a failure are handed over: the next read starts at the
+  // failure and meets it again.
+  if (!got.failed() || got.count > 0) return static_cast<la_ssize_t>(got.count);
+  me->fault_ = got.fault;
+  // libarchive's own printf knows few conversions: the text is made here.
+  const std::string said = "cannot read the file at offset " + std::to_string(got.fault.offset) +
+                           ": " + d88::readErrorText(got.fault.cause);
+  archive_set_error(reader, got.fault.cause > 0 ? got.fault.cause : EIO, "%s", said.c_str());
+  return -1;
+}
+
+la_int64_t LibArchiveStream::skipCallback(struct archive*, void* self, la_int64_t request) {
+  auto* me = static_cast<LibArchiveStream*>(self);
+  const std::int64_t size = me->file_.size();
+  if (size < 0 || request <= 0) return 0;
+  const std::int64_t skipped = std::min<std::int64_t>(request, size - me->position_);
+  if (skipped <= 0) return 0;
+  me->position_ += skipped;
+  return skipped;
+}
+
+la_int64_t LibArchiveStream::seekCallback(struct archive*, void* self, la_int64_t offset,
+                                          int whence) {
+  auto* me = static_cast<LibArchiveStream*>(self);
+  const std::int64_t size = me->file_.size();
+  std::int64_t base = 0;
+  if (whence == SEEK_CUR) base = me->position_;
+  if (whence == SEEK_END) base = size;
+  if (size < 0 || offset < -base || offset > size - base) return ARCHIVE_FATAL;
+  me->position_ = base + offset;
+  return me->position_;
+}
+
+void LibArchiveStream::start() {
+  reader_ = archive_read_new();
+  if (reader_ == nullptr) return;
+  supportFormats(reader_);
+  archive_read_set_read_callback(reader_, readCallback);
+  archive_read_set_skip_callback(reader_, skipCallback);
+  // Zip's central directory and 7-Zip's header lie at the end: they need seeks.
+  if (file_.size() >= 0) archive_read_set_seek_callback(reader_, seekCallback);
+  archive_read_set_callback_data(reader_, this);
+  if (archive_read_open1(reader_) != ARCHIVE_OK) return;
+  firstStep_ = readHeader(&first_);
+  firstPending_ = true;
+  format_ = archive_format(reader_);
+  for (int i = 0; i < archive_filter_count(reader_); ++i) {
+    const int code = archive_filter_code(reader_, i);
+    if (code == ARCHIVE_FILTER_NONE) continue;
+    filters_ += (filters_.empty() ? "" : ", ") + filterName(code);
+  }
+  const int base = format_ & ARCHIVE_FORMAT_BASE_MASK;
+  if (base == ARCHIVE_FORMAT_RAW) {
+    kind_ = Kind::kSingleFile;
+  } else if (format_ == ARCHIVE_FORMAT_CPIO_BIN_LE || format_ == ARCHIVE_FORMAT_CPIO_BIN_BE) {
+    kind_ = Kind::kOldCpio;
+  } else if (*nameOfFormat(format_) != '\0') {
+    kind_ = Kind::kArchive;
+  }
+}
+
+Step LibArchiveStream::readHeader(Header* header) {
+  *header = Header();
+  struct archive_entry* entry = nullptr;
+  const int code = archive_read_next_header(reader_, &entry);
+  // libarchive stops at a failed read for good, but some formats then take
+  // the missing header for the archive's end.
+  if (code == ARCHIVE_EOF) return fault_.failed ? Step::kFatal : Step::kEnd;
+  if (code < ARCHIVE_WARN || entry == nullptr) return Step::kFatal;
+  const char* path = archive_entry_pathname(entry);
+  header->path = path != nullptr ? path : "";
+  header->regularFile = archive_entry_filetype(entry) == AE_IFREG;
+  header->link =
+      archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr;
+  header->encrypted = archive_entry_is_encrypted(entry) != 0;
+  header->sizeKnown = archive_entry_size_is_set(entry) != 0;
+  header->size = header->sizeKnown ? archive_entry_size(entry) : 0;
+  return Step::kHeader;
+}
+
+Step LibArchiveStream::nextHeader(Header* header) {
+  if (reader_ == nullptr) return Step::kFatal;
+  if (firstPending_) {
+    firstPending_ = false;
+    *header = first_;
+    return firstStep_;
+  }
+  return readHeader(header);
+}
+
+std::int64_t LibArchiveStream::readData(void* dest, std::size_t count) {
+  const la_ssize_t got = archive_read_data(reader_, dest, count);
+  if (got >= 0) return got;
+  return got == ARCHIVE_FATAL ? kArchiveFatal : kEntryUnreadable;
+}
+
+}  // namespace
+
+std::unique_ptr<Stream> open(d88::ByteSource& file) {
+  auto stream = std::make_unique<LibArchiveStream>(file);
+  stream->start();
+  return stream;
+}
+
+}  // namespace libarchive_stream

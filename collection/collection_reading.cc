@@ -1,0 +1,111 @@
+#include "collection/collection_reading.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "d88/byte_source.h"
+#include "d88/d88_image.h"
+#include "diskset/named_dump.h"
+#include "diskset/open_dump.h"
+
+namespace collection {
+
+namespace {
+
+// The disks of one dump, from a source already open.
+InputRead::Kind readDump(const std::string& name, bool named,
+                         std::unique_ptr<d88::ByteSource> source, ImageRead* read,
+                         std::string* why) {
+  const std::int64_t size = source->size();
+  d88::D88Image image;
+  diskset::DumpOpening opening;
+  // Each copy is summarised and closed before the next: each has a budget of its own.
+  diskset::BuildBudget budget;
+  if (!diskset::openDump(image, std::move(source), &opening, &budget)) {
+    *why = std::string("cannot read at offset ") + std::to_string(image.lastFault().offset) + ": " +
+           d88::readErrorText(image.lastFault().cause);
+    return InputRead::Kind::kUnreadable;
+  }
+  read->name = name;
+  read->disks = summariseDisks(image, size);
+  read->readFault = opening.readFault.failed || image.lastFault().failed;
+  if (!named && read->disks.empty() && !looksLikeImage(image, opening, size)) {
+    return InputRead::Kind::kNoImage;
+  }
+  return InputRead::Kind::kImages;
+}
+
+InputRead readInput(const FoundInput& input) {
+  InputRead result;
+  result.path = input.path;
+  int openError = 0;
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(input.path.c_str(), &openError);
+  if (file == nullptr) {
+    result.kind = InputRead::Kind::kUnreadable;
+    result.why = std::strerror(openError);
+    return result;
+  }
+  std::int64_t setBytes = -1;
+  std::unique_ptr<d88::ByteSource> source =
+      diskset::dumpSource(input.path.c_str(), std::move(file), &setBytes);
+  result.bytes = setBytes >= 0 ? setBytes : (source->size() > 0 ? source->size() : 0);
+  ImageRead image;
+  result.kind = readDump(input.path, input.named, std::move(source), &image, &result.why);
+  if (result.kind == InputRead::Kind::kImages) result.images.push_back(std::move(image));
+  return result;
+}
+
+}  // namespace
+
+int defaultJobs() {
+#if defined(__EMSCRIPTEN__)
+  return 1;
+#else
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+#endif
+}
+
+std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
+                                  const std::function<void(const Progress&)>& progress) {
+  std::vector<InputRead> results(inputs.size());
+  Progress shown;
+  shown.found = static_cast<std::int64_t>(inputs.size());
+  std::mutex told;
+  auto finish = [&](std::size_t index) {
+    std::lock_guard<std::mutex> hold(told);
+    ++shown.done;
+    shown.bytes += results[index].bytes;
+    if (progress) progress(shown);
+  };
+#if defined(__EMSCRIPTEN__)
+  jobs = 1;
+#endif
+  if (jobs <= 1 || inputs.size() < 2) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      results[i] = readInput(inputs[i]);
+      finish(i);
+    }
+    return results;
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&]() {
+    for (std::size_t i = next++; i < inputs.size(); i = next++) {
+      results[i] = readInput(inputs[i]);
+      finish(i);
+    }
+  };
+  const std::size_t threads = std::min(static_cast<std::size_t>(jobs), inputs.size());
+  std::vector<std::thread> running;
+  running.reserve(threads - 1);
+  for (std::size_t t = 1; t < threads; ++t) running.emplace_back(work);
+  work();
+  for (std::thread& thread : running) thread.join();
+  return results;
+}
+
+}  // namespace collection

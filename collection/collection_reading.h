@@ -1,0 +1,56 @@
+// Reading every input of a collection once, on several threads, keeping of each
+// only its summary: the memory a run needs is the threads times the largest
+// image, and the results stand in input order whatever the threads did.
+#ifndef COLLECTION_COLLECTION_READING_H_
+#define COLLECTION_COLLECTION_READING_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "collection/copy_summary.h"
+#include "collection/input_search.h"
+
+namespace collection {
+
+// One image read: a file, or an entry of an archive.
+struct ImageRead {
+  std::string name;  // the path, or ARCHIVE:ENTRY
+  std::vector<DiskCopy> disks;
+  bool readFault = false;  // a part of it could not be read
+};
+
+struct InputRead {
+  enum class Kind {
+    kImages,      // `images` holds what it gave (one, or an archive's entries)
+    kNoImage,     // it is no disk image: passed over
+    kUnreadable,  // it could not be opened or read: `why` says why
+  };
+  Kind kind = Kind::kNoImage;
+  std::string path;  // the file (or folder, for a stream set) read
+  std::string why;
+  std::int64_t bytes = 0;  // read from it
+  std::vector<ImageRead> images;
+};
+
+// What a progress line shows, at the end of each input.
+struct Progress {
+  std::int64_t done = 0;
+  std::int64_t found = 0;
+  std::int64_t bytes = 0;
+};
+
+// The number of threads a run takes when not told: the machine's cores, and
+// one where threads are not to be had.
+int defaultJobs();
+
+// Reads `inputs` on `jobs` threads (1: none but the caller's) into one result
+// each, in the same order. `progress`, when given, is called after each input,
+// from one thread at a time.
+std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
+                                  const std::function<void(const Progress&)>& progress = {});
+
+}  // namespace collection
+
+#endif  // COLLECTION_COLLECTION_READING_H_

@@ -1,0 +1,135 @@
+#include "collection/copy_summary.h"
+
+#include <array>
+
+#include "d88/d88_format.h"
+#include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
+#include "merge/disk_merge.h"
+
+namespace collection {
+
+namespace {
+
+// FNV-1a over the bytes from `basis`: two bases give two digests that must both
+// agree before two copies are taken for the same.
+std::uint64_t digest(const std::uint8_t* bytes, std::int32_t count, std::uint8_t deleted,
+                     std::uint64_t basis) {
+  std::uint64_t hash = basis;
+  auto mix = [&hash](std::uint8_t byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  };
+  mix(deleted);
+  for (std::int32_t i = 0; i < count; ++i) mix(bytes[i]);
+  return hash;
+}
+
+// The records of one track as the merge counts them, read once a disk.
+class TrackRecords {
+ public:
+  const std::vector<d88::SectorRecord>& of(d88::D88Image& image, std::int32_t track) {
+    std::vector<d88::SectorRecord>& records = tracks_[static_cast<std::size_t>(track)];
+    if (!read_[static_cast<std::size_t>(track)]) {
+      read_[static_cast<std::size_t>(track)] = true;
+      records.resize(merge::kMaxRecordsPerTrack);
+      const std::int32_t listed =
+          image.listSectorRecords(track, records.data(), merge::kMaxRecordsPerTrack);
+      records.resize(static_cast<std::size_t>(listed > 0 ? listed : 0));
+    }
+    return records;
+  }
+
+ private:
+  std::array<std::vector<d88::SectorRecord>, d88::kTrackCount> tracks_;
+  std::array<bool, d88::kTrackCount> read_{};
+};
+
+SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88::RunPosition& at,
+                          std::int32_t n, std::vector<std::uint8_t>& buffer) {
+  SectorDigest sector;
+  if (at.track < 0 || at.track >= d88::kTrackCount || at.c < 0 || at.c > 255 || at.h < 0 ||
+      at.h > 255 || at.r < 0 || at.r > 255) {
+    return sector;
+  }
+  const std::int32_t nominal = 128 << n;
+  const d88::SectorLookup lookup =
+      image.lookUpSector(at.track, at.c, at.h, at.r, n, buffer.data(), nominal);
+  if (lookup.end != d88::WalkEnd::kFound) return sector;
+  const std::vector<d88::SectorRecord>& records = tracks.of(image, at.track);
+  const std::size_t position = static_cast<std::size_t>(lookup.position);
+  const bool listed = lookup.position >= 0 && position < records.size();
+  const std::uint8_t status = listed ? records[position].status : d88::kStatusDataError;
+  const std::uint8_t deleted = listed ? records[position].deleted : 0;
+  sector.first = digest(buffer.data(), lookup.bytes, deleted, 0xcbf29ce484222325ULL);
+  sector.second = digest(buffer.data(), lookup.bytes, deleted, 0x84222325cbf29ce4ULL);
+  sector.good = listed && lookup.bytes >= nominal && !lookup.dataCut && status == d88::kStatusGood;
+  return sector;
+}
+
+// The run of `cut` as d88cut reads it: pieces of 128 << N bytes over the set's
+// sector range until skip + length bytes are covered.
+std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
+                                    const diskset::FileCut& cut,
+                                    std::vector<std::uint8_t>& buffer) {
+  std::vector<SectorDigest> sectors;
+  const std::int64_t wanted = std::int64_t{cut.skip} + cut.length;
+  if (cut.skip < 0 || cut.length < 0 || wanted > diskset::kTransferBufferSize || cut.n < 0 ||
+      cut.n > 9) {
+    return sectors;
+  }
+  const std::int64_t piece = std::int64_t{128} << cut.n;
+  d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
+  for (std::int64_t covered = 0; covered < wanted; covered += piece) {
+    sectors.push_back(digestSector(image, tracks, at, cut.n, buffer));
+    at = d88::nextInRun(at, diskset::kFirstSector, diskset::kLastSector);
+  }
+  return sectors;
+}
+
+}  // namespace
+
+std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize) {
+  std::vector<DiskCopy> disks;
+  std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
+  std::vector<std::uint8_t> sectorBuffer(128 << 9);
+  for (std::int32_t index = 0; index < image.diskCount(); ++index) {
+    if (!diskset::selectSetDisk(image, index)) continue;
+    const diskset::LabelReading label = diskset::readLabel(image, buffer.data());
+    if (label.finding != diskset::LabelFinding::kRecognised) continue;
+    DiskCopy copy;
+    copy.row = static_cast<std::int32_t>(label.row - diskset::kDiskLabels);
+    copy.disk = index;
+    TrackRecords tracks;
+    if (label.row->cutList != nullptr) {
+      diskset::forEachCut(*label.row->cutList, [&](const diskset::FileCut& cut) {
+        FileCopy file;
+        file.name = cut.name;
+        file.length = cut.length;
+        file.outcome = verdict::judgeFile(image, cut, buffer.data(),
+                                          static_cast<std::int32_t>(buffer.size()), sourceSize)
+                           .outcome;
+        file.sectors = digestRun(image, tracks, cut, sectorBuffer);
+        copy.files.push_back(std::move(file));
+      });
+    }
+    disks.push_back(std::move(copy));
+  }
+  return disks;
+}
+
+bool looksLikeImage(d88::D88Image& image, const diskset::DumpOpening& opening,
+                    std::int64_t sourceSize) {
+  if (opening.format != nullptr || opening.readFault.failed) return true;
+  if (image.diskCount() == 0) return false;
+  for (std::int32_t index = 0; index < image.diskCount(); ++index) {
+    d88::DiskView view;
+    if (!image.readDisk(index, &view)) return false;
+    if (view.size < d88::kDiskHeaderSize || std::int64_t{view.base} + view.size > sourceSize) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace collection

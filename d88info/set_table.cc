@@ -1,0 +1,147 @@
+#include "d88info/set_table.h"
+
+#include <string>
+
+#include "cli/console.h"
+#include "diskset/catalogue.h"
+#include "text/names.h"
+
+namespace d88info {
+
+namespace {
+
+constexpr const char* kMergedName = "merged.d88";
+
+std::string namesOf(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+void printCopy(const collection::InputRead& read, const collection::CopyPlace& place,
+               std::FILE* out) {
+  const std::string where = text::printableName(read.images[place.image].name);
+  const int disk = static_cast<int>(place.copy->disk);
+  std::vector<std::string> shortFiles;
+  std::vector<std::string> markedFiles;
+  for (const collection::FileCopy& file : place.copy->files) {
+    if (file.outcome == verdict::Outcome::kMarked) {
+      markedFiles.push_back(file.name);
+    } else if (file.outcome != verdict::Outcome::kComplete) {
+      shortFiles.push_back(file.name);
+    }
+  }
+  const int complete = place.complete;
+  const int files = static_cast<int>(place.copy->files.size());
+  if (shortFiles.empty() && markedFiles.empty()) {
+    cli::printMessage(out, "  %s, disk %d: complete\n", where.c_str(), disk);
+  } else if (markedFiles.empty()) {
+    cli::printMessage(out, "  %s, disk %d: %d of %d files complete; short: %s\n", where.c_str(),
+                      disk, complete, files, namesOf(shortFiles).c_str());
+  } else if (shortFiles.empty()) {
+    cli::printMessage(out, "  %s, disk %d: %d of %d files complete; marked: %s\n", where.c_str(),
+                      disk, complete, files, namesOf(markedFiles).c_str());
+  } else {
+    cli::printMessage(out, "  %s, disk %d: %d of %d files complete; short: %s; marked: %s\n",
+                      where.c_str(), disk, complete, files, namesOf(shortFiles).c_str(),
+                      namesOf(markedFiles).c_str());
+  }
+}
+
+void printMergedFile(const collection::MergedFileOutlook& file, std::FILE* out) {
+  const char* name = file.name.c_str();
+  const int length = static_cast<int>(file.length);
+  const int missing = static_cast<int>(file.withoutGoodCopy);
+  const int sectors = static_cast<int>(file.sectors);
+  const int differ = static_cast<int>(file.disagreeing);
+  if (missing == 0 && differ == 0) {
+    cli::printMessage(out, "    %-7s %6d bytes  complete\n", name, length);
+  } else if (missing == 0) {
+    cli::printMessage(out, "    %-7s %6d bytes  complete; good copies differ in %d of %d sectors\n",
+                      name, length, differ, sectors);
+  } else if (differ == 0) {
+    cli::printMessage(out, "    %-7s %6d bytes  no good copy of %d of %d sectors\n", name, length,
+                      missing, sectors);
+  } else {
+    cli::printMessage(out,
+                      "    %-7s %6d bytes  no good copy of %d of %d sectors; good copies differ "
+                      "in %d\n",
+                      name, length, missing, sectors, differ);
+  }
+}
+
+void printDisk(const std::vector<collection::InputRead>& reads, const collection::DiskOutlook& disk,
+               std::FILE* out) {
+  const char letter = diskset::kDiskLabels[disk.row].letter;
+  const int copies = static_cast<int>(disk.places.size());
+  if (copies == 1) {
+    cli::printMessage(out, "Disk %c: found once\n", letter);
+  } else {
+    cli::printMessage(out, "Disk %c: found %d times\n", letter, copies);
+  }
+  for (const collection::CopyPlace& place : disk.places) printCopy(reads[place.input], place, out);
+  const collection::CopyPlace& best = disk.places[disk.best];
+  cli::printMessage(out, "  best copy: %s, disk %d\n",
+                    text::printableName(reads[best.input].images[best.image].name).c_str(),
+                    static_cast<int>(best.copy->disk));
+  if (disk.merged.empty()) {
+    cli::printMessage(out, "  a merge of every copy: no files\n");
+    return;
+  }
+  cli::printMessage(out, "  a merge of every copy gives:\n");
+  for (const collection::MergedFileOutlook& file : disk.merged) printMergedFile(file, out);
+}
+
+// The argument d88merge takes for the input `path`: never one it would read as
+// an option.
+std::string mergeArgument(const std::string& path) {
+  return collection::shellQuoted(!path.empty() && path.front() == '-' ? "./" + path : path);
+}
+
+}  // namespace
+
+void printSetTable(const std::vector<collection::InputRead>& reads, std::FILE* out) {
+  const collection::SetOverview overview = collection::overviewOf(reads);
+  std::size_t next = 0;
+  for (std::int32_t row = 0; row < diskset::kDiskLabelCount; ++row) {
+    if (next < overview.disks.size() && overview.disks[next].row == row) {
+      printDisk(reads, overview.disks[next++], out);
+    } else {
+      cli::printMessage(out, "Disk %c: not found\n", diskset::kDiskLabels[row].letter);
+    }
+  }
+  if (overview.disks.empty()) {
+    cli::printMessage(out, "\nNo disk of the set is found: there is nothing to merge.\n");
+  } else {
+    std::string command = std::string("d88merge -o ") + kMergedName;
+    for (std::size_t input : overview.mergeInputs) {
+      command += ' ';
+      command += mergeArgument(reads[input].path);
+    }
+    cli::printMessage(out, "\nThe merge of every copy is built by:\n  %s\n", command.c_str());
+  }
+  int images = 0;
+  int others = 0;
+  int noImage = 0;
+  int unreadable = 0;
+  for (const collection::InputRead& read : reads) {
+    switch (read.kind) {
+      case collection::InputRead::Kind::kImages:
+        for (const collection::ImageRead& image : read.images) {
+          ++(image.disks.empty() ? others : images);
+        }
+        break;
+      case collection::InputRead::Kind::kNoImage: ++noImage; break;
+      case collection::InputRead::Kind::kUnreadable: ++unreadable; break;
+    }
+  }
+  cli::printMessage(out,
+                    "\nFiles read: %d; images with disks of the set: %d; other images: %d; "
+                    "passed over, no disk image: %d; unreadable: %d\n",
+                    static_cast<int>(reads.size()), images, others, noImage, unreadable);
+}
+
+}  // namespace d88info
