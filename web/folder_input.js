@@ -5,7 +5,15 @@
 
 // eslint-disable-next-line no-unused-vars
 const d88cutFolders = (function () {
-  const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+  // Folder by folder, as a walk of the tree meets them: "a/x" before "a-b/x".
+  function byName(a, b) {
+    const left = a.name.split('/');
+    const right = b.name.split('/');
+    for (let i = 0; i < Math.min(left.length, right.length); ++i) {
+      if (left[i] !== right[i]) return left[i] < right[i] ? -1 : 1;
+    }
+    return left.length - right.length;
+  }
 
   // A choice: its name, its files and whether a folder is among them.
   function choice(name, files, folder) {

@@ -4,7 +4,7 @@
 // (report.js), under a headline that says what became of the set. The module
 // does all the work on the image; the page only moves bytes and builds itself,
 // in the language the reader chose.
-/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFolders, d88cutFileList, d88cutMaps, d88cutReport */
+/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFolders, d88cutFileList, d88cutSetTable, d88cutMaps, d88cutReport */
 'use strict';
 
 (function () {
@@ -184,6 +184,7 @@
       stderr: sjis.decode(data.stderr),
       description: JSON.parse(data.description),
       set: data.set && JSON.parse(data.set),
+      overview: data.overview && JSON.parse(data.overview),
       refused: data.refused,
       leftOut: { names: data.leftOut, limit: data.readLimit },
       written,
@@ -248,6 +249,7 @@
     d88cutFileList.showConsole(current);
     const entries = d88cutFileList.finalFiles(current.description);
     d88cutFileList.showFiles(current, T, entries);
+    d88cutSetTable.show(current, T);
     d88cutMaps.draw(current, T);
     d88cutReport.show(current, T);
     showVerdict(entries);

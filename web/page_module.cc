@@ -14,8 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include "collection/collection_reading.h"
+#include "collection/copy_summary.h"
 #include "cutting/cutter.h"
-#include "d88/d88_format.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/named_dump.h"
@@ -24,6 +25,7 @@
 #include "report/disk_report.h"
 #include "web/disk_map.h"
 #include "web/json_writer.h"
+#include "web/set_overview_json.h"
 
 // Hands the progress of page_describe to the module's onDescribeProgress, when
 // the script that loaded the module set one.
@@ -76,22 +78,6 @@ void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>&
     }
   }
   json->endArray().endObject();
-}
-
-// Whether a dump opened is a disk image at all: another format read it, or one
-// of its D88 disk headers names a known media type and a size the file holds.
-// A text file, say, opens as D88 with a disk of nonsense; it is none.
-bool isDiskImage(d88::D88Image& image, const diskset::DumpOpening& opening, std::int64_t fileSize) {
-  if (opening.format != nullptr) return true;
-  d88::DiskView disk;
-  for (std::int32_t i = 0; i < image.diskCount(); ++i) {
-    if (image.readDisk(i, &disk) && d88::mediaTypeName(disk.mediaType) != nullptr &&
-        disk.size >= d88::kDiskHeaderSize &&
-        static_cast<std::int64_t>(disk.base) + disk.size <= fileSize) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void emptyFolder(const char* path) {
@@ -157,7 +143,8 @@ const char* page_merge() {
     }
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!isDiskImage(*image, opening, sizeError ? 0 : static_cast<std::int64_t>(size))) {
+    if (!collection::looksLikeImage(*image, opening,
+                                    sizeError ? 0 : static_cast<std::int64_t>(size))) {
       noImage.push_back(static_cast<std::int64_t>(i));
     }
     inputs.push_back({dumpNames[i], image.get()});
@@ -198,6 +185,17 @@ const char* page_merge() {
   }
   json.key("unused").numbers(unused).key("noImage").numbers(noImage).endObject();
   answer = json.text();
+  return answer.c_str();
+}
+
+// What d88info --set says of the dumps added, read on the page's one thread,
+// as JSON (see web/set_overview_json.h).
+const char* page_set() {
+  std::vector<collection::FoundInput> inputs;
+  for (std::size_t i = 0; i < dumpNames.size(); ++i) {
+    inputs.push_back({std::string(kDumpDir) + "/" + std::to_string(i), false});
+  }
+  answer = web::setOverviewJson(collection::readInputs(inputs, 1), dumpNames);
   return answer.c_str();
 }
 

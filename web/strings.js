@@ -32,7 +32,8 @@ const D88CUT_STRINGS = (function () {
   // The texts whose catalogue message is a template ("fill.KEY"), the same
   // function in each language: `number` writes a count as the language does,
   // `names` a list of quoted names, ending in "and N more" when `more` is given.
-  const filled = (language, number, names) => {
+  // `plain` a list of names as they stand.
+  const filled = (language, number, names, plain) => {
     const fill = (key, values = {}) => D88CUT_CATALOGUE[language]['fill.' + key]
       .replace(/\{(\w+)\}/g, (all, name) => String(values[name]));
     return {
@@ -43,6 +44,14 @@ const D88CUT_STRINGS = (function () {
       imagesUnused: (count) => fill('imagesUnused', { count: number(count) }),
       noImages: (count) => fill('noImages', { count: number(count) }),
       folderRefused: (name, error) => fill('folderRefused', { name, error }),
+      setDiskFound: (letter, count) => fill('setDiskFound', { letter, count: number(count) }),
+      setDiskNotFound: (letter) => fill('setDiskNotFound', { letter }),
+      setPartial: (complete, files) => fill('setPartial', { complete: number(complete), files: number(files) }),
+      setShort: (list) => fill('setShort', { names: plain(list) }),
+      setMarked: (list) => fill('setMarked', { names: plain(list) }),
+      setNoGoodCopy: (missing, sectors) => fill('setNoGoodCopy', { missing: number(missing), sectors: number(sectors) }),
+      setDiffer: (differ, sectors) => fill('setDiffer', { differ: number(differ), sectors: number(sectors) }),
+      setCounts: (counts) => fill('setCounts', Object.fromEntries(Object.entries(counts).map(([k, v]) => [k, number(v)]))),
       fileAccount: (name, account) => fill('fileAccount', { name, account }),
       reading: (name) => fill('reading', { name }),
       cutting: (line) => fill('cutting', { line }),
@@ -84,7 +93,9 @@ const D88CUT_STRINGS = (function () {
 
   const en = withCatalogue('en', {
     ...filled('en', (n) => n.toLocaleString('en-US'),
-      (names, more) => (more ? names.map(enQuote).join(', ') + ' ' + more : enList(names.map(enQuote)))),
+      (names, more) => (more ? names.map(enQuote).join(', ') + ' ' + more : enList(names.map(enQuote))),
+      (names) => names.join(', ')),
+    setSeparator: '; ',
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
     mapping: (disk, disks, track, tracks) => disks
@@ -123,7 +134,8 @@ const D88CUT_STRINGS = (function () {
   });
 
   const ja = withCatalogue('ja', {
-    ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more),
+    ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more, jaList),
+    setSeparator: '。',
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
     mapping: (disk, disks, track, tracks) => disks

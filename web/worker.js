@@ -10,7 +10,8 @@
 // and hears:      {type: 'ready'} | {type: 'failed', reason, message}
 //                 {type: 'progress', stage: 'read' | 'merge' | 'cut' | 'map' | 'report', ...}
 //                 {type: 'cut-done', status, stdout, stderr, description, files,
-//                  set (page_merge's JSON, or null), refused (zip entries not read),
+//                  set (page_merge's JSON, or null), overview (page_set's,
+//                  for a set, or null), refused (zip entries not read),
 //                  leftOut (files and entries past readLimit, not read), readLimit}
 //                 then {type: 'zip-done', zip} (null when no file was cut)
 //                 {type: 'report-done', done, report, errors}
@@ -137,13 +138,15 @@
     progress({ stage: 'map', disk: 0, diskCount: 0, track: 0, trackCount: 0 }, true);
     await breathe();
     const description = module.ccall('page_describe', 'string', [], []);
+    // For a set, where each of its disks was found: every dump read once more.
+    const overview = set ? module.ccall('page_set', 'string', [], []) : null;
     const outputDir = module.ccall('page_output_dir', 'string', [], []);
     const files = [];
     for (const name of module.FS.readdir(outputDir)) {
       if (name !== '.' && name !== '..') files.push([name, module.FS.readFile(outputDir + '/' + name)]);
     }
     // The page shows the list while the zip of the files is made here.
-    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set, refused,
+    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set, overview, refused,
       leftOut, readLimit: readLimit(chosen) },
       [output.stdout.buffer, output.stderr.buffer]);
     await breathe();

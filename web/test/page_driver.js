@@ -131,6 +131,26 @@ async function dropPaths(page, paths) {
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
 }
 
+// The page's table of where each disk was found, in the shape of
+// d88info --set's (see nativeSet in page_test.js).
+async function pageSet(page) {
+  return page.evaluate(() => {
+    const disks = {};
+    for (const card of document.querySelectorAll('#set-table .set-disk')) {
+      const [places, merged] = card.querySelectorAll('table');
+      const rows = (table) => (table ? [...table.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent)) : []);
+      const best = places ? [...places.tBodies[0].rows].findIndex((r) => r.cells[0].classList.contains('best')) : -1;
+      disks[card.dataset.disk] = {
+        places: rows(places).map(([name, disk, words]) => [name.replace(/ \u2014 best copy$/, ''), Number(disk), words]),
+        best,
+        merged: rows(merged).map(([name, length, words]) => [name, Number(length.replace(/,/g, '')), words]),
+      };
+    }
+    const command = document.querySelector('#set-table .set-command');
+    return { disks, command: command && command.textContent, counts: document.querySelector('#set-table .set-counts').textContent };
+  });
+}
+
 // Clicks `selector` and waits for the work it starts to end.
 async function clickAndWait(page, selector) {
   await page.click(selector);
@@ -143,5 +163,5 @@ async function messageOf(page) {
 
 module.exports = {
   notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
-  clickAndWait, messageOf, dropPaths,
+  clickAndWait, messageOf, dropPaths, pageSet,
 };

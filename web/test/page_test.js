@@ -8,6 +8,7 @@
 'use strict';
 
 const assert = require('assert/strict');
+const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -17,7 +18,7 @@ const puppeteer = require('puppeteer-core');
 const makeImages = require('./test_images');
 const {
   notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
-  clickAndWait, messageOf, dropPaths,
+  clickAndWait, messageOf, dropPaths, pageSet,
 } = require('./page_driver');
 
 function option(name) {
@@ -208,6 +209,8 @@ async function checkMerged(page, label, screenshot) {
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: present; file MUS101; from dump “second-a\.d88”$/,
     label + ': a sector\'s dump');
+  await checkSetTable(page, label + ' two dumps', [path.basename(dumpA1Image), path.basename(dumpA2Image)],
+    path.dirname(dumpA1Image), true);
   if (screenshot) await saveScreenshot(page, screenshot);
 
   // A damaged disk found in one dump only is cut as from that dump alone.
@@ -240,6 +243,50 @@ async function checkSetNaming(page, label) {
 }
 
 
+// What d88info --set prints of `args` (run in `cwd`): for each disk found, its
+// places [name, disk, words], the index of the best and what a merge gives
+// [file, length, words]; the d88merge command; the line of counts.
+function nativeSet(args, cwd) {
+  const result = childProcess.spawnSync(path.join(nativeDir, 'd88info'), ['--set', ...args],
+    { cwd, encoding: 'utf8', env: Object.assign({}, process.env, { LC_ALL: 'C', LANG: 'C' }) });
+  const table = { disks: {}, command: null, counts: null };
+  let disk = null;
+  let merged = false;
+  let best = null;
+  for (const line of result.stdout.split('\n')) {
+    let m;
+    if ((m = /^Disk ([A-E]): (found|not found)/.exec(line))) {
+      disk = table.disks[m[1]] = { places: [], best: -1, merged: [] };
+      merged = false;
+    } else if ((m = /^  best copy: (.*), disk (\d+)$/.exec(line))) {
+      best = [m[1], Number(m[2])];
+      disk.best = disk.places.findIndex(([name, index]) => name === best[0] && index === best[1]);
+    } else if (/^  a merge of every copy gives:$/.test(line)) {
+      merged = true;
+    } else if (!merged && disk && (m = /^  (.*), disk (\d+): (.*)$/.exec(line))) {
+      disk.places.push([m[1], Number(m[2]), m[3]]);
+    } else if (merged && (m = /^    (\S+)\s+(\d+) bytes  (.*)$/.exec(line))) {
+      disk.merged.push([m[1], Number(m[2]), m[3]]);
+    } else if (line.startsWith('  d88merge ')) {
+      table.command = line.trim();
+    } else if (line.startsWith('Files read:')) {
+      table.counts = line;
+    }
+  }
+  return table;
+}
+
+// The page's table of where each disk was found against d88info --set's.
+async function checkSetTable(page, label, args, cwd, withCounts) {
+  const native = nativeSet(args, cwd);
+  assert.deepEqual(Object.keys(native.disks), ['A', 'B', 'C', 'D', 'E'], label + ': d88info --set read');
+  assert.ok(native.disks.A.places.length && native.command, label + ': d88info --set found disk A');
+  const shown = await pageSet(page);
+  assert.deepEqual(shown.disks, native.disks, label + ': where each disk was found, as d88info --set');
+  assert.equal(shown.command, native.command, label + ': the d88merge command, as d88info --set');
+  if (withCounts) assert.equal(shown.counts, native.counts, label + ': the counts, as d88info --set');
+}
+
 // A folder, picked and dropped: its tree read whole, each file named by its
 // path in it, the text file counted, not named, and the image past the
 // page's bound named as left out.
@@ -259,6 +306,7 @@ async function checkFolder(page, label, base) {
     'Folder: “collection/” (' + folderBytes(folder).toLocaleString('en-US') + ' bytes)', label + ': the folder named');
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': folder recognition lines');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' folder files');
+  await checkSetTable(page, label + ' folder', [path.basename(folder)], path.dirname(folder), false);
 
   await dropPaths(page, [folder]);
   if (base.startsWith('file:')) {
