@@ -29,6 +29,9 @@ if(WIN32)
   # One folder, as a Windows user unpacks it: the programs beside their papers.
   install(TARGETS d88cut d88info d88merge RUNTIME DESTINATION .)
   install(FILES ${USER_README} LICENSE DESTINATION .)
+  if(D88CUT_THIRD_PARTY_LICENSES)
+    install(FILES ${D88CUT_THIRD_PARTY_LICENSES} DESTINATION .)
+  endif()
 else()
   # The manual pages and the changelog compressed as Debian keeps them, by
   # gzip -9n: no name or time stored, so the bytes depend on the text alone.

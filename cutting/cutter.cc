@@ -11,7 +11,9 @@
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
+#include "messages/language.h"
 #include "output/output_file.h"
+#include "verdict/file_verdict.h"
 
 namespace cutting {
 
@@ -38,10 +40,17 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     const std::int32_t got = plan.run.bytes;
     const std::int32_t wanted = plan.wanted;
     cli::flushStandardOutput();
-    std::fprintf(stderr,
-                 "d88cut: %s: only %d of %d bytes could be read; the rest is "
-                 "zero-filled\n",
-                 name, static_cast<int>(got), static_cast<int>(wanted));
+    const std::string english = verdict::zeroFillNote(name, got, wanted);
+    if (messages::userLanguage() == messages::Language::kEnglish) {
+      std::fprintf(stderr, "%s", english.c_str());
+    } else {
+      cli::writeMessage(
+          stderr, english.c_str(),
+          verdict::zeroFillNote(name, got, wanted, messages::Language::kJapanese).c_str());
+    }
+    // Where the C library buffers standard error (a Windows one into a file),
+    // the note goes out before the next line on standard output.
+    std::fflush(stderr);
   }
   std::string reason;
   const output::StoreResult result = sink_.store(name, transferBuffer_.data() + cut.skip,

@@ -16,6 +16,7 @@
 #include "collection/input_search.h"
 #include "d88info/help_text.h"
 #include "d88info/merge_verdict.h"
+#include "d88info/printed_report.h"
 #include "d88info/progress_line.h"
 #include "d88info/set_table.h"
 #include "diskset/open_dump.h"
@@ -112,7 +113,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
       continue;
     }
     // A part that could not be read is told in the report and by the status.
-    if (report::reportOpenedImage(path.c_str(), *image, run.report, stdout)) status = 1;
+    if (d88info::printOpenedImage(path.c_str(), *image, run.report, stdout)) status = 1;
     opened.push_back(std::move(image));
     names.push_back(path);
   }
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   cli::treatFileSizeLimitAsWriteError();
   std::string error;
   bool unreadable = false;
-  if (!report::reportImage(path, run.report, stdout, &error, &unreadable)) {
+  if (!d88info::printImage(path, run.report, stdout, &error, &unreadable)) {
     cli::flushStandardOutput();
     cli::printMessage(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
                       error.c_str());

@@ -1,7 +1,13 @@
 #include "archive/archive_reader.h"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -328,9 +334,15 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
 }
 
 std::int64_t peakResidentBytes() {
+#if defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<std::int64_t>(counters.PeakWorkingSetSize);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+#endif
 }
 
 // A gigabyte of zeros in a zip of about a megabyte: the entry is passed over,

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace testing_support {
 
@@ -36,7 +39,11 @@ const ArchiveKind& archiveKind(const std::string& name) {
 
 bool toolPresent(const std::string& tool) {
 #if defined(_WIN32)
-  return std::system(("where " + tool + " >nul 2>&1").c_str()) == 0;
+  // A Windows program, TOOL.exe, on PATH. Not `where TOOL`: under wine it
+  // also finds the Linux program of that name, which cannot be run from here.
+  char found[MAX_PATH];
+  const DWORD length = SearchPathA(nullptr, tool.c_str(), ".exe", MAX_PATH, found, nullptr);
+  return length > 0 && length < MAX_PATH;
 #else
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 #endif

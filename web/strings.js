@@ -96,6 +96,8 @@ const D88CUT_STRINGS = (function () {
       (names, more) => (more ? names.map(enQuote).join(', ') + ' ' + more : enList(names.map(enQuote))),
       (names) => names.join(', ')),
     setSeparator: '; ',
+    // A file's verdict in d88info's words, from the module's description.
+    account: (file) => file.account,
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
     mapping: (disk, disks, track, tracks) => disks
@@ -136,6 +138,7 @@ const D88CUT_STRINGS = (function () {
   const ja = withCatalogue('ja', {
     ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more, jaList),
     setSeparator: '。',
+    account: (file) => file.accountJa || file.account,
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
     mapping: (disk, disks, track, tracks) => disks

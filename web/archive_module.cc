@@ -1,0 +1,71 @@
+// The page's second wasm module: the images inside an archive, read through
+// archive::ArchiveReader and libarchive. It is apart from the first module
+// because libarchive alone is larger than the page's whole first load; the
+// page loads it only when an archive is dropped.
+//
+// The page copies the archive into the module's memory (archive_buffer), opens
+// it (archive_open), then asks for one entry after another (archive_next) and
+// takes each entry's name, bytes and reason from the accessors below, which
+// hold until the next call.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "d88/byte_source.h"
+
+namespace {
+
+std::vector<std::uint8_t> archiveBytes;
+std::unique_ptr<d88::MemorySource> source;
+std::unique_ptr<archive::ArchiveReader> reader;
+std::string format;
+archive::Entry entry;
+
+}  // namespace
+
+extern "C" {
+
+// Room for an archive of `size` bytes, for the page to write into before
+// archive_open; what an earlier archive left is dropped.
+std::uint8_t* archive_buffer(std::uint32_t size) {
+  reader.reset();
+  source.reset();
+  entry = archive::Entry();
+  archiveBytes.assign(size, 0);
+  return archiveBytes.data();
+}
+
+// 1 when the buffer holds an archive libarchive reads, 0 when it holds none.
+// `name` is the archive's name, which names the file a compressed file holds.
+int archive_open(const char* name) {
+  source = std::make_unique<d88::MemorySource>(archiveBytes.data(), archiveBytes.size());
+  format.clear();
+  reader = archive::ArchiveReader::open(*source, &format, name);
+  return reader ? 1 : 0;
+}
+
+// The kind of the open archive, as archive::ArchiveReader names it.
+const char* archive_format() { return format.c_str(); }
+
+// The next entry: 0 an entry and its bytes, 1 an entry passed over (see
+// archive_entry_why), 2 the end, 3 a damaged archive (archive_entry_why).
+int archive_next() {
+  if (!reader) return 2;
+  entry = archive::Entry();
+  switch (reader->next(&entry)) {
+    case archive::EntryStatus::kEntry: return 0;
+    case archive::EntryStatus::kPassedOver: return 1;
+    case archive::EntryStatus::kEnd: return 2;
+    case archive::EntryStatus::kDamaged: break;
+  }
+  return 3;
+}
+
+const char* archive_entry_name() { return entry.name.c_str(); }
+const std::uint8_t* archive_entry_bytes() { return entry.bytes.data(); }
+std::uint32_t archive_entry_size() { return static_cast<std::uint32_t>(entry.bytes.size()); }
+const char* archive_entry_why() { return entry.why.c_str(); }
+
+}  // extern "C"
