@@ -115,6 +115,9 @@
       case 'report-done':
         if (busy && busy.kind === 'report') reportDone(data);
         break;
+      case 'need-archives':
+        if (busy) loadArchives(busy);
+        break;
       case 'failed':
         if (data.reason !== 'crash' || busy) failed(data);
         break;
@@ -146,6 +149,28 @@
     restartWorker();
   }
 
+  // The archive reader, the page's second script, loaded when the worker first
+  // meets an archive; the worker is then started again with it, and asked again.
+  let archiveScript = null;
+  function loadArchives(job) {
+    say(() => T.loadingArchives, 'busy');
+    archiveScript = archiveScript || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'd88cut-archive.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('d88cut-archive.js'));
+      document.head.append(script);
+    });
+    archiveScript.then(() => {
+      if (busy !== job) return;
+      restartWorker();
+      worker.post(job.message);
+    }, (error) => {
+      archiveScript = null;
+      if (busy === job) failed({ reason: 'work', message: T.archivesMissing(String(error.message)) });
+    });
+  }
+
   // ---- one image, start to end ----------------------------------------------------
 
   // One file, or several (a folder's, or a zip's entries) as one set: the
@@ -168,9 +193,10 @@
       document.body.dataset.state = 'done';
       return;
     }
-    setBusy({ kind: 'cut', file, started: performance.now() });
+    const message = { type: 'cut', files };
+    setBusy({ kind: 'cut', file, started: performance.now(), message });
     say(() => T.reading(file.name), 'busy');
-    worker.post({ type: 'cut', files });
+    worker.post(message);
   }
 
   function cutDone(data) {
@@ -185,7 +211,8 @@
       description: JSON.parse(data.description),
       set: data.set && JSON.parse(data.set),
       overview: data.overview && JSON.parse(data.overview),
-      refused: data.refused,
+      passedOver: data.passedOver,
+      damaged: data.damaged,
       leftOut: { names: data.leftOut, limit: data.readLimit },
       written,
       urls: new Map(),  // name -> Blob URL, made as the links need them
@@ -259,7 +286,7 @@
   // The headline: the whole set only when every disk was found and every file
   // is complete; otherwise what is missing.
   function showVerdict(entries) {
-    const { description, file, status, written, set, refused, leftOut } = current;
+    const { description, file, status, written, set, passedOver, damaged, leftOut } = current;
     const name = file.name;
     const sections = { cut: true, maps: true };
     switch (description.verdict) {
@@ -296,7 +323,12 @@
         }
         if (status !== 0) problems.push(T.notWritten);
         if (set && set.unread.length) problems.push(T.dumpsUnread(set.unread.map((i) => set.names[i])));
-        if (refused.length) problems.push(T.zipRefused(refused));
+        if (passedOver.length) {
+          // The page's words for why, where it has them; else the archive reader's.
+          const described = passedOver.slice(0, 5).map(([entry, problem, why]) => [entry, T.entryProblems[problem] || why]);
+          problems.push(T.entriesPassedOver(described, passedOver.length > 5 ? T.andMore(passedOver.length - 5) : ''));
+        }
+        for (const [archive, why] of damaged) problems.push(T.archiveDamaged(archive, why));
         if (leftOut.names.length) {
           const names = leftOut.names;
           problems.push(T.leftOut(names.slice(0, 5), names.length > 5 ? T.andMore(names.length - 5) : '',
@@ -305,7 +337,7 @@
         let from = '';
         if (set) {
           from = ' ' + T.setFrom(set.disks.map((d) => [d.disk, dumpsOf(set, d)]));
-          from += passedOver(set, file.folder);
+          from += setPassedOver(set, file.folder);
         }
         if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length) + from, 'ok');
         else say(() => T.partSet(name, written.size, problems) + from, 'warn');
@@ -318,7 +350,7 @@
 
   // What the set left out: named, for files chosen one by one; counted, for
   // a folder's, where the files that are no disk image are many and expected.
-  function passedOver(set, folder) {
+  function setPassedOver(set, folder) {
     if (!folder) return set.unused.length ? ' ' + T.dumpsUnused(set.unused.map((i) => set.names[i])) : '';
     const images = set.unused.filter((i) => !set.noImage.includes(i)).length;
     return (images ? ' ' + T.imagesUnused(images) : '') + (set.noImage.length ? ' ' + T.noImages(set.noImage.length) : '');
@@ -328,11 +360,12 @@
 
   function askReport() {
     if (!current || busy) return;
-    setBusy({ kind: 'report', file: current.file, started: performance.now() });
-    say(() => T.reporting, 'busy');
-    worker.post({
+    const message = {
       type: 'report', files: current.file.files, sectors: $('sectors-box').checked, japanese: language === 'ja',
-    });
+    };
+    setBusy({ kind: 'report', file: current.file, started: performance.now(), message });
+    say(() => T.reporting, 'busy');
+    worker.post(message);
   }
 
   function reportDone(data) {

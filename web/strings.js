@@ -31,9 +31,10 @@ const D88CUT_STRINGS = (function () {
 
   // The texts whose catalogue message is a template ("fill.KEY"), the same
   // function in each language: `number` writes a count as the language does,
-  // `names` a list of quoted names, ending in "and N more" when `more` is given.
+  // `names` a list of quoted names, ending in "and N more" when `more` is given,
+  // `described` the same of [name, why] pairs, each name followed by why, and
   // `plain` a list of names as they stand.
-  const filled = (language, number, names, plain) => {
+  const filled = (language, number, names, described, plain) => {
     const fill = (key, values = {}) => D88CUT_CATALOGUE[language]['fill.' + key]
       .replace(/\{(\w+)\}/g, (all, name) => String(values[name]));
     return {
@@ -52,6 +53,9 @@ const D88CUT_STRINGS = (function () {
       setNoGoodCopy: (missing, sectors) => fill('setNoGoodCopy', { missing: number(missing), sectors: number(sectors) }),
       setDiffer: (differ, sectors) => fill('setDiffer', { differ: number(differ), sectors: number(sectors) }),
       setCounts: (counts) => fill('setCounts', Object.fromEntries(Object.entries(counts).map(([k, v]) => [k, number(v)]))),
+      entriesPassedOver: (pairs, more) => fill('entriesPassedOver', { entries: described(pairs, more) }),
+      archiveDamaged: (name, why) => fill('archiveDamaged', { name, why }),
+      archivesMissing: (file) => fill('archivesMissing', { file }),
       fileAccount: (name, account) => fill('fileAccount', { name, account }),
       reading: (name) => fill('reading', { name }),
       cutting: (line) => fill('cutting', { line }),
@@ -94,6 +98,7 @@ const D88CUT_STRINGS = (function () {
   const en = withCatalogue('en', {
     ...filled('en', (n) => n.toLocaleString('en-US'),
       (names, more) => (more ? names.map(enQuote).join(', ') + ' ' + more : enList(names.map(enQuote))),
+      (pairs, more) => pairs.map(([name, why]) => enQuote(name) + ' (' + why + ')').join(', ') + (more ? ' ' + more : ''),
       (names) => names.join(', ')),
     setSeparator: '; ',
     // A file's verdict in d88info's words, from the module's description.
@@ -124,8 +129,6 @@ const D88CUT_STRINGS = (function () {
     setFrom: (disks) => 'Disk ' + disks.map(([letter, dumps]) => letter + ' ' + en.fromDumps(dumps)).join('; ') + '.',
     dumpsUnread: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' was' : ' were') +
       ' not read as a disk image',
-    zipRefused: (names) => enList(names.map(enQuote)) + ' in the zip ' + (names.length === 1 ? 'was' : 'were') +
-      ' left out as too large',
     dumpsUnused: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' holds' : ' hold') +
       ' no disk of the set and ' + (names.length === 1 ? 'was' : 'were') + ' left out.',
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
@@ -136,7 +139,8 @@ const D88CUT_STRINGS = (function () {
   });
 
   const ja = withCatalogue('ja', {
-    ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more, jaList),
+    ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more,
+      (pairs, more) => pairs.map(([name, why]) => jaQuote(name) + '（' + why + '）').join('') + more, jaList),
     setSeparator: '。',
     account: (file) => file.accountJa || file.account,
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
@@ -159,7 +163,6 @@ const D88CUT_STRINGS = (function () {
       (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'を統合' : 'から'),
     setFrom: (disks) => disks.map(([letter, dumps]) => 'ディスク ' + letter + ' は' + ja.fromDumps(dumps)).join('、') + '。',
     dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
-    zipRefused: (names) => 'zip 内の' + names.map(jaQuote).join('') + 'は大きすぎるため読みませんでした',
     dumpsUnused: (names) => names.map(jaQuote).join('') + 'にはセットのディスクがないため、使っていません。',
     mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +

@@ -12,16 +12,20 @@
 //                 {type: 'progress', stage: 'read' | 'merge' | 'cut' | 'map' | 'report', ...}
 //                 {type: 'cut-done', status, stdout, stderr, description, files,
 //                  set (page_merge's JSON, or null), overview (page_set's,
-//                  for a set, or null), refused (zip entries not read),
-//                  leftOut (files and entries past readLimit, not read), readLimit}
+//                  for a set, or null), passedOver ([name, problem, why] of
+//                  archive entries not read), damaged ([archive, why] of archives
+//                  that could not be read to their end), leftOut (files and
+//                  entries past readLimit, not read), readLimit}
+//                 {type: 'need-archives'} when an archive was chosen before the
+//                  archive reader was loaded: the page loads it, starts a worker
+//                  with it and asks again
 //                 then {type: 'zip-done', zip} (null when no file was cut)
 //                 {type: 'report-done', done, report, errors}
-/* global createD88cutModule, fflate, kModuleWasm */
+/* global createD88cutModule, fflate, kModuleWasm, d88cutArchiveModule */
 (function () {
   'use strict';
   const PROGRESS_EVERY_MS = 100;
-  const MAX_ENTRY_BYTES = 2 ** 31 - 1;  // the most a browser holds in one buffer
-  // The most a choice of several files (or a zip's entries) reads in all, one
+  // The most a choice of several files (or an archive's entries) reads in all, one
   // file alone aside. The worker holds every dump it read at once, in the
   // module's file system, until the merge has opened them all; a GiB is a
   // collection of about a thousand 2HD images and stays well within the memory
@@ -63,44 +67,66 @@
   // What one choice may read in all.
   const readLimit = (files) => (files.length === 1 ? Math.max(MAX_READ_BYTES, files[0].blob.size) : MAX_READ_BYTES);
 
+  // The signatures of the archives the archive module reads: zip, lzh, 7z,
+  // cab, rar, gzip, bzip2, xz, tar and ISO 9660. Only a file that bears one is
+  // handed to it, which then decides.
+  const at = (bytes, offset, text) => [...text].every((c, i) => bytes[offset + i] === c.charCodeAt(0));
+  function looksLikeArchive(b) {
+    return (at(b, 0, 'PK') && [3, 5, 7].includes(b[2]) && b[3] === b[2] + 1) ||
+      (at(b, 2, '-l') && b[6] === 0x2D) || at(b, 0, '7z\xBC\xAF\x27\x1C') || at(b, 0, 'MSCF') ||
+      at(b, 0, 'Rar!') || at(b, 0, '\x1F\x8B') || at(b, 0, 'BZh') || at(b, 0, '\xFD7zXZ\x00') ||
+      at(b, 257, 'ustar') || at(b, 0x8001, 'CD001');
+  }
+
+  // The archive reader (d88cutArchiveModule, the page's second script, which
+  // the page puts in this worker's source once an archive was chosen).
+  let archiveReader = null;
+  class NeedArchives extends Error {}
+  function archives() {
+    if (typeof d88cutArchiveModule !== 'function') throw new NeedArchives('no archive reader');
+    if (!archiveReader) archiveReader = d88cutArchiveModule(fflate.inflateSync);
+    return archiveReader;
+  }
+
   // The dumps of one choice, name -> bytes: each file, and the entries of each
-  // .zip in place of the zip (folders left out; entries too large to read,
-  // named in `refused`). In the order given, until what is read would pass the
-  // choice's limit: that file or entry and all after it are named in `leftOut`.
-  async function expand(files, refused, leftOut) {
+  // archive in place of the archive (those passed over, named with why in
+  // `found.passedOver`; an archive that cannot be read to its end, with why in
+  // `found.damaged`). An archive's entry is named ARCHIVE:ENTRY, or ENTRY
+  // when the archive was chosen alone. In the order given, until what is read
+  // would pass the choice's limit: that file or entry and every file after it
+  // are named in `found.leftOut`.
+  async function expand(files, found) {
     const dumps = [];
     let left = readLimit(files);
-    for (const [at, { name, blob }] of files.entries()) {
-      if (leftOut.length || blob.size > left) {
-        leftOut.push(...files.slice(at).map((file) => file.name));
+    for (const [index, { name, blob }] of files.entries()) {
+      if (found.leftOut.length || blob.size > left) {
+        found.leftOut.push(...files.slice(index).map((file) => file.name));
         break;
       }
       left -= blob.size;
       progress({ stage: 'read', name }, true);
       const bytes = new Uint8Array(await blob.arrayBuffer());
-      if (!/\.zip$/i.test(name)) { dumps.push([name, bytes]); continue; }
-      const entries = fflate.unzipSync(bytes, { filter: (entry) => {
-        if (entry.name.endsWith('/')) return false;
-        if (entry.originalSize > MAX_ENTRY_BYTES) {
-          refused.push(entry.name);
-          return false;
-        }
-        if (leftOut.length || entry.originalSize > left) {
-          leftOut.push(entry.name);
-          return false;
-        }
-        left -= entry.originalSize;
-        return true;
-      } });
-      dumps.push(...Object.entries(entries));
+      const archive = looksLikeArchive(bytes) ? (await archives()).read(name.split('/').pop(), bytes, left) : null;
+      if (!archive) {
+        dumps.push([name, bytes]);
+        continue;
+      }
+      const entryName = (entry) => (files.length === 1 ? entry : name + ':' + entry);
+      for (const [entry, entryBytes] of archive.entries) {
+        left -= entryBytes.length;
+        dumps.push([entryName(entry), entryBytes]);
+      }
+      found.passedOver.push(...archive.passedOver.map(([entry, problem, why]) => [entryName(entry), problem, why]));
+      if (archive.damaged !== null) found.damaged.push([name, archive.damaged]);
+      if (archive.leftOut !== null) found.leftOut.push(entryName(archive.leftOut));
     }
     return dumps;
   }
 
   // Writes the dumps into the module's file system: one as the image, several
   // as a set, whose merge becomes the image. The set's description, or null.
-  async function load(files, refused, leftOut) {
-    const dumps = await expand(files, refused, leftOut);
+  async function load(files, found) {
+    const dumps = await expand(files, found);
     const first = dumps.length ? dumps[0][0] : files[0].name;
     const path = module.ccall('page_begin', 'string', ['string'], [first]);
     // KryoFlux stream files, chosen together or in one zip: one capture, its
@@ -126,9 +152,8 @@
   }
 
   async function cut(chosen) {
-    const refused = [];
-    const leftOut = [];
-    const set = await load(chosen, refused, leftOut);
+    const found = { passedOver: [], damaged: [], leftOut: [] };
+    const set = await load(chosen, found);
     takeOutput();
     progress({ stage: 'cut', line: new Uint8Array(0) }, true);
     await breathe();
@@ -147,8 +172,8 @@
       if (name !== '.' && name !== '..') files.push([name, module.FS.readFile(outputDir + '/' + name)]);
     }
     // The page shows the list while the zip of the files is made here.
-    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set, overview, refused,
-      leftOut, readLimit: readLimit(chosen) },
+    port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set,
+      overview, ...found, readLimit: readLimit(chosen) },
       [output.stdout.buffer, output.stderr.buffer]);
     await breathe();
     const zip = files.length
@@ -157,7 +182,7 @@
   }
 
   async function report(files, sectors, japanese) {
-    await load(files, [], []);
+    await load(files, { passedOver: [], damaged: [], leftOut: [] });
     takeOutput();
     progress({ stage: 'report' }, true);
     await breathe();
@@ -188,6 +213,10 @@
   port.receive = (message) => {
     ready.then(() => (message.type === 'cut' ? cut(message.files) : report(message.files, message.sectors, message.japanese)))
       .catch((error) => {
+        if (error instanceof NeedArchives) {
+          port.post({ type: 'need-archives' });
+          return;
+        }
         const reason = error && error.name === 'NotReadableError' ? 'read' : 'work';
         port.post({ type: 'failed', reason, message: String(error && error.message || error) });
       });

@@ -48,7 +48,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -184,9 +184,11 @@ async function checkSet(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped set files');
 
   await upload(page, setZip);
-  assert.match((await messageOf(page))[0], new RegExp('^Not all of the set: “huge\\.d88” in the zip was left ' +
-    'out as too large\\. 39 files were cut from “set\\.zip” and are listed below\\. Disk A from ' +
-    '“set/disk-A\\.d88”;'), label + ': zip of the set');
+  // The archive reader trusts no size the zip's directory gives: "huge.d88" is
+  // read as the 4 bytes it holds, and holds no disk.
+  assert.match((await messageOf(page))[0], new RegExp('^39 files cut from “set\\.zip”: all 5 disks of the set ' +
+    'found, every file complete\\. Disk A from “set/disk-A\\.d88”;.* “huge\\.d88” holds no disk of the set and ' +
+    'was left out\\.$'), label + ': zip of the set');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' zipped set files');
 }
 
@@ -322,6 +324,21 @@ async function checkFolder(page, label, base) {
   assert.match((await messageOf(page))[0], /^39 files cut from “set\/, notes\.txt”: all 5 disks of the set found, every file complete\. Disk A from “set\/disk-A\.d88”;.* Files passed over as no disk image: 1\.$/,
     label + ': a folder and a file dropped');
   assert.equal((await messageOf(page))[1], 'message ok', label + ': the set whole from a folder');
+}
+
+// The five disks in an lzh (chosen) and in a 7z (dropped): each read by the
+// archive reader, loaded then, and cut whole, each disk named by its entry.
+async function checkArchives(page, label) {
+  const headline = (name) => new RegExp('^39 files cut from “' + name.replace(/\./g, '\\.') + '”: all 5 disks ' +
+    'of the set found, every file complete\\. Disk A from “disk-A\\.d88”; B from “disk-B\\.d88”; C from');
+  await upload(page, setLzh);
+  assert.equal((await messageOf(page))[1], 'message ok', label + ': lzh whole');
+  assert.match((await messageOf(page))[0], headline('set.lzh'), label + ': lzh');
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': lzh recognition lines');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' lzh files');
+  await dropPaths(page, [set7z]);
+  assert.match((await messageOf(page))[0], headline('set.7z'), label + ': 7z');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' 7z files');
 }
 
 async function checkReport(page, label) {
@@ -710,14 +727,16 @@ async function main() {
       await checkTooLarge(page, label);
       await checkDrop(page, label);
       await checkDump(page, label);
+      assert.deepEqual(log.afterLoad, [], label + ': no request after load before an archive is chosen');
       await checkStreams(page, label);
+      await checkArchives(page, label);
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkSetNaming(page, label);
       await checkFolder(page, label, base);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
-      assert.deepEqual(log.afterLoad, [], label + ': requests after load');
+      assert.deepEqual(log.afterLoad, [base + 'd88cut-archive.js'], label + ': requests after load: the archive reader, once');
       assert.deepEqual(log.errors, [], label + ': errors in the page');
       console.log(label + ': all checks passed');
       await page.close();

@@ -132,6 +132,16 @@ module.exports = function makeImages(nativeDir) {
   const setZip = path.join(work, 'set.zip');
   fs.writeFileSync(setZip, setZipBytes);
 
+  // The five disks in an lzh written by jlha and in a 7z written by 7z.
+  const archived = path.join(work, 'archived');
+  fs.mkdirSync(archived);
+  for (const file of diskImages) fs.copyFileSync(file, path.join(archived, path.basename(file)));
+  const diskNames = diskImages.map((f) => path.basename(f));
+  const setLzh = path.join(work, 'set.lzh');
+  const set7z = path.join(work, 'set.7z');
+  run('jlha', ['a', setLzh, ...diskNames], archived);
+  run('7z', ['a', '-bd', set7z, ...diskNames], archived);
+
   // Disk A dumped twice, each copy lacking sectors the other holds: one missing
   // (renumbered) and one marked in the first, one short and one marked, its data
   // lost, in the second.
@@ -182,6 +192,6 @@ module.exports = function makeImages(nativeDir) {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
     longReportImage, hugeImage, diskImages, setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
-    demoFiles, damagedFiles, markedImage, folder,
+    demoFiles, damagedFiles, markedImage, folder, setLzh, set7z,
   };
 };
