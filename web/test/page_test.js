@@ -48,7 +48,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -339,6 +339,16 @@ async function checkArchives(page, label) {
   await dropPaths(page, [set7z]);
   assert.match((await messageOf(page))[0], headline('set.7z'), label + ': 7z');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' 7z files');
+  // An archive inside an archive is named and passed over; an archive cut
+  // short gives what was read before its end, and says so.
+  await upload(page, nestedZip);
+  assert.match((await messageOf(page))[0], /passed over in the archive: “set\.lzh” \(an archive inside the archive; unpack it first\)/,
+    label + ': an archive inside');
+  sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(diskImages[0]), label + ' nested zip files');
+  await upload(page, shortLzh);
+  const [shortLine, shortKind] = await messageOf(page);
+  assert.match(shortLine, /“short\.lzh” could not be read to its end \(.+\); what was read before is used/, label + ': lzh cut short');
+  assert.equal(shortKind, 'message warn', label + ': lzh cut short, a warning');
 }
 
 async function checkReport(page, label) {

@@ -141,6 +141,13 @@ module.exports = function makeImages(nativeDir) {
   const set7z = path.join(work, 'set.7z');
   run('jlha', ['a', setLzh, ...diskNames], archived);
   run('7z', ['a', '-bd', set7z, ...diskNames], archived);
+  // Disk A beside the lzh in a zip (an archive inside an archive), and the lzh
+  // cut short.
+  const nestedZip = path.join(work, 'nested.zip');
+  run('zip', ['-q', '-j', nestedZip, path.join(archived, 'disk-A.d88'), setLzh], work);
+  const shortLzh = path.join(work, 'short.lzh');
+  const lzhBytes = fs.readFileSync(setLzh);
+  fs.writeFileSync(shortLzh, lzhBytes.subarray(0, Math.floor(lzhBytes.length * 0.6)));
 
   // Disk A dumped twice, each copy lacking sectors the other holds: one missing
   // (renumbered) and one marked in the first, one short and one marked, its data
@@ -192,6 +199,6 @@ module.exports = function makeImages(nativeDir) {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
     longReportImage, hugeImage, diskImages, setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
-    demoFiles, damagedFiles, markedImage, folder, setLzh, set7z,
+    demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
   };
 };
