@@ -17,26 +17,26 @@ async function main() {
   let status = 0;
   for (const archive of archives) {
     const bytes = fs.readFileSync(archive);
-    const buffer = module._archive_buffer(bytes.length);
+    const buffer = module._page_archive_buffer(bytes.length);
     module.HEAPU8.set(bytes, buffer);
-    if (!module.ccall('archive_open', 'number', ['string'], [path.basename(archive)])) {
+    if (!module.ccall('page_archive_open', 'number', ['string'], [path.basename(archive)])) {
       console.error(`${archive}: no archive`);
       status = 1;
       continue;
     }
-    const format = module.UTF8ToString(module._archive_format());
+    const format = module.UTF8ToString(module._page_archive_format());
     for (;;) {
-      const next = module._archive_next();
+      const next = module._page_archive_next();
       if (next === 2) break;
       if (next !== 0) {
-        console.error(`${archive}: ${module.UTF8ToString(module._archive_entry_why())}`);
+        console.error(`${archive}: ${module.UTF8ToString(module._page_archive_entry_why())}`);
         status = 1;
         if (next === 3) break;
         continue;
       }
-      const start = module._archive_entry_bytes();
-      const entryBytes = module.HEAPU8.subarray(start, start + module._archive_entry_size());
-      const name = module.UTF8ToString(module._archive_entry_name());
+      const start = module._page_archive_entry_bytes();
+      const entryBytes = module.HEAPU8.subarray(start, start + module._page_archive_entry_size());
+      const name = module.UTF8ToString(module._page_archive_entry_name());
       console.log(`${format} ${name} ${entryBytes.length} ${Buffer.from(entryBytes).toString('hex')}`);
     }
   }

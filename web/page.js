@@ -4,7 +4,7 @@
 // (report.js), under a headline that says what became of the set. The module
 // does all the work on the image; the page only moves bytes and builds itself,
 // in the language the reader chose.
-/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFileList, d88cutMaps, d88cutReport */
+/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFolders, d88cutFileList, d88cutSetTable, d88cutMaps, d88cutReport */
 'use strict';
 
 (function () {
@@ -67,7 +67,8 @@
   }
 
   function showLoaded() {
-    $('loaded-name').textContent = chosen ? T.loaded(chosen.name, T.bytes(chosen.size)) : T.noFile;
+    const loaded = chosen && chosen.folder ? T.loadedFolder : T.loaded;
+    $('loaded-name').textContent = chosen ? loaded(chosen.name, T.bytes(chosen.size)) : T.noFile;
   }
 
   function setBusy(job) {
@@ -80,7 +81,7 @@
   // ---- the worker ---------------------------------------------------------------
 
   function restartWorker() {
-    $('image-input').disabled = true;
+    $('image-input').disabled = $('folder-input').disabled = true;
     worker.restart();
   }
 
@@ -96,7 +97,7 @@
   function hear(data) {
     switch (data.type) {
       case 'ready':
-        $('image-input').disabled = false;
+        $('image-input').disabled = $('folder-input').disabled = false;
         if (document.body.dataset.state === 'loading') {
           say(() => T.ready);
           document.body.dataset.state = 'ready';
@@ -113,6 +114,9 @@
         break;
       case 'report-done':
         if (busy && busy.kind === 'report') reportDone(data);
+        break;
+      case 'need-archives':
+        if (busy) loadArchives(busy);
         break;
       case 'failed':
         if (data.reason !== 'crash' || busy) failed(data);
@@ -145,14 +149,36 @@
     restartWorker();
   }
 
+  // The archive reader, the page's second script, loaded when the worker first
+  // meets an archive; the worker is then started again with it, and asked again.
+  let archiveScript = null;
+  function loadArchives(job) {
+    say(() => T.loadingArchives, 'busy');
+    archiveScript = archiveScript || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'd88cut-archive.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('d88cut-archive.js'));
+      document.head.append(script);
+    });
+    archiveScript.then(() => {
+      if (busy !== job) return;
+      restartWorker();
+      worker.post(job.message);
+    }, (error) => {
+      archiveScript = null;
+      if (busy === job) failed({ reason: 'work', message: T.archivesMissing(String(error.message)) });
+    });
+  }
+
   // ---- one image, start to end ----------------------------------------------------
 
-  // One file, or several (or a zip's entries) as one set: the worker merges it.
-  function start(list) {
-    const files = [...(list || [])];
-    if (!files.length) return;
-    const file = files.length === 1 ? files[0]
-      : { name: files.map((f) => f.name).join(', '), size: files.reduce((n, f) => n + f.size, 0), files };
+  // One file, or several (a folder's, or a zip's entries) as one set: the
+  // worker merges it. `choice` is what d88cutFolders makes of a choice or a drop.
+  function start(choice) {
+    if (!choice || !choice.files.length) return;
+    const { files } = choice;
+    const file = { name: choice.name, size: files.reduce((n, f) => n + f.blob.size, 0), files, folder: choice.folder };
     // The zip of the image before needs no stopping: the next job waits behind it.
     if (busy && busy.kind !== 'zip') cancel();
     chosen = file;
@@ -160,15 +186,17 @@
     $('results').hidden = true;
     $('skip-link').hidden = true;
     forget();
-    if (file.size > MAX_FILE_BYTES) {
+    // Several files are read up to the worker's bound, the rest left out.
+    if (files.length === 1 && file.size > MAX_FILE_BYTES) {
       const gb = (file.size / 2 ** 30).toFixed(1);
       say(() => T.tooLarge(file.name, gb), 'error');
       document.body.dataset.state = 'done';
       return;
     }
-    setBusy({ kind: 'cut', file, started: performance.now() });
+    const message = { type: 'cut', files };
+    setBusy({ kind: 'cut', file, started: performance.now(), message });
     say(() => T.reading(file.name), 'busy');
-    worker.post({ type: 'cut', files: file.files || [file] });
+    worker.post(message);
   }
 
   function cutDone(data) {
@@ -182,7 +210,10 @@
       stderr: sjis.decode(data.stderr),
       description: JSON.parse(data.description),
       set: data.set && JSON.parse(data.set),
-      refused: data.refused,
+      overview: data.overview && JSON.parse(data.overview),
+      passedOver: data.passedOver,
+      damaged: data.damaged,
+      leftOut: { names: data.leftOut, limit: data.readLimit },
       written,
       urls: new Map(),  // name -> Blob URL, made as the links need them
       zip: null,
@@ -245,6 +276,7 @@
     d88cutFileList.showConsole(current);
     const entries = d88cutFileList.finalFiles(current.description);
     d88cutFileList.showFiles(current, T, entries);
+    d88cutSetTable.show(current, T);
     d88cutMaps.draw(current, T);
     d88cutReport.show(current, T);
     showVerdict(entries);
@@ -254,7 +286,7 @@
   // The headline: the whole set only when every disk was found and every file
   // is complete; otherwise what is missing.
   function showVerdict(entries) {
-    const { description, file, status, written, set, refused } = current;
+    const { description, file, status, written, set, passedOver, damaged, leftOut } = current;
     const name = file.name;
     const sections = { cut: true, maps: true };
     switch (description.verdict) {
@@ -291,11 +323,21 @@
         }
         if (status !== 0) problems.push(T.notWritten);
         if (set && set.unread.length) problems.push(T.dumpsUnread(set.unread.map((i) => set.names[i])));
-        if (refused.length) problems.push(T.zipRefused(refused));
+        if (passedOver.length) {
+          // The page's words for why, where it has them; else the archive reader's.
+          const described = passedOver.slice(0, 5).map(([entry, problem, why]) => [entry, T.entryProblems[problem] || why]);
+          problems.push(T.entriesPassedOver(described, passedOver.length > 5 ? T.andMore(passedOver.length - 5) : ''));
+        }
+        for (const [archive, why] of damaged) problems.push(T.archiveDamaged(archive, why));
+        if (leftOut.names.length) {
+          const names = leftOut.names;
+          problems.push(T.leftOut(names.slice(0, 5), names.length > 5 ? T.andMore(names.length - 5) : '',
+            T.bytes(leftOut.limit)));
+        }
         let from = '';
         if (set) {
           from = ' ' + T.setFrom(set.disks.map((d) => [d.disk, dumpsOf(set, d)]));
-          if (set.unused.length) from += ' ' + T.dumpsUnused(set.unused.map((i) => set.names[i]));
+          from += setPassedOver(set, file.folder);
         }
         if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length) + from, 'ok');
         else say(() => T.partSet(name, written.size, problems) + from, 'warn');
@@ -306,16 +348,24 @@
     $('skip-link').hidden = !sections.maps;
   }
 
+  // What the set left out: named, for files chosen one by one; counted, for
+  // a folder's, where the files that are no disk image are many and expected.
+  function setPassedOver(set, folder) {
+    if (!folder) return set.unused.length ? ' ' + T.dumpsUnused(set.unused.map((i) => set.names[i])) : '';
+    const images = set.unused.filter((i) => !set.noImage.includes(i)).length;
+    return (images ? ' ' + T.imagesUnused(images) : '') + (set.noImage.length ? ' ' + T.noImages(set.noImage.length) : '');
+  }
+
   // ---- d88info's report ---------------------------------------------------------------
 
   function askReport() {
     if (!current || busy) return;
-    setBusy({ kind: 'report', file: current.file, started: performance.now() });
+    const message = {
+      type: 'report', files: current.file.files, sectors: $('sectors-box').checked, japanese: language === 'ja',
+    };
+    setBusy({ kind: 'report', file: current.file, started: performance.now(), message });
     say(() => T.reporting, 'busy');
-    worker.post({
-      type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked,
-      japanese: language === 'ja',
-    });
+    worker.post(message);
   }
 
   function reportDone(data) {
@@ -332,7 +382,10 @@
     const input = $('image-input');
     // Emptied before each choice, so that choosing the same file again counts.
     input.addEventListener('click', () => { input.value = ''; });
-    input.addEventListener('change', () => start(input.files));
+    input.addEventListener('change', () => start(d88cutFolders.loose(input.files)));
+    const folderInput = $('folder-input');
+    folderInput.addEventListener('click', () => { folderInput.value = ''; });
+    folderInput.addEventListener('change', () => start(d88cutFolders.picked(folderInput.files)));
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -343,7 +396,18 @@
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dragging');
-      if (!input.disabled) start(event.dataTransfer.files);
+      if (input.disabled) return;
+      const entries = d88cutFolders.droppedEntries(event.dataTransfer);
+      if (!entries) {
+        start(d88cutFolders.loose(event.dataTransfer.files));
+        return;
+      }
+      const name = entries.map((entry) => entry.name).join(', ');
+      say(() => T.reading(name), 'busy');
+      d88cutFolders.dropped(entries).then(start, (error) => {
+        say(() => T.folderRefused(name, String(error && error.message || error)), 'error');
+        document.body.dataset.state = 'done';
+      });
     });
     $('report-button').addEventListener('click', askReport);
     $('sectors-box').addEventListener('change', () => { if (current && current.report) askReport(); });

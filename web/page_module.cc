@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "collection/collection_reading.h"
+#include "collection/copy_summary.h"
 #include "cutting/cutter.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
@@ -24,6 +26,7 @@
 #include "report/disk_report.h"
 #include "web/disk_map.h"
 #include "web/json_writer.h"
+#include "web/set_overview_json.h"
 
 // Hands the progress of page_describe to the module's onDescribeProgress, when
 // the script that loaded the module set one.
@@ -118,22 +121,32 @@ const char* page_add(const char* name) {
 // Opens every dump added as d88cut opens one, merges the disks of the set they
 // hold as d88merge does and makes the D88 image of the merged disks the image
 // that the page cuts, describes and reports on. Returns, as JSON, the dumps'
-// names, the indices of those that could not be opened (unread) and of those
-// read that hold no disk of the set (unused), and for each merged disk the
-// inputs it was found in and the input of each map cell's sector.
+// names, the indices of those that could not be opened (unread), of those read
+// that hold no disk of the set (unused) and, among these, of those that are no
+// disk image at all (noImage), and for each merged disk the inputs it was found
+// in and the input of each map cell's sector. The disks converted from other
+// formats are bounded as d88merge bounds them.
 // When no dump holds a disk of the set, the first dump stays the image.
 const char* page_merge() {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> inputs;
   std::vector<std::size_t> dumpOf;  // the dump of each input
   std::vector<std::int64_t> unread;
+  std::vector<std::int64_t> noImage;
+  diskset::BuildBudget budget;
   for (std::size_t i = 0; i < dumpNames.size(); ++i) {
     auto image = std::make_unique<d88::D88Image>();
     const std::string path = std::string(kDumpDir) + "/" + std::to_string(i);
     diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening)) {
+    if (!diskset::openDump(*image, d88::FileSource::open(path.c_str()), &opening, &budget)) {
       unread.push_back(static_cast<std::int64_t>(i));
       continue;
+    }
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!collection::looksLikeImage(*image, opening,
+                                    sizeError ? 0 : static_cast<std::int64_t>(size))) {
+      noImage.push_back(static_cast<std::int64_t>(i));
     }
     inputs.push_back({dumpNames[i], image.get()});
     images.push_back(std::move(image));
@@ -171,8 +184,19 @@ const char* page_merge() {
   for (const std::size_t dump : dumpOf) {
     if (!used[dump]) unused.push_back(static_cast<std::int64_t>(dump));
   }
-  json.key("unused").numbers(unused).endObject();
+  json.key("unused").numbers(unused).key("noImage").numbers(noImage).endObject();
   answer = json.text();
+  return answer.c_str();
+}
+
+// What d88info --set says of the dumps added, read on the page's one thread,
+// as JSON (see web/set_overview_json.h).
+const char* page_set() {
+  std::vector<collection::FoundInput> inputs;
+  for (std::size_t i = 0; i < dumpNames.size(); ++i) {
+    inputs.push_back({std::string(kDumpDir) + "/" + std::to_string(i), false});
+  }
+  answer = web::setOverviewJson(collection::readInputs(inputs, 1), dumpNames);
   return answer.c_str();
 }
 

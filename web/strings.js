@@ -30,13 +30,32 @@ const D88CUT_STRINGS = (function () {
   const enPlural = (n, one, many) => n.toLocaleString('en-US') + ' ' + (n === 1 ? one : many);
 
   // The texts whose catalogue message is a template ("fill.KEY"), the same
-  // function in each language: `number` writes a count as the language does.
-  const filled = (language, number) => {
+  // function in each language: `number` writes a count as the language does,
+  // `names` a list of quoted names, ending in "and N more" when `more` is given,
+  // `described` the same of [name, why] pairs, each name followed by why, and
+  // `plain` a list of names as they stand.
+  const filled = (language, number, names, described, plain) => {
     const fill = (key, values = {}) => D88CUT_CATALOGUE[language]['fill.' + key]
       .replace(/\{(\w+)\}/g, (all, name) => String(values[name]));
     return {
       startFailed: (error) => fill('startFailed', { error }),
       loaded: (name, size) => fill('loaded', { name, size }),
+      loadedFolder: (name, size) => fill('loadedFolder', { name, size }),
+      leftOut: (list, more, limit) => fill('leftOut', { names: names(list, more), limit }),
+      imagesUnused: (count) => fill('imagesUnused', { count: number(count) }),
+      noImages: (count) => fill('noImages', { count: number(count) }),
+      folderRefused: (name, error) => fill('folderRefused', { name, error }),
+      setDiskFound: (letter, count) => fill('setDiskFound', { letter, count: number(count) }),
+      setDiskNotFound: (letter) => fill('setDiskNotFound', { letter }),
+      setPartial: (complete, files) => fill('setPartial', { complete: number(complete), files: number(files) }),
+      setShort: (list) => fill('setShort', { names: plain(list) }),
+      setMarked: (list) => fill('setMarked', { names: plain(list) }),
+      setNoGoodCopy: (missing, sectors) => fill('setNoGoodCopy', { missing: number(missing), sectors: number(sectors) }),
+      setDiffer: (differ, sectors) => fill('setDiffer', { differ: number(differ), sectors: number(sectors) }),
+      setCounts: (counts) => fill('setCounts', Object.fromEntries(Object.entries(counts).map(([k, v]) => [k, number(v)]))),
+      entriesPassedOver: (pairs, more) => fill('entriesPassedOver', { entries: described(pairs, more) }),
+      archiveDamaged: (name, why) => fill('archiveDamaged', { name, why }),
+      archivesMissing: (file) => fill('archivesMissing', { file }),
       fileAccount: (name, account) => fill('fileAccount', { name, account }),
       reading: (name) => fill('reading', { name }),
       cutting: (line) => fill('cutting', { line }),
@@ -77,7 +96,11 @@ const D88CUT_STRINGS = (function () {
   };
 
   const en = withCatalogue('en', {
-    ...filled('en', (n) => n.toLocaleString('en-US')),
+    ...filled('en', (n) => n.toLocaleString('en-US'),
+      (names, more) => (more ? names.map(enQuote).join(', ') + ' ' + more : enList(names.map(enQuote))),
+      (pairs, more) => pairs.map(([name, why]) => enQuote(name) + ' (' + why + ')').join(', ') + (more ? ' ' + more : ''),
+      (names) => names.join(', ')),
+    setSeparator: '; ',
     // A file's verdict in d88info's words, from the module's description.
     account: (file) => file.account,
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
@@ -106,8 +129,6 @@ const D88CUT_STRINGS = (function () {
     setFrom: (disks) => 'Disk ' + disks.map(([letter, dumps]) => letter + ' ' + en.fromDumps(dumps)).join('; ') + '.',
     dumpsUnread: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' was' : ' were') +
       ' not read as a disk image',
-    zipRefused: (names) => enList(names.map(enQuote)) + ' in the zip ' + (names.length === 1 ? 'was' : 'were') +
-      ' left out as too large',
     dumpsUnused: (names) => enList(names.map(enQuote)) + (names.length === 1 ? ' holds' : ' hold') +
       ' no disk of the set and ' + (names.length === 1 ? 'was' : 'were') + ' left out.',
     mapTitle: (index, letter) => 'Disk ' + index + (letter ? ' \u00b7 disk ' + letter : ' \u00b7 not of the set'),
@@ -118,7 +139,9 @@ const D88CUT_STRINGS = (function () {
   });
 
   const ja = withCatalogue('ja', {
-    ...filled('ja', (n) => n.toLocaleString('ja-JP')),
+    ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more,
+      (pairs, more) => pairs.map(([name, why]) => jaQuote(name) + '（' + why + '）').join('') + more, jaList),
+    setSeparator: '。',
     account: (file) => file.accountJa || file.account,
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
@@ -140,7 +163,6 @@ const D88CUT_STRINGS = (function () {
       (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'を統合' : 'から'),
     setFrom: (disks) => disks.map(([letter, dumps]) => 'ディスク ' + letter + ' は' + ja.fromDumps(dumps)).join('、') + '。',
     dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
-    zipRefused: (names) => 'zip 内の' + names.map(jaQuote).join('') + 'は大きすぎるため読みませんでした',
     dumpsUnused: (names) => names.map(jaQuote).join('') + 'にはセットのディスクがないため、使っていません。',
     mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +

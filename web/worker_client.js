@@ -2,7 +2,7 @@
 // worker.js) in a Web Worker made from the function's source text, which works
 // from file:// as from a server; where no worker can be made, or the worker's
 // module cannot start, on this thread, without Cancel.
-/* global d88cutWorker */
+/* global d88cutWorker, d88cutArchiveModule */
 'use strict';
 
 // Starts the module; hear(message) receives what it says (worker.js lists the
@@ -31,7 +31,9 @@ function startD88cutWorker(hear) {
       else hear(data);
     };
     try {
-      const source = '(' + d88cutWorker.toString() + ')({ post: (m, t) => postMessage(m, t || []), ' +
+      // The archive reader, once the page has loaded it, goes before the worker's function.
+      const archives = typeof d88cutArchiveModule === 'function' ? d88cutArchiveModule.toString() + '\n' : '';
+      const source = archives + '(' + d88cutWorker.toString() + ')({ post: (m, t) => postMessage(m, t || []), ' +
         'set receive(f) { onmessage = (e) => f(e.data); } });';
       const url = d88cutShared.blobUrl(source, 'text/javascript');
       worker = new Worker(url);

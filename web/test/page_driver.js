@@ -118,6 +118,39 @@ async function saveScreenshot(page, file) {
   console.log('screenshot: ' + file);
 }
 
+// Drops the files or folders at `paths` on the page as the desktop drops them
+// (a synthetic DataTransfer cannot hold a folder), and waits for the page.
+async function dropPaths(page, paths) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  const session = await page.createCDPSession();
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', { type, x: 200, y: 200, data });
+  }
+  await session.detach();
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+}
+
+// The page's table of where each disk was found, in the shape of
+// d88info --set's (see nativeSet in page_test.js).
+async function pageSet(page) {
+  return page.evaluate(() => {
+    const disks = {};
+    for (const card of document.querySelectorAll('#set-table .set-disk')) {
+      const [places, merged] = card.querySelectorAll('table');
+      const rows = (table) => (table ? [...table.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent)) : []);
+      const best = places ? [...places.tBodies[0].rows].findIndex((r) => r.cells[0].classList.contains('best')) : -1;
+      disks[card.dataset.disk] = {
+        places: rows(places).map(([name, disk, words]) => [name.replace(/ \u2014 best copy$/, ''), Number(disk), words]),
+        best,
+        merged: rows(merged).map(([name, length, words]) => [name, Number(length.replace(/,/g, '')), words]),
+      };
+    }
+    const command = document.querySelector('#set-table .set-command');
+    return { disks, command: command && command.textContent, counts: document.querySelector('#set-table .set-counts').textContent };
+  });
+}
+
 // Clicks `selector` and waits for the work it starts to end.
 async function clickAndWait(page, selector) {
   await page.click(selector);
@@ -130,5 +163,5 @@ async function messageOf(page) {
 
 module.exports = {
   notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
-  clickAndWait, messageOf,
+  clickAndWait, messageOf, dropPaths, pageSet,
 };

@@ -8,6 +8,7 @@
 'use strict';
 
 const assert = require('assert/strict');
+const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -17,7 +18,7 @@ const puppeteer = require('puppeteer-core');
 const makeImages = require('./test_images');
 const {
   notFound, startServer, openPage, upload, textsOf, linkedFiles, zipEntryDates, sameFiles, saveScreenshot,
-  clickAndWait, messageOf,
+  clickAndWait, messageOf, dropPaths, pageSet,
 } = require('./page_driver');
 
 function option(name) {
@@ -47,7 +48,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage,
+  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -183,9 +184,11 @@ async function checkSet(page, label) {
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped set files');
 
   await upload(page, setZip);
-  assert.match((await messageOf(page))[0], new RegExp('^Not all of the set: “huge\\.d88” in the zip was left ' +
-    'out as too large\\. 39 files were cut from “set\\.zip” and are listed below\\. Disk A from ' +
-    '“set/disk-A\\.d88”;'), label + ': zip of the set');
+  // The archive reader trusts no size the zip's directory gives: "huge.d88" is
+  // read as the 4 bytes it holds, and holds no disk.
+  assert.match((await messageOf(page))[0], new RegExp('^39 files cut from “set\\.zip”: all 5 disks of the set ' +
+    'found, every file complete\\. Disk A from “set/disk-A\\.d88”;.* “huge\\.d88” holds no disk of the set and ' +
+    'was left out\\.$'), label + ': zip of the set');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' zipped set files');
 }
 
@@ -208,6 +211,8 @@ async function checkMerged(page, label, screenshot) {
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: present; file MUS101; from dump “second-a\.d88”$/,
     label + ': a sector\'s dump');
+  await checkSetTable(page, label + ' two dumps', [path.basename(dumpA1Image), path.basename(dumpA2Image)],
+    path.dirname(dumpA1Image), true);
   if (screenshot) await saveScreenshot(page, screenshot);
 
   // A damaged disk found in one dump only is cut as from that dump alone.
@@ -239,6 +244,112 @@ async function checkSetNaming(page, label) {
   assert.ok(cells.every((dump) => dump === 'triple-a.d88'), label + ': every sector of disk A from its dump');
 }
 
+
+// What d88info --set prints of `args` (run in `cwd`): for each disk found, its
+// places [name, disk, words], the index of the best and what a merge gives
+// [file, length, words]; the d88merge command; the line of counts.
+function nativeSet(args, cwd) {
+  const result = childProcess.spawnSync(path.join(nativeDir, 'd88info'), ['--set', ...args],
+    { cwd, encoding: 'utf8', env: Object.assign({}, process.env, { LC_ALL: 'C', LANG: 'C' }) });
+  const table = { disks: {}, command: null, counts: null };
+  let disk = null;
+  let merged = false;
+  let best = null;
+  for (const line of result.stdout.split('\n')) {
+    let m;
+    if ((m = /^Disk ([A-E]): (found|not found)/.exec(line))) {
+      disk = table.disks[m[1]] = { places: [], best: -1, merged: [] };
+      merged = false;
+    } else if ((m = /^  best copy: (.*), disk (\d+)$/.exec(line))) {
+      best = [m[1], Number(m[2])];
+      disk.best = disk.places.findIndex(([name, index]) => name === best[0] && index === best[1]);
+    } else if (/^  a merge of every copy gives:$/.test(line)) {
+      merged = true;
+    } else if (!merged && disk && (m = /^  (.*), disk (\d+): (.*)$/.exec(line))) {
+      disk.places.push([m[1], Number(m[2]), m[3]]);
+    } else if (merged && (m = /^    (\S+)\s+(\d+) bytes  (.*)$/.exec(line))) {
+      disk.merged.push([m[1], Number(m[2]), m[3]]);
+    } else if (line.startsWith('  d88merge ')) {
+      table.command = line.trim();
+    } else if (line.startsWith('Files read:')) {
+      table.counts = line;
+    }
+  }
+  return table;
+}
+
+// The page's table of where each disk was found against d88info --set's.
+async function checkSetTable(page, label, args, cwd, withCounts) {
+  const native = nativeSet(args, cwd);
+  assert.deepEqual(Object.keys(native.disks), ['A', 'B', 'C', 'D', 'E'], label + ': d88info --set read');
+  assert.ok(native.disks.A.places.length && native.command, label + ': d88info --set found disk A');
+  const shown = await pageSet(page);
+  assert.deepEqual(shown.disks, native.disks, label + ': where each disk was found, as d88info --set');
+  assert.equal(shown.command, native.command, label + ': the d88merge command, as d88info --set');
+  if (withCounts) assert.equal(shown.counts, native.counts, label + ': the counts, as d88info --set');
+}
+
+// A folder, picked and dropped: its tree read whole, each file named by its
+// path in it, the text file counted, not named, and the image past the
+// page's bound named as left out.
+async function checkFolder(page, label, base) {
+  const headline = 'Not all of the set: left out, past the 1,073,741,824 bytes the page reads at once: ' +
+    '“collection/zz/huge.d88”. 39 files were cut from “collection/” and are listed below. ' +
+    'Disk A from “collection/set/disk-A.d88”; B from “collection/set/disk-B.d88”; ' +
+    'C from “collection/set/more/disk-C.d88”; D from “collection/set/more/disk-D.d88”; ' +
+    'E from “collection/set/more/deeper/disk-E.d88”. Files passed over as no disk image: 1.';
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#folder-input')).uploadFile(folder);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.deepEqual(await messageOf(page), [headline, 'message warn'], label + ': folder picked');
+  const folderBytes = (dir) => fs.readdirSync(dir, { withFileTypes: true }).reduce((n, entry) =>
+    n + (entry.isDirectory() ? folderBytes(path.join(dir, entry.name)) : fs.statSync(path.join(dir, entry.name)).size), 0);
+  assert.equal(await page.$eval('#loaded-name', (n) => n.textContent),
+    'Folder: “collection/” (' + folderBytes(folder).toLocaleString('en-US') + ' bytes)', label + ': the folder named');
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': folder recognition lines');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' folder files');
+  await checkSetTable(page, label + ' folder', [path.basename(folder)], path.dirname(folder), false);
+
+  await dropPaths(page, [folder]);
+  if (base.startsWith('file:')) {
+    // A page opened from a file may not read a dropped folder: it says so.
+    assert.match((await messageOf(page))[0], /^The browser did not let the page read the folder “collection” \(.+\); .* folder button/,
+      label + ': folder dropped');
+    return;
+  }
+  assert.deepEqual(await messageOf(page), [headline, 'message warn'],
+    label + ': folder dropped');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped folder files');
+  await dropPaths(page, [path.join(folder, 'set'), path.join(folder, 'notes.txt')]);
+  assert.match((await messageOf(page))[0], /^39 files cut from “set\/, notes\.txt”: all 5 disks of the set found, every file complete\. Disk A from “set\/disk-A\.d88”;.* Files passed over as no disk image: 1\.$/,
+    label + ': a folder and a file dropped');
+  assert.equal((await messageOf(page))[1], 'message ok', label + ': the set whole from a folder');
+}
+
+// The five disks in an lzh (chosen) and in a 7z (dropped): each read by the
+// archive reader, loaded then, and cut whole, each disk named by its entry.
+async function checkArchives(page, label) {
+  const headline = (name) => new RegExp('^39 files cut from “' + name.replace(/\./g, '\\.') + '”: all 5 disks ' +
+    'of the set found, every file complete\\. Disk A from “disk-A\\.d88”; B from “disk-B\\.d88”; C from');
+  await upload(page, setLzh);
+  assert.equal((await messageOf(page))[1], 'message ok', label + ': lzh whole');
+  assert.match((await messageOf(page))[0], headline('set.lzh'), label + ': lzh');
+  assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': lzh recognition lines');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' lzh files');
+  await dropPaths(page, [set7z]);
+  assert.match((await messageOf(page))[0], headline('set.7z'), label + ': 7z');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' 7z files');
+  // An archive inside an archive is named and passed over; an archive cut
+  // short gives what was read before its end, and says so.
+  await upload(page, nestedZip);
+  assert.match((await messageOf(page))[0], /passed over in the archive: “set\.lzh” \(an archive inside the archive; unpack it first\)/,
+    label + ': an archive inside');
+  sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(diskImages[0]), label + ' nested zip files');
+  await upload(page, shortLzh);
+  const [shortLine, shortKind] = await messageOf(page);
+  assert.match(shortLine, /“short\.lzh” could not be read to its end \(.+\); what was read before is used/, label + ': lzh cut short');
+  assert.equal(shortKind, 'message warn', label + ': lzh cut short, a warning');
+}
 
 async function checkReport(page, label) {
   await clickAndWait(page, '#report-button');
@@ -442,6 +553,14 @@ async function checkLanguages(browser, base) {
   await upload(page, otherImage);
   assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
     'ja: one disk, not of the set');
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#folder-input')).uploadFile(folder);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  assert.match((await messageOf(page))[0], new RegExp('^セットはそろっていません: 一度に読める 1,073,741,824 バイト' +
+    'を超えるため読まなかったもの: 「collection/zz/huge\\.d88」。.*ディスク A は「collection/set/disk-A\\.d88」から、.*' +
+    'ディスクイメージではないため読み飛ばしたファイル: 1 個。$'), 'ja: a folder');
+  assert.match(await page.$eval('#loaded-name', (n) => n.textContent), /^フォルダー:「collection\/」（[\d,]+ バイト）$/,
+    'ja: the folder named');
   // A file of a marked sector: its verdict in Japanese, in the table and the headline.
   await upload(page, markedImage);
   const markedAccount = '完全。ただし 1 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R 7';
@@ -618,13 +737,16 @@ async function main() {
       await checkTooLarge(page, label);
       await checkDrop(page, label);
       await checkDump(page, label);
+      assert.deepEqual(log.afterLoad, [], label + ': no request after load before an archive is chosen');
       await checkStreams(page, label);
+      await checkArchives(page, label);
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkSetNaming(page, label);
+      await checkFolder(page, label, base);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
-      assert.deepEqual(log.afterLoad, [], label + ': requests after load');
+      assert.deepEqual(log.afterLoad, [base + 'd88cut-archive.js'], label + ': requests after load: the archive reader, once');
       assert.deepEqual(log.errors, [], label + ': errors in the page');
       console.log(label + ': all checks passed');
       await page.close();

@@ -132,6 +132,23 @@ module.exports = function makeImages(nativeDir) {
   const setZip = path.join(work, 'set.zip');
   fs.writeFileSync(setZip, setZipBytes);
 
+  // The five disks in an lzh written by jlha and in a 7z written by 7z.
+  const archived = path.join(work, 'archived');
+  fs.mkdirSync(archived);
+  for (const file of diskImages) fs.copyFileSync(file, path.join(archived, path.basename(file)));
+  const diskNames = diskImages.map((f) => path.basename(f));
+  const setLzh = path.join(work, 'set.lzh');
+  const set7z = path.join(work, 'set.7z');
+  run('jlha', ['a', setLzh, ...diskNames], archived);
+  run('7z', ['a', '-bd', set7z, ...diskNames], archived);
+  // Disk A beside the lzh in a zip (an archive inside an archive), and the lzh
+  // cut short.
+  const nestedZip = path.join(work, 'nested.zip');
+  run('zip', ['-q', '-j', nestedZip, path.join(archived, 'disk-A.d88'), setLzh], work);
+  const shortLzh = path.join(work, 'short.lzh');
+  const lzhBytes = fs.readFileSync(setLzh);
+  fs.writeFileSync(shortLzh, lzhBytes.subarray(0, Math.floor(lzhBytes.length * 0.6)));
+
   // Disk A dumped twice, each copy lacking sectors the other holds: one missing
   // (renumbered) and one marked in the first, one short and one marked, its data
   // lost, in the second.
@@ -160,6 +177,21 @@ module.exports = function makeImages(nativeDir) {
   const tripleA = path.join(work, 'triple-a.d88');
   fs.writeFileSync(tripleA, Buffer.concat([diskA, diskA, diskA]));
 
+  // A folder as a collector keeps one: the five disks in nested folders beside
+  // a text file, and last in name order an image past what the page reads of a
+  // folder (sparse, never read).
+  const folder = path.join(work, 'collection');
+  const folderFiles = [['set/disk-A.d88', diskImages[0]], ['set/disk-B.d88', diskImages[1]],
+    ['set/more/disk-C.d88', diskImages[2]], ['set/more/disk-D.d88', diskImages[3]],
+    ['set/more/deeper/disk-E.d88', diskImages[4]], ['notes.txt', textFile]];
+  for (const [name, from] of folderFiles) {
+    fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+    fs.copyFileSync(from, path.join(folder, name));
+  }
+  fs.mkdirSync(path.join(folder, 'zz'));
+  fs.closeSync(fs.openSync(path.join(folder, 'zz', 'huge.d88'), 'w'));
+  fs.truncateSync(path.join(folder, 'zz', 'huge.d88'), 2 ** 30 + 1);
+
   const demoFiles = nativeCut(demoImage);
   const damagedFiles = nativeCut(damagedImage);
 
@@ -167,6 +199,6 @@ module.exports = function makeImages(nativeDir) {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
     longReportImage, hugeImage, diskImages, setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
-    demoFiles, damagedFiles, markedImage,
+    demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
   };
 };
