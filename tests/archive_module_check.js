@@ -13,30 +13,32 @@ async function main() {
     return 2;
   }
   const createArchiveModule = require(path.resolve(modulePath));
-  const module = await createArchiveModule();
+  // The wasm handed over as the page hands it, not fetched by the module.
+  const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
+  const module = await createArchiveModule({wasmBinary});
   let status = 0;
   for (const archive of archives) {
     const bytes = fs.readFileSync(archive);
-    const buffer = module._archive_buffer(bytes.length);
+    const buffer = module._unpack_buffer(bytes.length);
     module.HEAPU8.set(bytes, buffer);
-    if (!module.ccall('archive_open', 'number', ['string'], [path.basename(archive)])) {
+    if (!module.ccall('unpack_open', 'number', ['string'], [path.basename(archive)])) {
       console.error(`${archive}: no archive`);
       status = 1;
       continue;
     }
-    const format = module.UTF8ToString(module._archive_format());
+    const format = module.UTF8ToString(module._unpack_format());
     for (;;) {
-      const next = module._archive_next();
+      const next = module._unpack_next();
       if (next === 2) break;
       if (next !== 0) {
-        console.error(`${archive}: ${module.UTF8ToString(module._archive_entry_why())}`);
+        console.error(`${archive}: ${module.UTF8ToString(module._unpack_entry_why())}`);
         status = 1;
         if (next === 3) break;
         continue;
       }
-      const start = module._archive_entry_bytes();
-      const entryBytes = module.HEAPU8.subarray(start, start + module._archive_entry_size());
-      const name = module.UTF8ToString(module._archive_entry_name());
+      const start = module._unpack_entry_bytes();
+      const entryBytes = module.HEAPU8.subarray(start, start + module._unpack_entry_size());
+      const name = module.UTF8ToString(module._unpack_entry_name());
       console.log(`${format} ${name} ${entryBytes.length} ${Buffer.from(entryBytes).toString('hex')}`);
     }
   }

@@ -3,8 +3,8 @@
 // because libarchive alone is larger than the page's whole first load; the
 // page loads it only when an archive is dropped.
 //
-// The page copies the archive into the module's memory (archive_buffer), opens
-// it (archive_open), then asks for one entry after another (archive_next) and
+// The page copies the archive into the module's memory (unpack_buffer), opens
+// it (unpack_open), then asks for one entry after another (unpack_next) and
 // takes each entry's name, bytes and reason from the accessors below, which
 // hold until the next call.
 #include <cstdint>
@@ -28,8 +28,8 @@ archive::Entry entry;
 extern "C" {
 
 // Room for an archive of `size` bytes, for the page to write into before
-// archive_open; what an earlier archive left is dropped.
-std::uint8_t* archive_buffer(std::uint32_t size) {
+// unpack_open; what an earlier archive left is dropped.
+std::uint8_t* unpack_buffer(std::uint32_t size) {
   reader.reset();
   source.reset();
   entry = archive::Entry();
@@ -39,7 +39,7 @@ std::uint8_t* archive_buffer(std::uint32_t size) {
 
 // 1 when the buffer holds an archive libarchive reads, 0 when it holds none.
 // `name` is the archive's name, which names the file a compressed file holds.
-int archive_open(const char* name) {
+int unpack_open(const char* name) {
   source = std::make_unique<d88::MemorySource>(archiveBytes.data(), archiveBytes.size());
   format.clear();
   reader = archive::ArchiveReader::open(*source, &format, name);
@@ -47,11 +47,11 @@ int archive_open(const char* name) {
 }
 
 // The kind of the open archive, as archive::ArchiveReader names it.
-const char* archive_format() { return format.c_str(); }
+const char* unpack_format() { return format.c_str(); }
 
 // The next entry: 0 an entry and its bytes, 1 an entry passed over (see
-// archive_entry_why), 2 the end, 3 a damaged archive (archive_entry_why).
-int archive_next() {
+// unpack_entry_why), 2 the end, 3 a damaged archive (unpack_entry_why).
+int unpack_next() {
   if (!reader) return 2;
   entry = archive::Entry();
   switch (reader->next(&entry)) {
@@ -63,9 +63,9 @@ int archive_next() {
   return 3;
 }
 
-const char* archive_entry_name() { return entry.name.c_str(); }
-const std::uint8_t* archive_entry_bytes() { return entry.bytes.data(); }
-std::uint32_t archive_entry_size() { return static_cast<std::uint32_t>(entry.bytes.size()); }
-const char* archive_entry_why() { return entry.why.c_str(); }
+const char* unpack_entry_name() { return entry.name.c_str(); }
+const std::uint8_t* unpack_entry_bytes() { return entry.bytes.data(); }
+std::uint32_t unpack_entry_size() { return static_cast<std::uint32_t>(entry.bytes.size()); }
+const char* unpack_entry_why() { return entry.why.c_str(); }
 
 }  // extern "C"
