@@ -43,7 +43,10 @@ enum class Problem {
 };
 
 struct Entry {
-  std::string name;                 // the entry's path inside the archive, as stored
+  // The entry's path inside the archive, its bytes as stored (Shift_JIS is
+  // common), but for LHA's: written in CP932 by the archivers of DOS and
+  // Windows, they arrive in UTF-8 where the system has a C.UTF-8 locale.
+  std::string name;
   std::vector<std::uint8_t> bytes;  // kEntry: the whole entry
   std::string why;                  // kPassedOver, kDamaged: in plain words
   d88::ReadFault fault;             // kDamaged by a failure to read the archive itself

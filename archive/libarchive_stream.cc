@@ -9,9 +9,54 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
+
 namespace libarchive_stream {
 
 namespace {
+
+// libarchive turns the names of LHA's level-0 headers into wide characters in
+// the current locale (to turn DOS's folder separators round), and gives the
+// archive up when they do not convert: a name in Shift_JIS, as LHA for DOS
+// and Windows writes them, in the C locale. So the headers are read in a UTF-8
+// locale of this thread alone, with LHA's names taken as CP932: they arrive
+// in UTF-8. Where the system has no such locale, nothing changes. (On Windows
+// libarchive converts through the system's code page instead.)
+class Utf8Headers {
+ public:
+  Utf8Headers() {
+#if !defined(_WIN32)
+    if (utf8() != static_cast<locale_t>(0)) previous_ = uselocale(utf8());
+#endif
+  }
+  ~Utf8Headers() {
+#if !defined(_WIN32)
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+#endif
+  }
+  Utf8Headers(const Utf8Headers&) = delete;
+  Utf8Headers& operator=(const Utf8Headers&) = delete;
+
+  static bool available() {
+#if !defined(_WIN32)
+    return utf8() != static_cast<locale_t>(0);
+#else
+    return false;
+#endif
+  }
+
+ private:
+#if !defined(_WIN32)
+  // Made once, and kept for the life of the process.
+  static locale_t utf8() {
+    static const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return made;
+  }
+  locale_t previous_ = static_cast<locale_t>(0);
+#endif
+};
 
 constexpr std::int64_t kReadChunk = 64 * 1024;
 
@@ -170,6 +215,8 @@ la_int64_t LibArchiveStream::seekCallback(struct archive*, void* self, la_int64_
 }
 
 void LibArchiveStream::start() {
+  // Before the reader is made: libarchive keeps the character set it first sees.
+  const Utf8Headers inUtf8;
   reader_ = archive_read_new();
   if (reader_ == nullptr) return;
   supportFormats(reader_);
@@ -178,6 +225,9 @@ void LibArchiveStream::start() {
   // Zip's central directory and 7-Zip's header lie at the end: they need seeks.
   if (file_.size() >= 0) archive_read_set_seek_callback(reader_, seekCallback);
   archive_read_set_callback_data(reader_, this);
+  if (Utf8Headers::available()) {
+    archive_read_set_format_option(reader_, "lha", "hdrcharset", "CP932");
+  }
   if (archive_read_open1(reader_) != ARCHIVE_OK) return;
   firstStep_ = readHeader(&first_);
   firstPending_ = true;
@@ -200,6 +250,7 @@ void LibArchiveStream::start() {
 Step LibArchiveStream::readHeader(Header* header) {
   *header = Header();
   struct archive_entry* entry = nullptr;
+  const Utf8Headers inUtf8;
   const int code = archive_read_next_header(reader_, &entry);
   // libarchive stops at a failed read for good, but some formats then take
   // the missing header for the archive's end.

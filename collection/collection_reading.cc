@@ -49,6 +49,22 @@ InputRead readInput(const FoundInput& input) {
     result.why = std::strerror(openError);
     return result;
   }
+  result.archive = readArchive(
+      *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
+        ImageRead image;
+        std::string why;
+        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+        switch (readDump(name, false, std::move(entry), &image, &why)) {
+          case InputRead::Kind::kImages: result.images.push_back(std::move(image)); break;
+          case InputRead::Kind::kNoImage: result.noImage.push_back(name); break;
+          case InputRead::Kind::kUnreadable: result.unreadable.emplace_back(name, why); break;
+        }
+      });
+  if (result.archive.isArchive) {
+    result.bytes = file->size() > 0 ? file->size() : 0;
+    result.kind = InputRead::Kind::kImages;
+    return result;
+  }
   std::int64_t setBytes = -1;
   std::unique_ptr<d88::ByteSource> source =
       diskset::dumpSource(input.path.c_str(), std::move(file), &setBytes);

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "collection/archive_entries.h"
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
 
@@ -32,6 +34,12 @@ struct InputRead {
   std::string why;
   std::int64_t bytes = 0;  // read from it
   std::vector<ImageRead> images;
+  // An archive: what it held and passed over. Its entries that are no disk
+  // image are named in `noImage`, those that cannot be opened in `unreadable`
+  // with why.
+  ArchiveReading archive;
+  std::vector<std::string> noImage;
+  std::vector<std::pair<std::string, std::string>> unreadable;
 };
 
 // What a progress line shows, at the end of each input.

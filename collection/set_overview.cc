@@ -65,6 +65,9 @@ std::vector<MergedFileOutlook> mergedFiles(const std::vector<CopyPlace>& places)
 }
 
 bool safeInShell(char c) {
+#if defined(_WIN32)
+  if (c == '\\') return true;
+#endif
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          std::string("@%+=:,./_-").find(c) != std::string::npos;
 }
@@ -102,6 +105,10 @@ std::string shellQuoted(const std::string& argument) {
   if (!argument.empty() && std::all_of(argument.begin(), argument.end(), safeInShell)) {
     return argument;
   }
+#if defined(_WIN32)
+  // The command prompt's quoting; no file name on Windows holds a quote.
+  return '"' + argument + '"';
+#endif
   const bool printable = std::all_of(argument.begin(), argument.end(), [](char c) {
     return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
   });

@@ -46,7 +46,7 @@ SetOverview overviewOf(const std::vector<InputRead>& reads);
 
 // `argument` as a shell reads it back: as it stands when every byte is safe,
 // in single quotes when every byte is printable ASCII, else in $'...' with
-// every other byte as \xNN.
+// every other byte as \xNN. On Windows, in the command prompt's double quotes.
 std::string shellQuoted(const std::string& argument);
 
 }  // namespace collection

@@ -5,13 +5,17 @@
 #include <string>
 #include <utility>
 
+#include "archive/archive_reader.h"
 #include "cli/console.h"
 #include "cli/standard_output.h"
+#include "cutting/archive_cutting.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
+#include "messages/language.h"
 #include "output/output_file.h"
+#include "verdict/file_verdict.h"
 
 namespace cutting {
 
@@ -38,10 +42,17 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     const std::int32_t got = plan.run.bytes;
     const std::int32_t wanted = plan.wanted;
     cli::flushStandardOutput();
-    std::fprintf(stderr,
-                 "d88cut: %s: only %d of %d bytes could be read; the rest is "
-                 "zero-filled\n",
-                 name, static_cast<int>(got), static_cast<int>(wanted));
+    const std::string english = verdict::zeroFillNote(name, got, wanted);
+    if (messages::userLanguage() == messages::Language::kEnglish) {
+      std::fprintf(stderr, "%s", english.c_str());
+    } else {
+      cli::writeMessage(
+          stderr, english.c_str(),
+          verdict::zeroFillNote(name, got, wanted, messages::Language::kJapanese).c_str());
+    }
+    // Where the C library buffers standard error (a Windows one into a file),
+    // the note goes out before the next line on standard output.
+    std::fflush(stderr);
   }
   std::string reason;
   const output::StoreResult result = sink_.store(name, transferBuffer_.data() + cut.skip,
@@ -81,6 +92,11 @@ void Cutter::cutDisk(std::int32_t index) {
   }
   if (reading.row == nullptr) return;
   cli::writeShiftJis(stdout, reading.row->message);
+  if (origin_ != nullptr) {
+    cli::flushStandardOutput();
+    cli::printMessage(stderr, "d88cut: %s: disk %c is read from %s\n", origin_->archive,
+                      reading.row->letter, origin_->entry);
+  }
   if (reading.row->cutList != nullptr) runCutList(*reading.row->cutList);
 }
 
@@ -88,8 +104,9 @@ void Cutter::runCutList(const diskset::CutList& list) {
   diskset::forEachCut(list, [this](const diskset::FileCut& cut) { cutFile(cut); });
 }
 
-int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink) {
-  Cutter cutter(image, imageName, sink);
+int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink,
+             const EntryOrigin* origin) {
+  Cutter cutter(image, imageName, sink, origin);
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) cutter.cutDisk(i);
   return cutter.failed() ? 1 : 0;
@@ -110,6 +127,14 @@ int cutImage(d88::D88Image& image, const char* path) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   output::ProtectedFile keep =
       file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
+  if (file != nullptr) {
+    std::unique_ptr<archive::ArchiveReader> reader =
+        archive::ArchiveReader::open(*file, nullptr, path);
+    if (reader != nullptr) {
+      output::WorkingFolderSink folder(std::move(keep));
+      return cutArchive(*reader, path, folder);
+    }
+  }
   diskset::DumpOpening opening;
   if (!diskset::openDump(image, diskset::dumpSource(path, std::move(file)), &opening)) {
     cli::flushStandardOutput();

@@ -16,11 +16,19 @@ namespace cutting {
 // d88cut's message for an image that cannot be opened, in Shift_JIS.
 extern const char kOpenFailedMessage[];
 
+// The entry of an archive an image was read from.
+struct EntryOrigin {
+  const char* archive;  // the archive's name as given
+  const char* entry;    // the entry's name, printable
+};
+
 class Cutter {
  public:
-  // `imageName` names the image in messages.
-  Cutter(d88::D88Image& image, const char* imageName, output::FileSink& sink)
-      : image_(image), imageName_(imageName), sink_(sink) {}
+  // `imageName` names the image in messages; `origin`, when given, the entry of
+  // an archive it came from, named on stderr for each disk recognised.
+  Cutter(d88::D88Image& image, const char* imageName, output::FileSink& sink,
+         const EntryOrigin* origin = nullptr)
+      : image_(image), imageName_(imageName), sink_(sink), origin_(origin) {}
 
   // Reads cut.skip + cut.length bytes of sectors from the run of `cut` and
   // writes the `length` bytes after the first `skip` as the file cut.name,
@@ -50,6 +58,7 @@ class Cutter {
   d88::D88Image& image_;
   const char* imageName_;
   output::FileSink& sink_;
+  const EntryOrigin* origin_;
   bool failed_ = false;
   // Holds the label sector while a disk is recognised and each file's data
   // while it is cut; on the heap, for its size.
@@ -60,14 +69,18 @@ class Cutter {
 // Recognises each disk of the open image in turn and cuts the files of each
 // recognised one into `sink`. A disk that cannot be selected is passed over.
 // Returns the exit status: 1 when a part of the image could not be read or a
-// file could not be kept, 0 otherwise. `imageName` names the image in messages.
-int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink);
+// file could not be kept, 0 otherwise. `imageName` names the image in messages,
+// and `origin`, when given, the archive's entry it came from.
+int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink,
+             const EntryOrigin* origin = nullptr);
 
 // The whole job: opens the image at `path` (a D88 image, or a dump that
-// diskset::openDump converts) and cuts its disks into the working folder. A
+// diskset::openDump converts) and cuts its disks into the working folder; an
+// archive (archive::ArchiveReader) is cut entry by entry (cutArchive). A
 // device is refused unopened. Returns the exit status: 1 when the image is a
-// device, cannot be opened or read, or a file could not be written, 0 otherwise. The image itself
-// is never written, under whatever name it is reached.
+// device, cannot be opened or read, the archive is damaged, or a file could not
+// be written, 0 otherwise. The image or archive itself is never written, under
+// whatever name it is reached.
 int cutImage(d88::D88Image& image, const char* path);
 
 }  // namespace cutting

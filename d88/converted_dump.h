@@ -33,6 +33,9 @@ struct DumpFindings {
   std::string comment;           // the dump's comment text, as stored
   // Further lines on what the reading found, each as a report prints it.
   std::vector<std::string> details;
+  // The same lines in Japanese, when the reader gives them; otherwise a
+  // report in Japanese turns each English line itself.
+  std::vector<std::string> japaneseDetails;
 };
 
 // How sure a format's reader is, from a source's first bytes or its size,

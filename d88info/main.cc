@@ -7,15 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
+#include "collection/archive_entries.h"
 #include "collection/collection_reading.h"
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
+#include "d88/byte_source.h"
 #include "d88info/help_text.h"
 #include "d88info/merge_verdict.h"
+#include "d88info/printed_report.h"
 #include "d88info/progress_line.h"
 #include "d88info/set_table.h"
 #include "diskset/open_dump.h"
@@ -66,6 +70,37 @@ void sayPassedOver(const std::string& path) {
                     report::printablePath(path.c_str()).c_str());
 }
 
+// True when `path` is an archive: each of its entries that is a disk image is
+// opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
+// *passedOver; a disk built from another format is charged to the run's *budget.
+// What the archive passed over, or a fault it ended in, is said.
+template <typename Report>
+bool reportArchive(const std::string& path, const RunOptions& run, diskset::BuildBudget* budget,
+                   int* passedOver, int* status, Report report) {
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
+  if (file == nullptr) return false;
+  const collection::ArchiveReading archived = collection::readArchive(
+      *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+        auto image = std::make_unique<report::OpenedImage>();
+        image->setBytes = static_cast<std::int64_t>(bytes.size());
+        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+        if (!diskset::openDump(image->image, std::move(entry), &image->opening, budget)) {
+          return;
+        }
+        if (!diskset::holdsSetDisk(image->image) &&
+            !collection::looksLikeImage(image->image, image->opening, image->setBytes)) {
+          ++*passedOver;
+          if (run.verbose) sayPassedOver(name);
+          return;
+        }
+        report(name, std::move(image));
+      });
+  if (!archived.isArchive) return false;
+  cli::flushStandardOutput();
+  if (collection::sayArchiveNotes(archived, "d88info", stderr)) *status = 1;
+  return true;
+}
+
 // Several images: each reported as one alone is, then what a merge of them would
 // make of each disk found more than once. Files met in folders that are no disk
 // image are counted and passed over. Returns the exit status.
@@ -78,8 +113,34 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
   diskset::BuildBudget budget;
   int passedOver = 0;
   bool first = true;
+  // Reports one image opened; false when it is left out.
+  auto reportOne = [&](const std::string& path, std::unique_ptr<report::OpenedImage> image) {
+    if (!first) std::fputs("\n", stdout);
+    first = false;
+    if (image->opening.overBudget) {
+      cli::flushStandardOutput();
+      std::fprintf(stderr, "d88info: %s: %s; it is left out\n",
+                   report::printablePath(path.c_str()).c_str(),
+                   diskset::overBudgetText(budget).c_str());
+      status = 1;
+      return;
+    }
+    // A part that could not be read is told in the report and by the status.
+    if (d88info::printOpenedImage(path.c_str(), *image, run.report, stdout)) status = 1;
+    // Only a disk of the set takes part in the merged verdicts: any other image
+    // is let go at once, so that a folder of many costs no memory or descriptor.
+    if (!diskset::holdsSetDisk(image->image)) return;
+    opened.push_back(std::move(image));
+    names.push_back(path);
+  };
   for (const collection::FoundInput& input : search.inputs) {
     const std::string& path = input.path;
+    if (reportArchive(path, run, &budget, &passedOver, &status,
+                      [&](const std::string& name, std::unique_ptr<report::OpenedImage> image) {
+                        reportOne(name, std::move(image));
+                      })) {
+      continue;
+    }
     std::string error;
     auto image = std::make_unique<report::OpenedImage>();
     const bool open = report::openImage(path.c_str(), image.get(), &error, &budget);
@@ -94,27 +155,16 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
         continue;
       }
     }
-    if (!first) std::fputs("\n", stdout);
-    first = false;
     if (!open) {
+      if (!first) std::fputs("\n", stdout);
+      first = false;
       cli::flushStandardOutput();
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
                         report::printablePath(path.c_str()).c_str(), error.c_str());
       status = 1;
       continue;
     }
-    if (image->opening.overBudget) {
-      cli::flushStandardOutput();
-      std::fprintf(stderr, "d88info: %s: %s; it is left out\n",
-                   report::printablePath(path.c_str()).c_str(),
-                   diskset::overBudgetText(budget).c_str());
-      status = 1;
-      continue;
-    }
-    // A part that could not be read is told in the report and by the status.
-    if (report::reportOpenedImage(path.c_str(), *image, run.report, stdout)) status = 1;
-    opened.push_back(std::move(image));
-    names.push_back(path);
+    reportOne(path, std::move(image));
   }
   if (!search.inputs.empty()) d88info::reportMergedVerdicts(names, opened, stdout);
   if (passedOver > 0) {
@@ -143,6 +193,15 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     for (const collection::ImageRead& image : read.images) {
       if (image.readFault) status = 1;
     }
+    if (collection::sayArchiveNotes(read.archive, "d88info", stderr)) status = 1;
+    for (const auto& [name, why] : read.unreadable) {
+      cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
+                        report::printablePath(name.c_str()).c_str(), why.c_str());
+      status = 1;
+    }
+    if (run.verbose) {
+      for (const std::string& name : read.noImage) sayPassedOver(name);
+    }
   }
   d88info::printSetTable(reads, stdout);
   return cli::finishStandardOutput("d88info") ? status : 1;
@@ -156,6 +215,11 @@ int jobsOf(const std::string& value) {
   }
   const int jobs = std::atoi(value.c_str());
   return jobs >= 1 && jobs <= 1024 ? jobs : 0;
+}
+
+bool isArchive(const std::string& path) {
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
+  return file != nullptr && archive::ArchiveReader::open(*file) != nullptr;
 }
 
 int usageError(const char* pattern, const std::string& argument) {
@@ -198,14 +262,15 @@ int main(int argc, char** argv) {
   }
   const collection::InputSearch search = collection::findInputs(line.operands);
   if (line.has(kSetOption)) return reportSet(search, run);
-  if (search.inputs.size() != 1 || !search.inputs.front().named || !search.unlisted.empty()) {
+  if (search.inputs.size() != 1 || !search.inputs.front().named || !search.unlisted.empty() ||
+      isArchive(search.inputs.front().path)) {
     return reportSeveralImages(search, run);
   }
   const char* path = line.operands.front().c_str();
   cli::treatFileSizeLimitAsWriteError();
   std::string error;
   bool unreadable = false;
-  if (!report::reportImage(path, run.report, stdout, &error, &unreadable)) {
+  if (!d88info::printImage(path, run.report, stdout, &error, &unreadable)) {
     cli::flushStandardOutput();
     cli::printMessage(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
                       error.c_str());

@@ -133,6 +133,8 @@ void printSetTable(const std::vector<collection::InputRead>& reads, std::FILE* o
         for (const collection::ImageRead& image : read.images) {
           ++(image.disks.empty() ? others : images);
         }
+        noImage += static_cast<int>(read.noImage.size());
+        unreadable += static_cast<int>(read.unreadable.size());
         break;
       case collection::InputRead::Kind::kNoImage: ++noImage; break;
       case collection::InputRead::Kind::kUnreadable: ++unreadable; break;

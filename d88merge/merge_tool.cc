@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/standard_output.h"
+#include "collection/archive_entries.h"
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
 #include "d88/byte_source.h"
@@ -137,6 +138,47 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     return 1;
   }
   int passedOver = 0;
+  // Opens one dump as an input: kFailed when the merge cannot go on.
+  enum class DumpAdded { kAdded, kPassedOver, kFailed };
+  auto addDump = [&](const std::string& path, std::unique_ptr<d88::ByteSource> source,
+                     std::int64_t size, bool named) {
+    auto image = std::make_unique<d88::D88Image>();
+    diskset::DumpOpening opening;
+    if (!diskset::openDump(*image, std::move(source), &opening, &budget)) {
+      const std::string name = printableName(path);
+      const d88::ReadFault fault = image->lastFault();
+      failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
+              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
+              });
+      return DumpAdded::kFailed;
+    }
+    if (!named && !diskset::holdsSetDisk(*image) &&
+        !collection::looksLikeImage(*image, opening, size)) {
+      ++passedOver;
+      return DumpAdded::kPassedOver;
+    }
+    if (opening.overBudget) {
+      cli::flushStandardOutput();
+      cli::printMessage(stderr,
+                        "d88merge: %s: the disks built from the dumps would pass %lld MiB, the "
+                        "most one run builds; nothing written\n",
+                        printableName(path).c_str(), static_cast<long long>(budget.limit() >> 20));
+      return DumpAdded::kFailed;
+    }
+    if (opening.readFault.failed) {
+      const std::string name = printableName(path);
+      const d88::ReadFault& fault = opening.readFault;
+      failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
+              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
+              });
+      readFailed = true;
+    }
+    sources.push_back({path, image.get()});
+    images.push_back(std::move(image));
+    return DumpAdded::kAdded;
+  };
   for (const collection::FoundInput& input : search.inputs) {
     const std::string& path = input.path;
     int openError = 0;
@@ -157,43 +199,26 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
       read.push_back(identity);
     }
     keep.add(output::ProtectedFile::of(*file, path.c_str()));
-    auto image = std::make_unique<d88::D88Image>();
-    diskset::DumpOpening opening;
-    const std::int64_t size = file->size();
-    if (!diskset::openDump(*image, diskset::dumpSource(path.c_str(), std::move(file)), &opening,
-                           &budget)) {
-      const std::string name = printableName(path);
-      const d88::ReadFault fault = image->lastFault();
-      failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
-      return 1;
-    }
-    if (!input.named && !diskset::holdsSetDisk(*image) &&
-        !collection::looksLikeImage(*image, opening, size)) {
-      ++passedOver;
+    // An archive's entries are inputs each, named ARCHIVE:ENTRY.
+    bool failed = false;
+    const collection::ArchiveReading archived = collection::readArchive(
+        *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+          if (failed) return;
+          auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+          const std::int64_t size = entry->size();
+          failed = addDump(name, std::move(entry), size, false) == DumpAdded::kFailed;
+        });
+    if (archived.isArchive) {
+      cli::flushStandardOutput();
+      if (collection::sayArchiveNotes(archived, "d88merge", stderr)) readFailed = true;
+      if (failed) return 1;
       continue;
     }
-    if (opening.overBudget) {
-      cli::flushStandardOutput();
-      cli::printMessage(stderr,
-                        "d88merge: %s: the disks built from the dumps would pass %lld MiB, the "
-                        "most one run builds; nothing written\n",
-                        printableName(path).c_str(), static_cast<long long>(budget.limit() >> 20));
+    const std::int64_t size = file->size();
+    if (addDump(path, diskset::dumpSource(path.c_str(), std::move(file)), size, input.named) ==
+        DumpAdded::kFailed) {
       return 1;
     }
-    if (opening.readFault.failed) {
-      const std::string name = printableName(path);
-      const d88::ReadFault& fault = opening.readFault;
-      failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
-      readFailed = true;
-    }
-    sources.push_back({path, image.get()});
-    images.push_back(std::move(image));
   }
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "flux/capture_report.h"
+#include "messages/language.h"
 
 namespace flux {
 
-// The lines, without line ends, each to be printed as it stands.
-std::vector<std::string> describeCapture(const CaptureReport& report);
+// The lines, without line ends, each to be printed as it stands, in `language`
+// (English unless told).
+std::vector<std::string> describeCapture(
+    const CaptureReport& report, messages::Language language = messages::Language::kEnglish);
 
 }  // namespace flux
 

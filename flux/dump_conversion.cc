@@ -42,7 +42,10 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
       if (record.status != d88::kStatusGood) ++found.dataErrors;
     }
   }
-  if (capture.status == CaptureStatus::kDecoded) found.details = describeCapture(capture.report);
+  if (capture.status == CaptureStatus::kDecoded) {
+    found.details = describeCapture(capture.report);
+    found.japaneseDetails = describeCapture(capture.report, messages::Language::kJapanese);
+  }
   if (d88::appendDisk(capture.disk, &dump.image) != d88::WriteResult::kWritten) {
     dump.image.clear();
     d88::appendDisk(d88::DiskContent(), &dump.image);

@@ -73,11 +73,20 @@ class ImdReader {
     at_ = headerLength + 1;
     while (at_ < size_ && readTrack()) ++dump_.found.tracks;
     if (emptyTracksPastTable_ > 0) {
-      dump_.found.details.push_back(text::format(
-          "%d empty track record%s past the %d tracks of a D88 disk passed over (cylinder%s %s)",
-          static_cast<int>(emptyTracksPastTable_), emptyTracksPastTable_ == 1 ? "" : "s",
-          static_cast<int>(d88::kTrackCount), emptyPastTable_.size() == 1 ? "" : "s",
-          text::numberRanges(emptyPastTable_).c_str()));
+      const bool oneRecord = emptyTracksPastTable_ == 1;
+      const bool oneCylinder = emptyPastTable_.size() == 1;
+      const char* pattern =
+          oneRecord ? (oneCylinder ? "%d empty track record past the %d tracks of a D88 disk "
+                                     "passed over (cylinder %s)"
+                                   : "%d empty track record past the %d tracks of a D88 disk "
+                                     "passed over (cylinders %s)")
+                    : (oneCylinder ? "%d empty track records past the %d tracks of a D88 disk "
+                                     "passed over (cylinder %s)"
+                                   : "%d empty track records past the %d tracks of a D88 disk "
+                                     "passed over (cylinders %s)");
+      dump_.found.details.push_back(text::format(pattern, static_cast<int>(emptyTracksPastTable_),
+                                                 static_cast<int>(d88::kTrackCount),
+                                                 text::numberRanges(emptyPastTable_).c_str()));
     }
   }
 
@@ -96,7 +105,7 @@ class ImdReader {
 
   bool stop(std::string reason) {
     dump_.stopped =
-        text::format("track record %d: ", static_cast<int>(dump_.found.tracks)) + reason;
+        text::format("track record %d: %s", static_cast<int>(dump_.found.tracks), reason.c_str());
     return false;
   }
 

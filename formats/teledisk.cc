@@ -191,19 +191,26 @@ class Td0Reader {
     if (!badTrackHeaders_.empty()) {
       const bool one = badTrackHeaders_.size() == 1;
       dump_.found.details.push_back(text::format(
-          "the header%s of track record%s %s fail%s the checksum; %s sectors are taken as read "
-          "with a data error",
-          one ? "" : "s", one ? "" : "s", text::numberRanges(badTrackHeaders_).c_str(),
-          one ? "s" : "", one ? "its" : "their"));
+          one ? "the header of track record %s fails the checksum; its sectors are taken as read "
+                "with a data error"
+              : "the headers of track records %s fail the checksum; their sectors are taken as "
+                "read with a data error",
+          text::numberRanges(badTrackHeaders_).c_str()));
     }
     if (badSectorData_ > 0) {
       const bool one = badSectorData_ == 1;
-      dump_.found.details.push_back(text::format(
-          "%d sector%s fail%s the data checksum, in track record%s %s; %s taken as read with a "
-          "data error",
-          static_cast<int>(badSectorData_), one ? "" : "s", one ? "s" : "",
-          badDataTracks_.size() == 1 ? "" : "s", text::numberRanges(badDataTracks_).c_str(),
-          one ? "it is" : "they are"));
+      const bool oneTrack = badDataTracks_.size() == 1;
+      const char* pattern =
+          one ? (oneTrack ? "%d sector fails the data checksum, in track record %s; it is taken as "
+                            "read with a data error"
+                          : "%d sector fails the data checksum, in track records %s; it is taken "
+                            "as read with a data error")
+              : (oneTrack ? "%d sectors fail the data checksum, in track record %s; they are "
+                            "taken as read with a data error"
+                          : "%d sectors fail the data checksum, in track records %s; they are "
+                            "taken as read with a data error");
+      dump_.found.details.push_back(text::format(pattern, static_cast<int>(badSectorData_),
+                                                 text::numberRanges(badDataTracks_).c_str()));
     }
   }
 
@@ -222,7 +229,7 @@ class Td0Reader {
 
   bool stop(const std::string& reason) {
     dump_.stopped =
-        text::format("track record %d: ", static_cast<int>(dump_.found.tracks)) + reason;
+        text::format("track record %d: %s", static_cast<int>(dump_.found.tracks), reason.c_str());
     return false;
   }
 

@@ -1,6 +1,6 @@
 // Reads the input through a real file, as every program does: the file source
 // must give back the input's bytes at offsets the input chooses, and its size;
-// then d88info's report is made of the file.
+// then d88info's report is made of the file, in English and in Japanese.
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,6 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!report::reportImage(scratch.path(), report::ReportOptions{true}, sink, &error,
                            &unreadable)) {
     // A file that is there and readable always opens as D88.
+    std::abort();
+  }
+  // The same report in Japanese: the readers' findings turned back into the
+  // catalogue's messages.
+  report::ReportOptions japanese{true};
+  japanese.language = messages::Language::kJapanese;
+  bool unreadableInJapanese = false;
+  if (!report::reportImage(scratch.path(), japanese, sink, &error, &unreadableInJapanese) ||
+      unreadableInJapanese != unreadable) {
     std::abort();
   }
   return 0;

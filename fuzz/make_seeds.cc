@@ -8,6 +8,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "flux/stream_set.h"
+#include "testimages/archive_writers.h"
 #include "testimages/d88_builder.h"
 #include "testimages/dump_writers.h"
 #include "testimages/flux_writer.h"
@@ -163,6 +164,34 @@ int main(int argc, char** argv) {
     dumps.insert(dumps.end(), dump.begin(), dump.end());
   }
   images.push_back({"disk-a-four-formats.dumps", dumps});
+  // Archives of a small disk, a D88 of no disk of the set and a line of
+  // text, as d88cut reads them; a name in Shift_JIS ("ディスク").
+  const std::vector<archive_writers::NamedBytes> inside = {
+      {"small-d.d88", d88build::serialiseImage({small})},
+      {"\x83\x66\x83\x42\x83\x58\x83\x4E.d88", d88build::serialiseImage({odd})},
+      {"readme.txt", {'s', 'e', 'e', 'd', '\n'}},
+  };
+  const struct {
+    const char* file;
+    const char* format;
+    const char* filter;
+  } kArchives[] = {
+      {"small.zip", "zip", "none"},       {"small.7z", "7zip", "none"},
+      {"small.tar.gz", "gnutar", "gzip"}, {"small.tar.xz", "gnutar", "xz"},
+      {"small.d88.bz2", "raw", "bzip2"},
+  };
+  for (const auto& each : kArchives) {
+    const bool single = std::string(each.format) == "raw";
+    const d88build::Bytes bytes = archive_writers::written(
+        each.format, each.filter,
+        single ? std::vector<archive_writers::NamedBytes>{inside[0]} : inside);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "libarchive cannot write %s\n", each.file);
+      return 1;
+    }
+    images.push_back({each.file, bytes});
+  }
+  images.push_back({"small.lzh", archive_writers::storedLzh(inside)});
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());

@@ -17,6 +17,7 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "flux/dump_conversion.h"
+#include "messages/words.h"
 #include "text/format.h"
 #include "text/names.h"
 #include "verdict/file_verdict.h"
@@ -33,6 +34,8 @@ using d88::SectorLookup;
 using d88::SectorRecord;
 using d88::TrackWalk;
 using d88::WalkEnd;
+using messages::Language;
+using messages::Words;
 
 // --sectors lists at most this many records of a track.
 constexpr std::int32_t kMaxListed = 1000;
@@ -51,24 +54,18 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
   return text::sectorId(c, h, r, n);
 }
 
-// Where and why a read failed, as "offset N: CAUSE".
-std::string faultText(const d88::ReadFault& fault) { return verdict::faultWords(fault); }
-
-std::string plural(std::int64_t count, const char* noun) {
-  return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
-}
-
 // "track 5", "tracks 1..79" or "tracks 3, 5..7".
-std::string trackList(const std::vector<std::int32_t>& tracks) {
-  return (tracks.size() == 1 ? "track " : "tracks ") + text::numberRanges(tracks);
+std::string trackList(const Words& words, const std::vector<std::int32_t>& tracks) {
+  return words.told(tracks.size() == 1 ? "track %s" : "tracks %s",
+                    text::numberRanges(tracks).c_str());
 }
 
 // What a track's records have in common, as one line of text, with how the walk
 // through them ended when that was not at a record count.
 // `start` is where the track's first record starts in the image, `imageSize`
 // the image's length.
-std::string layoutOf(const SectorRecord* records, const TrackWalk& walk, std::int64_t start,
-                     std::int64_t imageSize) {
+std::string layoutOf(const Words& words, const SectorRecord* records, const TrackWalk& walk,
+                     std::int64_t start, std::int64_t imageSize) {
   int minR = 255, maxR = 0, minN = 255, maxN = 0, minSize = 65535, maxSize = 0;
   for (std::int32_t i = 0; i < walk.records; ++i) {
     const SectorRecord& s = records[i];
@@ -80,15 +77,16 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk, std::in
     maxSize = std::max<int>(maxSize, s.dataSize);
   }
   const std::string n = minN == maxN ? format("N %d", minN) : format("N %d..%d", minN, maxN);
-  const std::string size =
-      minSize == maxSize ? format("%d bytes", minSize) : format("%d..%d bytes", minSize, maxSize);
-  std::string layout = plural(walk.records, "sector") +
-                       format(", R %d..%d, %s, %s", minR, maxR, n.c_str(), size.c_str());
+  const std::string size = minSize == maxSize ? words.told("%d bytes", minSize)
+                                              : words.told("%d..%d bytes", minSize, maxSize);
+  std::string layout = words.told(
+      "%s, R %d..%d, %s, %s", words.counted(walk.records, "%lld sector", "%lld sectors").c_str(),
+      minR, maxR, n.c_str(), size.c_str());
   if (walk.end == WalkEnd::kWalkBound) {
     layout += walk.records == d88::kMaxWalkRecords
-                  ? format(", the walk stops at its bound of %d records",
-                           static_cast<int>(d88::kMaxWalkRecords))
-                  : ", the walk stops at its bound of 1 MiB";
+                  ? words.told(", the walk stops at its bound of %d records",
+                               static_cast<int>(d88::kMaxWalkRecords))
+                  : words.said(", the walk stops at its bound of 1 MiB");
   } else if (walk.end == WalkEnd::kEndOfFile) {
     // Where the header that could not be read would start: the last record's
     // data size may carry it past the end of the image, which is no end of it.
@@ -97,23 +95,24 @@ std::string layoutOf(const SectorRecord* records, const TrackWalk& walk, std::in
       next += d88::kSectorHeaderSize + records[i].dataSize;
     const SectorRecord& last = records[walk.records - 1];
     layout += next > imageSize
-                  ? format(", record %d's data size (%d bytes) runs past the end of the image",
-                           static_cast<int>(walk.records - 1), static_cast<int>(last.dataSize))
-                  : format(", the image ends inside the header of record %d",
-                           static_cast<int>(walk.records));
+                  ? words.told(", record %d's data size (%d bytes) runs past the end of the image",
+                               static_cast<int>(walk.records - 1), static_cast<int>(last.dataSize))
+                  : words.told(", the image ends inside the header of record %d",
+                               static_cast<int>(walk.records));
   } else if (walk.end == WalkEnd::kReadError) {
-    layout += format(", unreadable from record %d (%s)", static_cast<int>(walk.records),
-                     faultText(walk.fault).c_str());
+    layout += words.told(", unreadable from record %d (%s)", static_cast<int>(walk.records),
+                         verdict::faultWords(walk.fault, words.language()).c_str());
   }
   return layout;
 }
 
 class DiskReporter {
  public:
-  DiskReporter(D88Image& image, std::FILE* out, const ReportOptions& options,
+  DiskReporter(D88Image& image, std::string* out, const ReportOptions& options,
                std::uintmax_t fileSize)
       : image_(image),
-        out_(out),
+        out_(*out),
+        words_(options.language),
         options_(options),
         fileSize_(fileSize),
         walkRecords_(d88::kMaxWalkRecords),
@@ -124,15 +123,14 @@ class DiskReporter {
 
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
-    std::fprintf(out_, "\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index),
-                 static_cast<int>(offset), static_cast<unsigned>(offset));
+    say("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
+        static_cast<unsigned>(offset));
     if (!diskset::selectSetDisk(image_, index)) {
       if (image_.lastFault().failed) {
         unreadable_ = true;
-        std::fprintf(out_, "  its header cannot be read (%s)\n",
-                     faultText(image_.lastFault()).c_str());
+        say("  its header cannot be read (%s)\n", faultText(image_.lastFault()).c_str());
       } else {
-        std::fprintf(out_, "  its header can no longer be read in full\n");
+        out_ += words_.said("  its header can no longer be read in full\n");
       }
       return;
     }
@@ -151,31 +149,42 @@ class DiskReporter {
     std::vector<SectorRecord> first;
   };
 
+  template <typename... Values>
+  void say(const char* english, Values... values) {
+    out_ += words_.told(english, values...);
+  }
+
+  std::string faultText(const d88::ReadFault& fault) const {
+    return verdict::faultWords(fault, words_.language());
+  }
+
   void reportHeader() {
     const std::int32_t size = image_.diskSize();
     std::string note;
     if (size == 0) {
-      note = " (the next disk starts here again: this disk repeats in every slot after it)";
+      note = words_.said(
+          " (the next disk starts here again: this disk repeats in every slot after it)");
     } else if (size < 0) {
-      note = " (negative: no disk follows it)";
+      note = words_.said(" (negative: no disk follows it)");
     } else if (static_cast<std::uintmax_t>(diskOffset_) + static_cast<std::uintmax_t>(size) >
                fileSize_) {
-      note = format(" (runs %llu bytes past the end of the file)",
-                    static_cast<unsigned long long>(static_cast<std::uintmax_t>(diskOffset_) +
-                                                    static_cast<std::uintmax_t>(size) - fileSize_));
+      note = words_.told(
+          " (runs %llu bytes past the end of the file)",
+          static_cast<unsigned long long>(static_cast<std::uintmax_t>(diskOffset_) +
+                                          static_cast<std::uintmax_t>(size) - fileSize_));
     }
-    std::fprintf(out_, "  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
-    std::fprintf(out_, "  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
-    std::fprintf(out_, "  media:  %s\n", mediaName(image_.mediaType()).c_str());
+    say("  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
+    say("  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
+    say("  media:  %s\n", mediaName(image_.mediaType()).c_str());
   }
 
   std::string refusal(std::int32_t track, WalkEnd end) const {
-    return verdict::refusalWords(image_, track, end);
+    return verdict::refusalWords(image_, track, end, words_.language());
   }
 
   std::string noFirstRecord(std::int32_t track, WalkEnd end, const d88::ReadFault& fault) const {
     return verdict::noFirstRecordWords(image_, track, end, fault,
-                                       static_cast<std::int64_t>(fileSize_));
+                                       static_cast<std::int64_t>(fileSize_), words_.language());
   }
 
   void reportTracks() {
@@ -192,15 +201,15 @@ class DiskReporter {
       if (walk.end == WalkEnd::kTrackAbsent) continue;
       std::string reason;
       if (d88::isRefusal(walk.end)) {
-        reason = "refused, " + refusal(t, walk.end);
+        reason = words_.told("refused, %s", refusal(t, walk.end).c_str());
         ++refused;
       } else if (walk.records == 0) {
-        reason = "unreadable, " + noFirstRecord(t, walk.end, walk.fault);
+        reason = words_.told("unreadable, %s", noFirstRecord(t, walk.end, walk.fault).c_str());
         ++unreadable;
       } else {
         const std::int64_t start = std::int64_t{diskOffset_} + std::int64_t{image_.trackOffset(t)};
-        layouts.emplace_back(
-            t, layoutOf(walkRecords_.data(), walk, start, static_cast<std::int64_t>(fileSize_)));
+        layouts.emplace_back(t, layoutOf(words_, walkRecords_.data(), walk, start,
+                                         static_cast<std::int64_t>(fileSize_)));
         ++tracksWith[layouts.back().second];
         if (options_.sectors) {
           const std::int32_t kept = std::min(walk.records, kMaxListed);
@@ -215,17 +224,18 @@ class DiskReporter {
       if (group == unusable.end()) group = unusable.insert(unusable.end(), {reason, {}});
       group->second.push_back(t);
     }
-    std::string summary = layouts.empty() ? std::string("none present")
-                                          : format("%llu present (%d..%d)",
-                                                   static_cast<unsigned long long>(layouts.size()),
-                                                   static_cast<int>(layouts.front().first),
-                                                   static_cast<int>(layouts.back().first));
-    if (refused > 0) summary += format(", %d refused", static_cast<int>(refused));
-    if (unreadable > 0) summary += format(", %d unreadable", static_cast<int>(unreadable));
-    std::fprintf(out_, "  tracks: %s\n", summary.c_str());
+    std::string summary =
+        layouts.empty()
+            ? std::string(words_.said("none present"))
+            : words_.told("%llu present (%d..%d)", static_cast<unsigned long long>(layouts.size()),
+                          static_cast<int>(layouts.front().first),
+                          static_cast<int>(layouts.back().first));
+    if (refused > 0) summary += words_.told(", %d refused", static_cast<int>(refused));
+    if (unreadable > 0) summary += words_.told(", %d unreadable", static_cast<int>(unreadable));
+    say("  tracks: %s\n", summary.c_str());
     if (!layouts.empty()) reportLayouts(layouts, tracksWith);
     for (const auto& [reason, tracks] : unusable) {
-      std::fprintf(out_, "          %s: %s\n", trackList(tracks).c_str(), reason.c_str());
+      say("          %s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
     }
     for (const ListedTrack& listed : listed_) reportSectors(listed);
   }
@@ -238,34 +248,34 @@ class DiskReporter {
       if (it->second > common->second) common = it;
     }
     if (tracksWith.size() == 1) {
-      std::fprintf(out_, "          every track: %s\n", common->first.c_str());
+      say("          every track: %s\n", common->first.c_str());
       return;
     }
-    std::fprintf(out_, "          %s: %s\n",
-                 plural(static_cast<std::int64_t>(common->second), "track").c_str(),
-                 common->first.c_str());
+    say("          %s: %s\n",
+        words_.counted(static_cast<std::int64_t>(common->second), "%lld track", "%lld tracks")
+            .c_str(),
+        common->first.c_str());
     for (const auto& [track, layout] : layouts) {
       if (layout != common->first) {
-        std::fprintf(out_, "          track %d differs: %s\n", static_cast<int>(track),
-                     layout.c_str());
+        say("          track %d differs: %s\n", static_cast<int>(track), layout.c_str());
       }
     }
   }
 
   void reportSectors(const ListedTrack& listed) {
-    std::fprintf(out_, "  track %d, %s in file order:\n", static_cast<int>(listed.track),
-                 plural(listed.walk.records, "record").c_str());
+    say("  track %d, %s in file order:\n", static_cast<int>(listed.track),
+        words_.counted(listed.walk.records, "%lld record", "%lld records").c_str());
     for (const SectorRecord& s : listed.first) {
       std::string marks;
-      if (s.status != 0) marks += format(", status 0x%02X", s.status);
-      if (s.deleted != 0) marks += format(", deleted 0x%02X", s.deleted);
-      std::fprintf(out_, "    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(),
-                   s.dataSize, marks.c_str());
+      if (s.status != 0) marks += words_.told(", status 0x%02X", s.status);
+      if (s.deleted != 0) marks += words_.told(", deleted 0x%02X", s.deleted);
+      say("    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(), s.dataSize,
+          marks.c_str());
     }
     const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
     if (more > 0) {
-      std::fprintf(out_, "    ... and %lld more record%s, not listed\n",
-                   static_cast<long long>(more), more == 1 ? "" : "s");
+      out_ += words_.counted(more, "    ... and %lld more record, not listed\n",
+                             "    ... and %lld more records, not listed\n");
     }
   }
 
@@ -273,7 +283,7 @@ class DiskReporter {
   std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
                        const SectorLookup& lookup) {
     return verdict::shortSectorWords(image_, at, n, wanted, lookup,
-                                     static_cast<std::int64_t>(fileSize_));
+                                     static_cast<std::int64_t>(fileSize_), words_.language());
   }
 
   const diskset::DiskLabel* reportLabel() {
@@ -281,17 +291,16 @@ class DiskReporter {
     if (reading.finding == diskset::LabelFinding::kUnreadable) unreadable_ = true;
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
-      std::fprintf(
-          out_, "  label:  none: %s\n",
+      say("  label:  none: %s\n",
           whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup).c_str());
       return nullptr;
     }
     const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
     if (reading.row != nullptr) {
-      std::fprintf(out_, "  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
+      say("  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
       return reading.row;
     }
-    std::fprintf(out_, "  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
+    say("  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
     reportNearestLabel(label);
     return nullptr;
   }
@@ -317,29 +326,30 @@ class DiskReporter {
     }
     if (nearestDiffs.size() > 12) {
       positions +=
-          format(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
+          words_.told(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
     }
-    std::fprintf(
-        out_, "          nearest is disk %c, \"%s\", differing in %llu byte%s at label byte%s %s\n",
+    say(nearestDiffs.size() == 1
+            ? "          nearest is disk %c, \"%s\", differing in %llu byte at label byte %s\n"
+            : "          nearest is disk %c, \"%s\", differing in %llu bytes at label bytes %s\n",
         nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
-        nearestDiffs.size() == 1 ? "" : "s", nearestDiffs.size() == 1 ? "" : "s",
         positions.c_str());
   }
 
   void reportFiles(const diskset::CutList& list) {
-    std::fprintf(out_, "  files:\n");
+    out_ += words_.said("  files:\n");
     diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
       const verdict::FileVerdict judged =
           verdict::judgeFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()),
-                             static_cast<std::int64_t>(fileSize_));
+                             static_cast<std::int64_t>(fileSize_), words_.language());
       if (judged.outcome == verdict::Outcome::kNotWritten) unreadable_ = true;
-      std::fprintf(out_, "    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
-                   verdict::verdictWords(judged).c_str());
+      say("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
+          verdict::verdictWords(judged, words_.language()).c_str());
     });
   }
 
   D88Image& image_;
-  std::FILE* out_;
+  std::string& out_;
+  const Words words_;
   const ReportOptions& options_;
   const std::uintmax_t fileSize_;
   std::int32_t diskOffset_ = 0;
@@ -356,26 +366,34 @@ std::string notAnImage(const char* path) {
 }
 
 // What the reading of a dump of another format found, and why it stopped.
-void reportReading(const diskset::DumpOpening& opening, std::FILE* out) {
+void reportReading(const Words& words, const diskset::DumpOpening& opening, std::string* out) {
   const d88::DumpFindings& found = opening.found;
-  std::fprintf(out, "  read:   %s, %s; %d deleted, %d with a data error, %d without data, %s\n",
-               plural(found.tracks, "track").c_str(), plural(found.sectors, "sector").c_str(),
-               static_cast<int>(found.deleted), static_cast<int>(found.dataErrors),
-               static_cast<int>(found.unavailable), plural(found.duplicates, "duplicate").c_str());
+  *out += words.told("  read:   %s, %s; %d deleted, %d with a data error, %d without data, %s\n",
+                     words.counted(found.tracks, "%lld track", "%lld tracks").c_str(),
+                     words.counted(found.sectors, "%lld sector", "%lld sectors").c_str(),
+                     static_cast<int>(found.deleted), static_cast<int>(found.dataErrors),
+                     static_cast<int>(found.unavailable),
+                     words.counted(found.duplicates, "%lld duplicate", "%lld duplicates").c_str());
   if (!found.comment.empty()) {
-    std::fprintf(out, "  comment: \"%s\"\n", escaped(found.comment).c_str());
+    *out += words.told("  comment: \"%s\"\n", escaped(found.comment).c_str());
   }
-  for (const std::string& line : found.details) std::fprintf(out, "  %s\n", line.c_str());
+  const bool japaneseLines = words.language() == Language::kJapanese &&
+                             found.japaneseDetails.size() == found.details.size();
+  for (std::size_t i = 0; i < found.details.size(); ++i) {
+    *out += format("  %s\n", japaneseLines ? found.japaneseDetails[i].c_str()
+                                           : words.finding(found.details[i]).c_str());
+  }
   if (!opening.stopped.empty()) {
-    std::fprintf(out, "  stopped: %s; what came before is read\n", opening.stopped.c_str());
+    *out += words.told("  stopped: %s; what came before is read\n",
+                       words.finding(opening.stopped).c_str());
   }
 }
 
 // The formats whose signature the file bears but whose reading was not taken.
-void reportPassedOver(const diskset::DumpOpening& opening, std::FILE* out) {
+void reportPassedOver(const Words& words, const diskset::DumpOpening& opening, std::string* out) {
   for (const diskset::DumpOpening::Passed& passed : opening.passedOver) {
-    std::fprintf(out, "  begins as %s, but is not read so: %s\n", passed.format,
-                 passed.said.c_str());
+    *out += words.told("  begins as %s, but is not read so: %s\n", words.said(passed.format),
+                       words.finding(passed.said).c_str());
   }
 }
 
@@ -413,7 +431,8 @@ bool openImage(const char* path, OpenedImage* opened, std::string* error,
 }
 
 bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
-                       std::FILE* out) {
+                       std::string* out) {
+  const Words words(options.language);
   D88Image& image = opened.image;
   const diskset::DumpOpening& opening = opened.opening;
   std::error_code sizeError;
@@ -421,34 +440,42 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   if (sizeError) fileSize = 0;
   if (opened.setBytes >= 0) fileSize = static_cast<std::uintmax_t>(opened.setBytes);
   const std::int32_t disks = image.diskCount();
+  const std::string shown = printablePath(path);
+  const auto size = static_cast<unsigned long long>(fileSize);
   if (opening.format == nullptr && disks == 0 && !opening.readFault.failed) {
-    std::fprintf(out, "%s: %llu bytes, no disk image d88info reads: %s\n",
-                 printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
-                 kNoImageWords);
-    reportPassedOver(opening, out);
+    *out += words.told("%s: %llu bytes, no disk image d88info reads: %s\n", shown.c_str(), size,
+                       words.said(kNoImageWords));
+    reportPassedOver(words, opening, out);
   } else if (opening.format == nullptr) {
-    std::fprintf(out, "%s: %llu bytes, %d disk%s\n", printablePath(path).c_str(),
-                 static_cast<unsigned long long>(fileSize), static_cast<int>(disks),
-                 disks == 1 ? "" : "s");
+    *out += words.told(disks == 1 ? "%s: %llu bytes, %d disk\n" : "%s: %llu bytes, %d disks\n",
+                       shown.c_str(), size, static_cast<int>(disks));
     if (opening.readFault.failed) {
-      std::fprintf(out, "  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
-                   static_cast<long long>(opening.readFault.offset),
-                   d88::readErrorText(opening.readFault.cause));
+      *out += words.told("  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
+                         static_cast<long long>(opening.readFault.offset),
+                         words.said(d88::readErrorText(opening.readFault.cause)));
     }
-    reportPassedOver(opening, out);
+    reportPassedOver(words, opening, out);
   } else {
-    std::fprintf(out, "%s: %llu bytes, %s, read as %d D88 disk%s of %lld bytes\n",
-                 printablePath(path).c_str(), static_cast<unsigned long long>(fileSize),
-                 opening.format, static_cast<int>(disks), disks == 1 ? "" : "s",
-                 static_cast<long long>(opening.imageSize));
-    reportReading(opening, out);
-    reportPassedOver(opening, out);
+    *out += words.told(disks == 1 ? "%s: %llu bytes, %s, read as %d D88 disk of %lld bytes\n"
+                                  : "%s: %llu bytes, %s, read as %d D88 disks of %lld bytes\n",
+                       shown.c_str(), size, words.said(opening.format), static_cast<int>(disks),
+                       static_cast<long long>(opening.imageSize));
+    reportReading(words, opening, out);
+    reportPassedOver(words, opening, out);
     // The disks below are those of the image built, not of the file.
     fileSize = static_cast<std::uintmax_t>(opening.imageSize);
   }
   DiskReporter reporter(image, out, options, fileSize);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   return reporter.unreadable() || opening.readFault.failed;
+}
+
+bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
+                       std::FILE* out) {
+  std::string text;
+  const bool unreadable = reportOpenedImage(path, opened, options, &text);
+  std::fputs(text.c_str(), out);
+  return unreadable;
 }
 
 bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,

@@ -10,11 +10,15 @@
 #include "d88/d88_image.h"
 #include "d88/file_identity.h"
 #include "diskset/open_dump.h"
+#include "messages/language.h"
 
 namespace report {
 
 struct ReportOptions {
   bool sectors = false;  // list every track's sector records too
+  // The report's words, each from the catalogue; in English the bytes are
+  // plain ASCII, in Japanese UTF-8.
+  messages::Language language = messages::Language::kEnglish;
 };
 
 // `path` as the report prints it: printable ASCII as it stands (the backslash
@@ -28,7 +32,8 @@ struct OpenedImage {
   // Which file it is, whatever name leads to it, when the system can tell.
   bool identified = false;
   d88::FileIdentity identity;
-  // A KryoFlux stream set's files' bytes in all, or -1 for one file.
+  // The bytes read when they are not the file's at the path: a KryoFlux stream
+  // set's files' in all, or an archive entry's; -1 for one file.
   std::int64_t setBytes = -1;
 };
 
@@ -39,8 +44,12 @@ struct OpenedImage {
 bool openImage(const char* path, OpenedImage* opened, std::string* error,
                diskset::BuildBudget* budget = nullptr);
 
-// Writes the report on the image opened from `path` to `out`. True when a part
+// Appends the report on the image opened from `path` to *out. True when a part
 // of the image could not be read; the report says where and why.
+bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
+                       std::string* out);
+
+// The same, written to `out` as it stands.
 bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,
                        std::FILE* out);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "testimages/archive_writers.h"
 #include "testimages/d88_builder.h"
 #include "tests/archive_support.h"
 #include "tests/test_support.h"
@@ -196,6 +197,30 @@ TEST(ArchiveReader, ZipNameInShiftJisKeepsItsBytes) {
   EXPECT_EQ(found[0].entry.name, shiftJis);
 }
 
+// LHA for DOS and Windows writes its names in Shift_JIS: a level-0 header's,
+// which libarchive converts to turn its separators round, reads all the same.
+TEST(ArchiveReader, LhaLevelZeroNameInShiftJisReads) {
+  const Bytes disk = d88build::serialiseImage({testing_support::setDisk(2, 5)});
+  const Bytes lzh = archive_writers::storedLzh({
+      {"\x83\x66\x83\x42\x83\x58\x83\x4E.d88", disk},  // "ディスク.d88"
+      {"DISK\\B.D88", disk},                           // DOS's separator
+  });
+  std::string format;
+  const std::vector<Found> found = readArchive(lzh, &format);
+  ASSERT_EQ(found.size(), 3u) << found.back().entry.why;
+  EXPECT_EQ(format, "lha");
+#if defined(_WIN32)
+  EXPECT_EQ(found[0].status, EntryStatus::kEntry) << found[0].entry.why;
+#else
+  // Taken as CP932, the name arrives in UTF-8.
+  EXPECT_EQ(found[0].entry.name, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88");
+#endif
+  EXPECT_TRUE(found[0].entry.bytes == disk) << found[0].entry.why;
+  EXPECT_EQ(found[1].entry.name, "DISK/B.D88");
+  EXPECT_TRUE(found[1].entry.bytes == disk);
+  EXPECT_EQ(found[2].status, EntryStatus::kEnd);
+}
+
 TEST(ArchiveReader, ArchiveInsideIsPassedOverNamed) {
   const ArchiveKind& zip = archiveKind("zip");
   const ArchiveKind& tarGz = archiveKind("tar_gz");
@@ -333,6 +358,7 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
   }
 }
 
+// The most this process has held in memory, or -1 where the system cannot tell.
 std::int64_t peakResidentBytes() {
 #if defined(_WIN32)
   PROCESS_MEMORY_COUNTERS counters{};
@@ -348,6 +374,7 @@ std::int64_t peakResidentBytes() {
 // A gigabyte of zeros in a zip of about a megabyte: the entry is passed over,
 // named, once it passes the bound, and what it costs is bounded too.
 TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
+  if (!testing_support::toolPresent("sh")) GTEST_SKIP() << "writing the bomb needs a POSIX shell";
   if (!testing_support::toolPresent("zip"))
     GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
   ScopedTempDir dir;
@@ -374,15 +401,23 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   EXPECT_EQ(found[0].entry.why, "expands past 256 MiB, the most one entry may");
   EXPECT_EQ(found[1].status, EntryStatus::kEntry);
   EXPECT_EQ(found[2].status, EntryStatus::kEnd);
+  const std::int64_t peak = peakResidentBytes();
   std::printf("the bomb took %.2f s, peak resident %lld MiB\n", seconds,
-              static_cast<long long>(peakResidentBytes() >> 20));
-  EXPECT_LT(peakResidentBytes(), archive::kMaxEntryBytes + (std::int64_t{128} << 20));
+              static_cast<long long>(peak >> 20));
+#if !defined(__SANITIZE_ADDRESS__)
+  // (A sanitizer's allocator and shadow memory add their own.)
+  if (peak >= 0) {
+    EXPECT_LT(peak, archive::kMaxEntryBytes + (std::int64_t{128} << 20));
+  }
+#endif
   EXPECT_LT(seconds, 60.0);
 }
 
 // Many entries of zeros, each within the entry's bound, together past the
 // archive's: the rest of the archive is passed over.
 TEST(ArchiveReader, ArchivePastItsBoundEndsThere) {
+  if (!testing_support::toolPresent("sh"))
+    GTEST_SKIP() << "writing the archive needs a POSIX shell";
   if (!testing_support::toolPresent("zip"))
     GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
   ScopedTempDir dir;

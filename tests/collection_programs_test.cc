@@ -81,6 +81,15 @@ class CollectionPrograms : public ::testing::Test {
 
 std::string place(const std::string& path) { return fs::path(path).make_preferred().string(); }
 
+// A path with a space, quoted as the platform's shell takes it.
+std::string quoted(const std::string& path) {
+#if defined(_WIN32)
+  return '"' + path + '"';
+#else
+  return "'" + path + "'";
+#endif
+}
+
 TEST_F(CollectionPrograms, SetTableNamesEveryPlaceTheBestCopyAndTheMergeCommand) {
   const RunResult set = run(kInfo, {"--set", "coll"});
   EXPECT_EQ(set.status, 0) << set.err;
@@ -113,7 +122,7 @@ TEST_F(CollectionPrograms, SetTableNamesEveryPlaceTheBestCopyAndTheMergeCommand)
            "Disk E: found once\n  " + first + ", disk 4: complete\n  best copy: " + first +
                ", disk 4\n  a merge of every copy: no files\n",
            "\nThe merge of every copy is built by:\n  d88merge -o merged.d88 " +
-               place("coll/a/first.d88") + " '" + second + "' " + top + "\n",
+               place("coll/a/first.d88") + " " + quoted(second) + " " + top + "\n",
            "\nFiles read: 4; images with disks of the set: 3; other images: 0; passed over, no "
            "disk image: 1; unreadable: 0\n",
        }) {
@@ -242,6 +251,22 @@ TEST_F(CollectionPrograms, AFolderWithoutFilesIsNamed) {
     EXPECT_FALSE(fs::exists(work / "out.d88"));
   }
 }
+
+#if defined(__linux__)
+// Images of other disks are let go once reported: a folder of more of them
+// than the process may hold open is reported whole.
+TEST_F(CollectionPrograms, AFolderOfManyOtherImagesNeedsNoDescriptorForEach) {
+  fs::create_directory(work / "many");
+  const d88build::Bytes other = d88build::serialiseImage({d88build::standardDisk(kSeed, 4)});
+  for (int i = 0; i < 80; ++i) write("many/other" + std::to_string(100 + i) + ".d88", other);
+  const RunResult few = run("/usr/bin/prlimit", {"--nofile=40:40", kInfo, "many"});
+  EXPECT_EQ(few.status, 0) << few.err;
+  EXPECT_EQ(few.err, "");
+  const RunResult plenty = run(kInfo, {"many"});
+  EXPECT_EQ(few.out, plenty.out);
+  EXPECT_NE(plenty.out.find("many/other179.d88"), std::string::npos);
+}
+#endif
 
 #if defined(__linux__)
 // Runs d88info with `args` in `cwd`, its stderr on a fresh pseudo-terminal,

@@ -181,6 +181,7 @@ TEST_F(CollectionReading, ASectorNoCopyHoldsGoodIsCounted) {
   EXPECT_EQ(driver.withoutGoodCopy, 1);
 }
 
+#if !defined(_WIN32)
 TEST(ShellQuoting, EveryArgumentReadsBackAsItWas) {
   struct Case {
     std::string argument;
@@ -197,5 +198,11 @@ TEST(ShellQuoting, EveryArgumentReadsBackAsItWas) {
   };
   for (const Case& c : cases) EXPECT_EQ(collection::shellQuoted(c.argument), c.quoted) << c.quoted;
 }
+#else
+TEST(ShellQuoting, ArgumentsAreQuotedForTheCommandPrompt) {
+  EXPECT_EQ(collection::shellQuoted("dumps\\a-1_b.d88"), "dumps\\a-1_b.d88");
+  EXPECT_EQ(collection::shellQuoted("my dumps\\it's.d88"), "\"my dumps\\it's.d88\"");
+}
+#endif
 
 }  // namespace

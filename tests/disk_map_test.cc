@@ -160,11 +160,15 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   EXPECT_EQ(arrayOf(json, "positions")[static_cast<std::size_t>(cell(45, 3))], 15);
   // MUS101 (file 3 of disk A) holds the missing sector and stops there.
   EXPECT_EQ(arrayOf(json, "owners")[static_cast<std::size_t>(cell(45, 3))], 3);
-  EXPECT_NE(json.find("{\"name\":\"MUS101\",\"length\":1024,\"read\":512,\"wanted\":1024,"
-                      "\"state\":\"zero-filled\",\"account\":\"zero-filled after 512 of 1024 "
-                      "bytes: the disk holds no sector C 22 H 1 R 3 N 1 on track 45: no record "
-                      "has this ID; the lookup ended at record 15, whose record count is 16\"}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("{\"name\":\"MUS101\",\"length\":1024,\"read\":512,\"wanted\":1024,"
+                "\"state\":\"zero-filled\",\"account\":\"zero-filled after 512 of 1024 "
+                "bytes: the disk holds no sector C 22 H 1 R 3 N 1 on track 45: no record "
+                "has this ID; the lookup ended at record 15, whose record count is "
+                "16\",\"accountJa\":\"512 / 1024 バイトから後をゼロで埋めます: "
+                "ディスクにセクター C 22 H 1 R 3 N 1（トラック 45）がありません: この ID "
+                "のレコードがありません。検索はレコード 15（レコード数 16）で終わりました\"}"),
+      std::string::npos)
       << json.substr(0, 2000);
 }
 

@@ -77,6 +77,19 @@ std::vector<Case> cases() {
   c.push_back({"hostile written", "make_hostile_image", hostile, {"--count-one", "1", "out.d88"}, 0,
                nullptr, nullptr, {"out.d88"}});
 #endif
+#if defined(MAKE_COLLECTION_PATH)
+  const std::string collection = MAKE_COLLECTION_PATH;
+  c.push_back({"collection help", "make_collection", collection, {"--help"}, 0, "jlha", nullptr,
+               {}});
+  c.push_back({"collection unknown option", "make_collection", collection, {"--scale", "out"}, 2,
+               nullptr, "unknown option --scale", {}});
+  c.push_back({"collection too few images", "make_collection", collection, {"out", "29"}, 2,
+               nullptr, "IMAGES is a number from 30 to 100000, not 29", {}});
+  c.push_back({"collection seed not a number", "make_collection", collection, {"out", "30", "x"},
+               2, nullptr, "SEED is a number, not x", {}});
+  c.push_back({"collection no folder", "make_collection", collection, {}, 2, nullptr,
+               "give the FOLDER", {}});
+#endif
   // clang-format on
   return c;
 }

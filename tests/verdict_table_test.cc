@@ -14,6 +14,7 @@
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
+#include "report/disk_report.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
 #include "tests/test_support.h"
@@ -32,6 +33,7 @@ using testing_support::console;
 
 const std::string kInfo = D88INFO_PATH;
 const std::string kMerge = D88MERGE_PATH;
+const std::string kCut = D88CUT_PATH;
 
 // The verdict a report's file line gives `file`, without d88merge's "; from"
 // and what follows it.
@@ -47,8 +49,10 @@ std::string fileLine(const std::string& report, const std::string& file) {
   return from == std::string::npos ? line : line.substr(0, from);
 }
 
-// The account the page's JSON gives `file`, and its state.
-std::pair<std::string, std::string> pageAccount(const std::string& json, const std::string& file) {
+// The account the page's JSON gives `file` (in Japanese with `accountKey`
+// "accountJa"), and its state.
+std::pair<std::string, std::string> pageAccount(const std::string& json, const std::string& file,
+                                                const std::string& accountKey = "account") {
   const std::size_t at = json.find("{\"name\":\"" + file + "\"");
   if (at == std::string::npos) return {"(no file)", ""};
   const auto field = [&](const std::string& key) {
@@ -56,7 +60,7 @@ std::pair<std::string, std::string> pageAccount(const std::string& json, const s
     const std::size_t from = json.find(open, at) + open.size();
     return json.substr(from, json.find('"', from) - from);
   };
-  return {field("account"), field("state")};
+  return {field(accountKey), field("state")};
 }
 
 // The page's description of the image at `path`, opened as the page opens it.
@@ -169,15 +173,21 @@ std::string japaneseFileLine(const std::string& report, const std::string& file)
   return from == std::string::npos ? line : line.substr(0, from);
 }
 
-// d88merge on `args` in `cwd` with LANG `lang` (the locales in `locales`), no
+// `program` on `args` in `cwd` with LANG `lang` (the locales in `locales`), no
 // other locale variable set.
-testing_support::RunResult mergeIn(const std::string& lang, const std::string& locales,
-                                   std::vector<std::string> args, const std::string& cwd) {
+testing_support::RunResult runIn(const std::string& program, const std::string& lang,
+                                 const std::string& locales, std::vector<std::string> args,
+                                 const std::string& cwd) {
   std::vector<std::string> command = {
-      "-u", "LC_ALL",   "-u",           "LC_MESSAGES",        "-u",  "LC_CTYPE",
-      "-u", "LANGUAGE", "LANG=" + lang, "LOCPATH=" + locales, kMerge};
+      "-u", "LC_ALL",   "-u",           "LC_MESSAGES",        "-u",   "LC_CTYPE",
+      "-u", "LANGUAGE", "LANG=" + lang, "LOCPATH=" + locales, program};
   command.insert(command.end(), args.begin(), args.end());
   return testing_support::runProgram("/usr/bin/env", command, cwd);
+}
+
+testing_support::RunResult mergeIn(const std::string& lang, const std::string& locales,
+                                   std::vector<std::string> args, const std::string& cwd) {
+  return runIn(kMerge, lang, locales, std::move(args), cwd);
 }
 
 TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
@@ -213,6 +223,78 @@ TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
               inC.out.substr(0, inC.out.rfind("wrote ")));
     EXPECT_EQ(fileLine(english.out, c.file), c.words);
   }
+}
+
+TEST(VerdictTable, D88infoGivesEachVerdictInJapaneseInAJapaneseLocale) {
+  testing_support::ScopedTempDir locales;
+  if (!testing_support::buildJapaneseLocales(
+          locales.path() / "built", {{"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}})) {
+    GTEST_SKIP() << "d88info's report in Japanese locales needs them built with localedef from "
+                    "the sources in /usr/share/i18n/locales: install the Debian package locales";
+  }
+  const std::string built = (locales.path() / "built").string();
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    testing_support::writeBytes(dir.file(c.name), c.bytes);
+    testing_support::writeBytes(dir.file("again-" + c.name), c.bytes);
+    const testing_support::RunResult utf8 =
+        runIn(kInfo, "ja_JP.UTF-8", built, {c.name}, dir.path());
+    EXPECT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_EQ(japaneseFileLine(utf8.out, c.file), c.japanese) << utf8.out;
+    EXPECT_EQ(japaneseFileLine(utf8.out, "DRIVER"), "完全");
+
+    // The merged verdict on two copies, in the same words.
+    const testing_support::RunResult both =
+        runIn(kInfo, "ja_JP.UTF-8", built, {c.name, "again-" + c.name}, dir.path());
+    const std::size_t mergedAt = both.out.find("\n統合したディスク A");
+    ASSERT_NE(mergedAt, std::string::npos) << both.out;
+    EXPECT_EQ(japaneseFileLine(both.out.substr(mergedAt), c.file), c.japanese) << both.out;
+
+    // Through a pipe in an EUC-JP locale, the same report in EUC-JP.
+    const testing_support::RunResult eucJp =
+        runIn(kInfo, "ja_JP.EUC-JP", built, {c.name}, dir.path());
+    EXPECT_EQ(eucJp.status, 0) << eucJp.err;
+    EXPECT_EQ(eucJp.out, testing_support::utf8ToEucJp(utf8.out));
+
+    // The page's report in Japanese is d88info's, in UTF-8.
+    report::OpenedImage opened;
+    std::string error;
+    ASSERT_TRUE(report::openImage(dir.file(c.name).c_str(), &opened, &error)) << error;
+    report::ReportOptions options;
+    options.language = messages::Language::kJapanese;
+    std::string page;
+    report::reportOpenedImage(dir.file(c.name).c_str(), opened, options, &page);
+    EXPECT_EQ(japaneseFileLine(page, c.file), c.japanese) << page;
+    // And the page's file table in Japanese.
+    EXPECT_EQ(pageAccount(describe(dir.file(c.name)), c.file, "accountJa").first, c.japanese);
+  }
+}
+
+TEST(VerdictTable, D88cutsZeroFillNoteFollowsTheLocaleAndItsStandardOutputNever) {
+  testing_support::ScopedTempDir locales;
+  if (!testing_support::buildJapaneseLocales(locales.path() / "built",
+                                             {{"ja_JP.UTF-8", "UTF-8"}})) {
+    GTEST_SKIP() << "d88cut's note in a Japanese locale needs the Debian package locales";
+  }
+  const std::string built = (locales.path() / "built").string();
+  const Case zero = cases()[2];
+  ASSERT_EQ(zero.state, "zero-filled");
+  testing_support::ScopedTempDir dir;
+  testing_support::writeBytes(dir.file(zero.name), zero.bytes);
+  const testing_support::RunResult inC = runIn(kCut, "C", built, {zero.name}, dir.path());
+  const testing_support::RunResult english =
+      runIn(kCut, "en_US.UTF-8", built, {zero.name}, dir.path());
+  const testing_support::RunResult japanese =
+      runIn(kCut, "ja_JP.UTF-8", built, {zero.name}, dir.path());
+  const std::string note =
+      "d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled\n";
+  EXPECT_EQ(inC.err, note);
+  EXPECT_EQ(english.err, note);
+  EXPECT_EQ(japanese.err,
+            "d88cut: MUS101: 512 / 1024 バイトしか読めませんでした。残りは 0 で埋めます\n");
+  EXPECT_EQ(japanese.out, inC.out);
+  EXPECT_EQ(japanese.status, inC.status);
 }
 
 #endif  // !defined(_WIN32)

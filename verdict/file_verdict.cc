@@ -136,4 +136,12 @@ std::string verdictWords(const FileVerdict& verdict, Language language) {
   return format(said("skipped: %s"), verdict.why.c_str());
 }
 
+std::string zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted,
+                         Language language) {
+  return format(
+      messages::inLanguage(
+          language, "d88cut: %s: only %d of %d bytes could be read; the rest is zero-filled\n"),
+      name, static_cast<int>(read), static_cast<int>(wanted));
+}
+
 }  // namespace verdict

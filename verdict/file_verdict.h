@@ -60,6 +60,12 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 std::string verdictWords(const FileVerdict& verdict,
                          messages::Language language = messages::Language::kEnglish);
 
+// d88cut's note on standard error for the file `name`, zero-filled after
+// `read` of `wanted` bytes: "d88cut: NAME: only 1024 of 4096 bytes could be
+// read; the rest is zero-filled", with its line end.
+std::string zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted,
+                         messages::Language language = messages::Language::kEnglish);
+
 // The outcome's name in the page's JSON: "complete", "marked", "zero-filled",
 // "not-written", "skipped".
 const char* outcomeName(Outcome outcome);

@@ -8,6 +8,7 @@
 
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "messages/language.h"
 #include "text/names.h"
 #include "verdict/file_verdict.h"
 #include "web/json_writer.h"
@@ -65,6 +66,7 @@ struct FileInfo {
   std::string name;
   std::int32_t length;
   verdict::FileVerdict verdict;  // what d88cut makes of the file
+  std::string japanese;          // the verdict's words in Japanese
 };
 
 // The state a cell is drawn in.
@@ -138,7 +140,8 @@ class DiskDescriber {
       json->beginObject().key("name").string(f.name).key("length").number(f.length);
       json->key("read").number(f.verdict.read).key("wanted").number(f.verdict.wanted);
       json->key("state").string(verdict::outcomeName(f.verdict.outcome));
-      json->key("account").string(verdict::verdictWords(f.verdict)).endObject();
+      json->key("account").string(verdict::verdictWords(f.verdict));
+      json->key("accountJa").string(f.japanese).endObject();
     }
     json->endArray();
     writeCells(tracks, json);
@@ -200,8 +203,15 @@ class DiskDescriber {
         judged = verdict::judgeFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize,
                                     fileSize_);
       }
+      // Only the reason a run stopped is said in a language of its own.
+      const verdict::FileVerdict inJapanese =
+          judged.why.empty()
+              ? judged
+              : verdict::judgeFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize,
+                                   fileSize_, messages::Language::kJapanese);
       const int owner = static_cast<int>(files.size());
-      files.push_back(FileInfo{cut.name, cut.length, judged});
+      files.push_back(FileInfo{cut.name, cut.length, judged,
+                               verdict::verdictWords(inJapanese, messages::Language::kJapanese)});
       const std::int32_t piece = std::int32_t{128} << cut.n;
       d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
       for (std::int32_t k = 0; k < (judged.wanted + piece - 1) / piece; ++k) {

@@ -38,7 +38,8 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //               the label sector, track 0 R 16), files (name, length,
 //               read, wanted, state "complete" / "marked" (complete, but with
 //               sectors of a read-error mark) / "zero-filled" / "not-written" /
-//               "skipped", account: the verdict in d88info's words), and
+//               "skipped", account: the verdict in d88info's words, accountJa:
+//               the same in Japanese), and
 //               per cell, row by row, R firstSector..lastSector: states, ends and
 //               positions (how the lookup ended, at which record of the track),
 //               bytes (data bytes it delivered), statuses and deleted (the read

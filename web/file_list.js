@@ -66,8 +66,9 @@ const d88cutFileList = (function () {
         const detail = body.insertRow().insertCell();
         detail.colSpan = 3;
         detail.className = 'detail ' + file.state;
-        detail.lang = textLanguage(file.account);
-        detail.textContent = file.account;
+        const account = T.account(file);
+        detail.lang = textLanguage(account);
+        detail.textContent = account;
       }
     }
     return table;

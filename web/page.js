@@ -282,7 +282,7 @@
         if (zeroFilled.length > listed.length) listed.push(T.andMore(zeroFilled.length - listed.length));
         problems.push(...listed);
         // A file with a sector of no good copy is never called complete.
-        const markedListed = marked.slice(0, 5).map((e) => T.fileAccount(e.file.name, e.file.account));
+        const markedListed = marked.slice(0, 5).map((e) => T.fileAccount(e.file.name, T.account(e.file)));
         if (marked.length > markedListed.length) markedListed.push(T.andMore(marked.length - markedListed.length));
         problems.push(...markedListed);
         if (skipped.length) {
@@ -312,7 +312,10 @@
     if (!current || busy) return;
     setBusy({ kind: 'report', file: current.file, started: performance.now() });
     say(() => T.reporting, 'busy');
-    worker.post({ type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked });
+    worker.post({
+      type: 'report', files: current.file.files || [current.file], sectors: $('sectors-box').checked,
+      japanese: language === 'ja',
+    });
   }
 
   function reportDone(data) {

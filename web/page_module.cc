@@ -20,6 +20,7 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
+#include "messages/language.h"
 #include "report/disk_report.h"
 #include "web/disk_map.h"
 #include "web/json_writer.h"
@@ -209,9 +210,10 @@ const char* page_describe() {
 }
 
 // Writes d88info's report on the image, naming it by its file name, to the
-// file page_report_path() names. False, with the reason on stderr, when the
-// image cannot be read.
-int page_report(int sectors) {
+// file page_report_path() names, in Japanese (UTF-8) when `japanese` is not 0,
+// else in English. False, with the reason on stderr, when the image cannot be
+// read.
+int page_report(int sectors, int japanese) {
   std::error_code ignored;
   std::filesystem::current_path(kUploadDir, ignored);
   std::FILE* out = std::fopen(kReportPath, "wb");
@@ -219,6 +221,7 @@ int page_report(int sectors) {
   if (out != nullptr) {
     report::ReportOptions options;
     options.sectors = sectors != 0;
+    options.language = japanese != 0 ? messages::Language::kJapanese : messages::Language::kEnglish;
     std::string error;
     done = report::reportImage(imageName.c_str(), options, out, &error);
     std::fclose(out);

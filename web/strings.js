@@ -78,6 +78,8 @@ const D88CUT_STRINGS = (function () {
 
   const en = withCatalogue('en', {
     ...filled('en', (n) => n.toLocaleString('en-US')),
+    // A file's verdict in d88info's words, from the module's description.
+    account: (file) => file.account,
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
     number: (n) => n.toLocaleString('en-US'),
     mapping: (disk, disks, track, tracks) => disks
@@ -117,6 +119,7 @@ const D88CUT_STRINGS = (function () {
 
   const ja = withCatalogue('ja', {
     ...filled('ja', (n) => n.toLocaleString('ja-JP')),
+    account: (file) => file.accountJa || file.account,
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
     mapping: (disk, disks, track, tracks) => disks

@@ -5,7 +5,8 @@
 //
 // The page asks:  {type: 'cut', files}       cut the image (several files, or a
 //                                            zip's entries: the merge of the set)
-//                 {type: 'report', files, sectors}  d88info's report on it
+//                 {type: 'report', files, sectors, japanese}  d88info's report on it, in
+//                                                    Japanese or English
 // and hears:      {type: 'ready'} | {type: 'failed', reason, message}
 //                 {type: 'progress', stage: 'read' | 'merge' | 'cut' | 'map' | 'report', ...}
 //                 {type: 'cut-done', status, stdout, stderr, description, files,
@@ -122,12 +123,13 @@
     port.post({ type: 'zip-done', zip }, zip ? [zip.buffer] : []);
   }
 
-  async function report(files, sectors) {
+  async function report(files, sectors, japanese) {
     await load(files, []);
     takeOutput();
     progress({ stage: 'report' }, true);
     await breathe();
-    const done = module.ccall('page_report', 'number', ['number'], [sectors ? 1 : 0]) !== 0;
+    const done = module.ccall('page_report', 'number', ['number', 'number'],
+      [sectors ? 1 : 0, japanese ? 1 : 0]) !== 0;
     const errors = takeOutput().stderr;
     const path = module.ccall('page_report_path', 'string', [], []);
     const text = done ? module.FS.readFile(path) : new Uint8Array(0);
@@ -151,7 +153,7 @@
   });
 
   port.receive = (message) => {
-    ready.then(() => (message.type === 'cut' ? cut(message.files) : report(message.files, message.sectors)))
+    ready.then(() => (message.type === 'cut' ? cut(message.files) : report(message.files, message.sectors, message.japanese)))
       .catch((error) => {
         const reason = error && error.name === 'NotReadableError' ? 'read' : 'work';
         port.post({ type: 'failed', reason, message: String(error && error.message || error) });

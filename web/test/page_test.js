@@ -442,12 +442,25 @@ async function checkLanguages(browser, base) {
   await upload(page, otherImage);
   assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
     'ja: one disk, not of the set');
+  // A file of a marked sector: its verdict in Japanese, in the table and the headline.
+  await upload(page, markedImage);
+  const markedAccount = '完全。ただし 1 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R 7';
+  assert.ok((await messageOf(page))[0].includes('ADPCM: ' + markedAccount), 'ja: marked headline');
+  assert.deepEqual(await page.$$eval('td.state.marked', (n) => n.map((c) =>
+    [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent])),
+  [['ADPCM', '完全（ただし印あり）', markedAccount]], 'ja: the marked file');
   await upload(page, damagedImage);
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /トラック 45、C 22 H 1 R 3 N 1: なし/);
   await saveScreenshot(page, path.join(outDir, 'screenshot-ja.png'));
+  // d88info's report in the page's language, as d88info gives it in a Japanese locale.
+  await clickAndWait(page, '#report-button');
+  const japaneseReport = await page.$eval('#report', (n) => n.textContent);
+  assert.ok(japaneseReport.includes('    MUS101    1024 バイト  512 / 1024 バイトから後をゼロで埋めます: '),
+    'ja: the report in Japanese: ' + japaneseReport.slice(0, 400));
+  assert.equal(japaneseReport, nativeReport(damagedImage, false, true), 'ja: the report is d88info\'s');
 
   // The switch: the same results, in English.
   await page.click('#lang-button');

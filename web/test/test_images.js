@@ -13,8 +13,8 @@ const fflate = require('fflate');
 module.exports = function makeImages(nativeDir) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd88cut-page-test-'));
 
-  function run(program, args, cwd) {
-    const result = childProcess.spawnSync(program, args, { cwd, encoding: 'buffer', maxBuffer: 1 << 28 });
+  function run(program, args, cwd, env) {
+    const result = childProcess.spawnSync(program, args, { cwd, env, encoding: 'buffer', maxBuffer: 1 << 28 });
     if (result.status !== 0) {
       throw new Error(program + ' ' + args.join(' ') + ' failed: ' + result.stderr.toString());
     }
@@ -31,9 +31,14 @@ module.exports = function makeImages(nativeDir) {
   }
 
   // d88info's report, with the image named by its file name as the page names it.
-  function nativeReport(image, sectors) {
+  // d88info's report on `image`, in English (latin1, as the page compares it)
+  // or, with `japanese`, in a UTF-8 Japanese locale, decoded.
+  function nativeReport(image, sectors, japanese) {
     const args = sectors ? ['--sectors', path.basename(image)] : [path.basename(image)];
-    return run(path.join(nativeDir, 'd88info'), args, path.dirname(image)).toString('latin1');
+    if (!japanese) return run(path.join(nativeDir, 'd88info'), args, path.dirname(image)).toString('latin1');
+    const env = { ...process.env, LANG: 'ja_JP.UTF-8' };
+    for (const name of ['LC_ALL', 'LC_MESSAGES', 'LC_CTYPE', 'LANGUAGE']) delete env[name];
+    return run(path.join(nativeDir, 'd88info'), args, path.dirname(image), env).toString('utf8');
   }
 
   const le32 = (b, at) => b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (b[at + 3] << 24 >>> 0);

@@ -1,0 +1,50 @@
+// The images inside an archive as inputs of a run: each entry read in turn,
+// named ARCHIVE:ENTRY, and what the archive passed over or where it broke off,
+// said in the catalogue's words by whichever program reads it.
+#ifndef COLLECTION_ARCHIVE_ENTRIES_H_
+#define COLLECTION_ARCHIVE_ENTRIES_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "d88/byte_source.h"
+
+namespace collection {
+
+// An entry the archive reader passed over, or the fault the archive ended in.
+struct ArchiveNote {
+  std::string name;  // ARCHIVE:ENTRY, or the archive's path for a fault before any entry
+  archive::Problem problem = archive::Problem::kNone;
+  std::string why;  // the reader's English words
+  std::string detail;
+};
+
+struct ArchiveReading {
+  bool isArchive = false;
+  std::vector<ArchiveNote> passedOver;
+  bool damaged = false;  // the archive could not be read to its end: `fault` says why
+  ArchiveNote fault;
+};
+
+// "ARCHIVE:ENTRY".
+std::string entryName(const std::string& archivePath, const std::string& entry);
+
+// When `file` (read from `path`) is an archive, hands each entry's name and
+// bytes to `visit` in the archive's order, and says what was passed over and
+// how the archive ended. Only one entry's bytes are held at a time.
+ArchiveReading readArchive(
+    d88::ByteSource& file, const std::string& path,
+    const std::function<void(const std::string& name, std::vector<std::uint8_t> bytes)>& visit);
+
+// Writes, in the user's language, what `reading` passed over and any fault it
+// ended in, each line led by `program` ("d88info"). True when the archive
+// ended in a fault.
+bool sayArchiveNotes(const ArchiveReading& reading, const char* program, std::FILE* stream);
+
+}  // namespace collection
+
+#endif  // COLLECTION_ARCHIVE_ENTRIES_H_
