@@ -65,6 +65,12 @@ set(configure_command ${CMAKE_COMMAND})
 if(EMSCRIPTEN)
   set(configure_command ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${CMAKE_COMMAND})
 endif()
+# The outer make shares no job slots with a build it starts as a command: each
+# library's build is given its own count.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+set(D88CUT_ARCHIVE_BUILD_JOBS ${cores} CACHE STRING
+    "Parallel jobs for compiling libarchive and its codecs in a cross build")
+set(build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${D88CUT_ARCHIVE_BUILD_JOBS})
 set(lib ${prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX})
 set(a ${CMAKE_STATIC_LIBRARY_SUFFIX})
 
@@ -73,6 +79,7 @@ ExternalProject_Add(archive_codecs
   BINARY_DIR ${builds}/codecs
   CMAKE_COMMAND ${configure_command}
   CMAKE_ARGS ${common_args} -DZLIB_SOURCE=${sources}/zlib -DBZIP2_SOURCE=${sources}/bzip2
+  BUILD_COMMAND ${build_command}
   BUILD_BYPRODUCTS ${lib}z${a} ${lib}bz2${a}
   EXCLUDE_FROM_ALL ON)
 
@@ -81,7 +88,7 @@ ExternalProject_Add(archive_lzma
   BINARY_DIR ${builds}/xz
   CMAKE_COMMAND ${configure_command}
   CMAKE_ARGS ${common_args}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target liblzma
+  BUILD_COMMAND ${build_command} --target liblzma
   INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --component liblzma_Development
   BUILD_BYPRODUCTS ${lib}lzma${a}
   EXCLUDE_FROM_ALL ON)
@@ -116,7 +123,7 @@ ExternalProject_Add(archive_library
              -DPOSIX_REGEX_LIB=NONE
              -DZLIB_INCLUDE_DIR=${prefix}/include -DBZIP2_INCLUDE_DIR=${prefix}/include
              -DLIBLZMA_INCLUDE_DIR=${prefix}/include
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target archive_static
+  BUILD_COMMAND ${build_command} --target archive_static
   INSTALL_COMMAND
     ${CMAKE_COMMAND} -E copy <BINARY_DIR>/libarchive/${CMAKE_STATIC_LIBRARY_PREFIX}${archive_name}${a}
                              ${lib}archive${a}

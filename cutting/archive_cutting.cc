@@ -41,6 +41,26 @@ int cutEntry(const char* archiveName, archive::Entry& entry, output::FileSink& s
 
 }  // namespace
 
+namespace {
+
+bool cutIfArchive(d88::FileSource& file, const char* path, output::ProtectedFile& keep,
+                  int* status) {
+  std::unique_ptr<archive::ArchiveReader> reader =
+      archive::ArchiveReader::open(file, nullptr, path);
+  if (reader == nullptr) return false;
+  output::WorkingFolderSink folder(std::move(keep));
+  *status = cutArchive(*reader, path, folder);
+  return true;
+}
+
+}  // namespace
+
+// Here, beside the archives' cutting, so that only a program that cuts archives
+// links libarchive.
+int cutImage(d88::D88Image& image, const char* path) {
+  return cutImageFile(image, path, cutIfArchive);
+}
+
 int cutArchive(archive::ArchiveReader& reader, const char* archiveName, output::FileSink& sink) {
   int status = 0;
   for (;;) {

@@ -5,10 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "archive/archive_reader.h"
 #include "cli/console.h"
 #include "cli/standard_output.h"
-#include "cutting/archive_cutting.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
@@ -112,7 +110,11 @@ int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink
   return cutter.failed() ? 1 : 0;
 }
 
-int cutImage(d88::D88Image& image, const char* path) {
+int cutLooseImage(d88::D88Image& image, const char* path) {
+  return cutImageFile(image, path, nullptr);
+}
+
+int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep) {
   // A device is never read: it may have no end, and opening some acts on the
   // drive. Refused in d88info's words.
   const diskset::FileKind kind = diskset::fileKindAt(path);
@@ -127,13 +129,9 @@ int cutImage(d88::D88Image& image, const char* path) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   output::ProtectedFile keep =
       file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
-  if (file != nullptr) {
-    std::unique_ptr<archive::ArchiveReader> reader =
-        archive::ArchiveReader::open(*file, nullptr, path);
-    if (reader != nullptr) {
-      output::WorkingFolderSink folder(std::move(keep));
-      return cutArchive(*reader, path, folder);
-    }
+  int archiveStatus = 0;
+  if (file != nullptr && archiveStep != nullptr && archiveStep(*file, path, keep, &archiveStatus)) {
+    return archiveStatus;
   }
   diskset::DumpOpening opening;
   if (!diskset::openDump(image, diskset::dumpSource(path, std::move(file)), &opening)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "output/output_file.h"
@@ -82,6 +83,19 @@ int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink
 // be written, 0 otherwise. The image or archive itself is never written, under
 // whatever name it is reached.
 int cutImage(d88::D88Image& image, const char* path);
+
+// The same for a loose image or dump alone: an archive is read as any other
+// file, never opened as one. It links no libarchive, which the page's first
+// module leaves to a second one.
+int cutLooseImage(d88::D88Image& image, const char* path);
+
+// What cutImage takes before reading a file as an image: when `file` holds an
+// archive, cuts it (the archive kept from being written through `keep`), sets
+// *status and returns true; returns false when it holds none.
+using ArchiveStep = bool (*)(d88::FileSource& file, const char* path, output::ProtectedFile& keep,
+                             int* status);
+// cutImage and cutLooseImage: `archiveStep` is null for a loose image alone.
+int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep);
 
 }  // namespace cutting
 

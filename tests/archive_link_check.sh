@@ -16,6 +16,9 @@ if [ "$1" = --module ]; then
   set -- node "$(cd "$(dirname "$0")" && pwd)/archive_module_check.js" "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
   entries_only=yes
 fi
+# The program is run from a folder of its own: its path made absolute.
+program=${!#}
+[[ "$program" == /* ]] || set -- "${@:1:$#-1}" "$(pwd)/$program"
 for tool in zip jlha 7z tar gzip bzip2 xz od; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing: install the Debian packages zip, jlha-utils, p7zip-full, xz-utils and bzip2"
@@ -57,7 +60,7 @@ failed=0
 check() {
   local archive=$1 text_format=$2 file_format=$3 got
   got=$(cd "$dir" && "${runner[@]}" "$archive" 2>"$dir/stderr" | tr -d '\r') || {
-    echo "$archive: the program failed: $(cat "$dir/stderr")"
+    echo "$archive: the program failed: $(tail -n 4 "$dir/stderr" | cut -c1-300)"
     failed=1
     return
   }

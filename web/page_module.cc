@@ -209,7 +209,7 @@ int page_cut() {
   std::error_code ignored;
   std::filesystem::current_path(kOutputDir, ignored);
   d88::D88Image image;
-  const int status = cutting::cutImage(image, imagePath.c_str());
+  const int status = cutting::cutLooseImage(image, imagePath.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
   std::filesystem::current_path("/", ignored);
