@@ -14,9 +14,8 @@ std::string entryName(const std::string& archivePath, const std::string& entry) 
   return archivePath + ":" + entry;
 }
 
-ArchiveReading readArchive(
-    d88::ByteSource& file, const std::string& path,
-    const std::function<void(const std::string& name, std::vector<std::uint8_t> bytes)>& visit) {
+ArchiveReading readArchive(d88::ByteSource& file, const std::string& path,
+                           const EntryVisit& visit) {
   ArchiveReading reading;
   std::unique_ptr<archive::ArchiveReader> reader =
       archive::ArchiveReader::open(file, nullptr, path);

@@ -31,9 +31,14 @@ std::string entryName(const std::string& archivePath, const std::string& entry);
 // When `file` (read from `path`) is an archive, hands each entry's name and
 // bytes to `visit` in the archive's order, and says what was passed over and
 // how the archive ended. Only one entry's bytes are held at a time.
-ArchiveReading readArchive(
-    d88::ByteSource& file, const std::string& path,
-    const std::function<void(const std::string& name, std::vector<std::uint8_t> bytes)>& visit);
+using EntryVisit = std::function<void(const std::string& name, std::vector<std::uint8_t> bytes)>;
+ArchiveReading readArchive(d88::ByteSource& file, const std::string& path, const EntryVisit& visit);
+
+// How a run opens archives: readArchive, or none where they come unpacked (the
+// page, whose second module unpacks them, and whose first must not hold
+// libarchive).
+using ArchiveOpener = ArchiveReading (*)(d88::ByteSource& file, const std::string& path,
+                                         const EntryVisit& visit);
 
 // Writes, in the user's language, what `reading` passed over and any fault it
 // ended in, each line led by `program` ("d88info"). True when the archive

@@ -39,7 +39,7 @@ InputRead::Kind readDump(const std::string& name, bool named,
   return InputRead::Kind::kImages;
 }
 
-InputRead readInput(const FoundInput& input) {
+InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   InputRead result;
   result.path = input.path;
   int openError = 0;
@@ -49,21 +49,23 @@ InputRead readInput(const FoundInput& input) {
     result.why = std::strerror(openError);
     return result;
   }
-  result.archive = readArchive(
-      *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
-        ImageRead image;
-        std::string why;
-        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-        switch (readDump(name, false, std::move(entry), &image, &why)) {
-          case InputRead::Kind::kImages: result.images.push_back(std::move(image)); break;
-          case InputRead::Kind::kNoImage: result.noImage.push_back(name); break;
-          case InputRead::Kind::kUnreadable: result.unreadable.emplace_back(name, why); break;
-        }
-      });
-  if (result.archive.isArchive) {
-    result.bytes = file->size() > 0 ? file->size() : 0;
-    result.kind = InputRead::Kind::kImages;
-    return result;
+  if (openArchive != nullptr) {
+    result.archive = openArchive(
+        *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
+          ImageRead image;
+          std::string why;
+          auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+          switch (readDump(name, false, std::move(entry), &image, &why)) {
+            case InputRead::Kind::kImages: result.images.push_back(std::move(image)); break;
+            case InputRead::Kind::kNoImage: result.noImage.push_back(name); break;
+            case InputRead::Kind::kUnreadable: result.unreadable.emplace_back(name, why); break;
+          }
+        });
+    if (result.archive.isArchive) {
+      result.bytes = file->size() > 0 ? file->size() : 0;
+      result.kind = InputRead::Kind::kImages;
+      return result;
+    }
   }
   std::int64_t setBytes = -1;
   std::unique_ptr<d88::ByteSource> source =
@@ -87,6 +89,7 @@ int defaultJobs() {
 }
 
 std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
+                                  ArchiveOpener openArchive,
                                   const std::function<void(const Progress&)>& progress) {
   std::vector<InputRead> results(inputs.size());
   Progress shown;
@@ -103,7 +106,7 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
 #endif
   if (jobs <= 1 || inputs.size() < 2) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      results[i] = readInput(inputs[i]);
+      results[i] = readInput(inputs[i], openArchive);
       finish(i);
     }
     return results;
@@ -111,7 +114,7 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
   std::atomic<std::size_t> next{0};
   auto work = [&]() {
     for (std::size_t i = next++; i < inputs.size(); i = next++) {
-      results[i] = readInput(inputs[i]);
+      results[i] = readInput(inputs[i], openArchive);
       finish(i);
     }
   };

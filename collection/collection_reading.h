@@ -54,9 +54,11 @@ struct Progress {
 int defaultJobs();
 
 // Reads `inputs` on `jobs` threads (1: none but the caller's) into one result
-// each, in the same order. `progress`, when given, is called after each input,
-// from one thread at a time.
+// each, in the same order, the archives among them through `openArchive` when
+// it is given. `progress`, when given, is called after each input, from one
+// thread at a time.
 std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
+                                  ArchiveOpener openArchive,
                                   const std::function<void(const Progress&)>& progress = {});
 
 }  // namespace collection

@@ -179,7 +179,7 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
   int status = reportUnlisted(search) ? 1 : 0;
   d88info::ProgressLine progress;
   const std::vector<collection::InputRead> reads =
-      collection::readInputs(search.inputs, run.jobs,
+      collection::readInputs(search.inputs, run.jobs, collection::readArchive,
                              [&progress](const collection::Progress& now) { progress.show(now); });
   progress.clear();
   for (const collection::InputRead& read : reads) {

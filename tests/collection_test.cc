@@ -111,9 +111,10 @@ class CollectionReading : public ::testing::Test {
 };
 
 TEST_F(CollectionReading, EachInputHasItsResultInItsPlaceWhateverTheThreads) {
-  const std::vector<InputRead> one = collection::readInputs(inputs, 1);
+  const std::vector<InputRead> one = collection::readInputs(inputs, 1, collection::readArchive);
   for (int jobs : {2, 3, 8}) {
-    const std::vector<InputRead> many = collection::readInputs(inputs, jobs);
+    const std::vector<InputRead> many =
+        collection::readInputs(inputs, jobs, collection::readArchive);
     ASSERT_EQ(many.size(), one.size());
     for (std::size_t i = 0; i < one.size(); ++i) {
       SCOPED_TRACE(inputs[i].path);
@@ -134,7 +135,8 @@ TEST_F(CollectionReading, EachInputHasItsResultInItsPlaceWhateverTheThreads) {
 
 TEST_F(CollectionReading, ProgressCountsEveryInputAndItsBytes) {
   std::vector<collection::Progress> seen;
-  collection::readInputs(inputs, 4, [&seen](const collection::Progress& p) { seen.push_back(p); });
+  collection::readInputs(inputs, 4, collection::readArchive,
+                         [&seen](const collection::Progress& p) { seen.push_back(p); });
   ASSERT_EQ(seen.size(), inputs.size());
   EXPECT_EQ(seen.back().done, static_cast<std::int64_t>(inputs.size()));
   EXPECT_EQ(seen.back().found, static_cast<std::int64_t>(inputs.size()));
@@ -148,7 +150,7 @@ TEST_F(CollectionReading, ProgressCountsEveryInputAndItsBytes) {
 }
 
 TEST_F(CollectionReading, EachCopysVerdictsAndTheMergeFromTheirDigests) {
-  const std::vector<InputRead> reads = collection::readInputs(inputs, 2);
+  const std::vector<InputRead> reads = collection::readInputs(inputs, 2, collection::readArchive);
   const collection::SetOverview overview = collection::overviewOf(reads);
   ASSERT_EQ(overview.disks.size(), 1u);
   const collection::DiskOutlook& disk = overview.disks[0];
@@ -172,7 +174,8 @@ TEST_F(CollectionReading, EachCopysVerdictsAndTheMergeFromTheirDigests) {
 }
 
 TEST_F(CollectionReading, ASectorNoCopyHoldsGoodIsCounted) {
-  const std::vector<InputRead> reads = collection::readInputs({inputs[0]}, 1);
+  const std::vector<InputRead> reads =
+      collection::readInputs({inputs[0]}, 1, collection::readArchive);
   const collection::SetOverview overview = collection::overviewOf(reads);
   ASSERT_EQ(overview.disks.size(), 1u);
   const collection::MergedFileOutlook& driver = overview.disks[0].merged[0];

@@ -196,7 +196,7 @@ const char* page_set() {
   for (std::size_t i = 0; i < dumpNames.size(); ++i) {
     inputs.push_back({std::string(kDumpDir) + "/" + std::to_string(i), false});
   }
-  answer = web::setOverviewJson(collection::readInputs(inputs, 1), dumpNames);
+  answer = web::setOverviewJson(collection::readInputs(inputs, 1, nullptr), dumpNames);
   return answer.c_str();
 }
 
