@@ -13,7 +13,10 @@ async function main() {
     return 2;
   }
   const createArchiveModule = require(path.resolve(modulePath));
-  const module = await createArchiveModule();
+  // The wasm handed over as the page hands it: node's fetch would take the
+  // file's path for an address.
+  const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
+  const module = await createArchiveModule({wasmBinary});
   let status = 0;
   for (const archive of archives) {
     const bytes = fs.readFileSync(archive);
