@@ -46,6 +46,13 @@ bool isTerminal(std::FILE* stream);
 // `english` itself when the catalogue has none: a part of a longer message.
 const char* japaneseOr(const char* english);
 
+#if !defined(_WIN32)
+// Sets the character set writeMessage writes Japanese in from now on, in place
+// of the terminal's or the locale's: for the page, whose console is the page's
+// own and reads UTF-8.
+void setMessageCharset(const char* charset);
+#endif
+
 #if defined(_WIN32)
 // `text` (code page 932) as UTF-16 into *out. False, with *out empty, when the
 // text is not valid in that code page.

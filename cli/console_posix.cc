@@ -119,11 +119,26 @@ bool writeShiftJis(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0;
 }
 
+namespace {
+
+// The character set setMessageCharset chose, or empty.
+std::string& chosenCharset() {
+  static std::string charset;
+  return charset;
+}
+
+}  // namespace
+
+void setMessageCharset(const char* charset) { chosenCharset() = charset; }
+
 bool writeMessage(std::FILE* stream, const char* english, const char* japanese) {
   if (japanese != nullptr && messages::userLanguage() == messages::Language::kJapanese) {
     static const std::string terminal = terminalCharset();
     static const std::string file = fileCharset();
-    const std::string& charset = isatty(fileno(stream)) ? terminal : file;
+    const std::string& chosen = chosenCharset();
+    const std::string& charset = !chosen.empty()          ? chosen
+                                 : isatty(fileno(stream)) ? terminal
+                                                          : file;
     std::string converted;
     if (isUtf8(charset)) {
       converted = japanese;

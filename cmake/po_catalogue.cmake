@@ -2,7 +2,7 @@
 # CMake alone, so that every build, a cross build included, turns it into tables
 # on the build machine without gettext's tools:
 #
-#   cmake -DPOT=po/d88cut.pot -DPO=po/ja.po [-DCXX=catalogue.cc] [-DJS=catalogue.js]
+#   cmake -DPOT=po/d88cut.pot -DPO=po/ja.po [-DCXX=catalogue.cc [-DWITH_HELP=OFF]] [-DJS=catalogue.js]
 #         -P cmake/po_catalogue.cmake
 #
 # checks that both files hold the same messages, each translated (no fuzzy or
@@ -169,6 +169,9 @@ if(DEFINED CXX)
   set(rows "")
   foreach(n RANGE ${last})
     if("${en_${n}_ctx}" MATCHES "^page\\.")
+      continue()
+    endif()
+    if(DEFINED WITH_HELP AND NOT WITH_HELP AND "${en_${n}_ctx}" MATCHES " --help$")
       continue()
     endif()
     if(NOT "${en_${n}_ctx}" STREQUAL "")

@@ -42,11 +42,19 @@ Language languageOf(const char* lcAll, const char* lcMessages, const char* lang,
   return languagePart(locale) == "ja" ? Language::kJapanese : Language::kEnglish;
 }
 
-Language userLanguage() {
-  static const Language language =
+namespace {
+
+Language& processLanguage() {
+  static Language language =
       languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"),
                  std::getenv("LANGUAGE"), systemLanguage());
   return language;
 }
+
+}  // namespace
+
+Language userLanguage() { return processLanguage(); }
+
+void setUserLanguage(Language language) { processLanguage() = language; }
 
 }  // namespace messages

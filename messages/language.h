@@ -16,8 +16,13 @@ enum class Language { kEnglish, kJapanese };
 Language languageOf(const char* lcAll, const char* lcMessages, const char* lang,
                     const char* language, const char* system);
 
-// The language of this process's environment, read once.
+// The language of this process's environment, read once, or the one
+// setUserLanguage set.
 Language userLanguage();
+
+// Sets the language userLanguage() gives from now on: for the page, which has
+// no environment of its own and shows the language its reader chose.
+void setUserLanguage(Language language);
 
 // The system's own language as a locale name ("ja" for Japanese) when the
 // platform has one beside the environment (Windows), else nullptr.

@@ -10,6 +10,20 @@
 (function () {
   const { $, blobUrl, dumpsOf } = d88cutShared;
   const sjis = new TextDecoder('shift_jis');
+  const utf8 = new TextDecoder('utf-8', { fatal: true });
+  // The module's standard error: d88cut's Shift_JIS lines, and its notes in
+  // UTF-8 when the page is in Japanese; each line read as what it is.
+  function consoleText(bytes) {
+    let text = '';
+    for (let start = 0; start < bytes.length;) {
+      const newline = bytes.indexOf(10, start);
+      const end = newline < 0 ? bytes.length : newline + 1;
+      const line = bytes.subarray(start, end);
+      try { text += utf8.decode(line); } catch (notUtf8) { text += sjis.decode(line); }
+      start = end;
+    }
+    return text;
+  }
 
   // The largest file a browser reads into one buffer.
   const MAX_FILE_BYTES = 2 ** 31 - 1;
@@ -193,7 +207,7 @@
       document.body.dataset.state = 'done';
       return;
     }
-    const message = { type: 'cut', files };
+    const message = { type: 'cut', files, japanese: language === 'ja' };
     setBusy({ kind: 'cut', file, started: performance.now(), message });
     say(() => T.reading(file.name), 'busy');
     worker.post(message);
@@ -207,7 +221,7 @@
       file: job.file,
       status: data.status,
       stdout: sjis.decode(data.stdout),
-      stderr: sjis.decode(data.stderr),
+      stderr: consoleText(data.stderr),
       description: JSON.parse(data.description),
       set: data.set && JSON.parse(data.set),
       overview: data.overview && JSON.parse(data.overview),

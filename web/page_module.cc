@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/console.h"
 #include "collection/collection_reading.h"
 #include "collection/copy_summary.h"
 #include "cutting/cutter.h"
@@ -203,9 +204,12 @@ const char* page_set() {
 // The output folder, where page_cut writes the files.
 const char* page_output_dir() { return kOutputDir; }
 
-// Runs d88cut's whole job on the image, in the output folder. Returns its exit
-// status.
-int page_cut() {
+// Runs d88cut's whole job on the image, in the output folder, its notes in
+// Japanese (in UTF-8) when `japanese` is not 0. Returns its exit status.
+int page_cut(int japanese) {
+  messages::setUserLanguage(japanese != 0 ? messages::Language::kJapanese
+                                          : messages::Language::kEnglish);
+  cli::setMessageCharset("UTF-8");
   std::error_code ignored;
   std::filesystem::current_path(kOutputDir, ignored);
   d88::D88Image image;

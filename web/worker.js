@@ -3,7 +3,7 @@
 // Web Worker (or on the page's own thread where no worker can be made) and
 // talks to the page through port.post(message, transfer) and port.receive.
 //
-// The page asks:  {type: 'cut', files}       cut the image (several files, or a
+// The page asks:  {type: 'cut', files, japanese} cut the image (several files, or a
 //                                            zip's entries: the merge of the set);
 //                                            files: [{name, blob}]
 //                 {type: 'report', files, sectors, japanese}  d88info's report on it, in
@@ -151,7 +151,7 @@
     return module.ccall('page_merge', 'string', [], []);
   }
 
-  async function cut(chosen) {
+  async function cut(chosen, japanese) {
     const found = { passedOver: [], damaged: [], leftOut: [] };
     const set = await load(chosen, found);
     takeOutput();
@@ -159,7 +159,7 @@
     await breathe();
     // The zip's entries are dated with the time of the cut.
     const cutAt = new Date();
-    const status = module.ccall('page_cut', 'number', [], []);
+    const status = module.ccall('page_cut', 'number', ['number'], [japanese ? 1 : 0]);
     const output = takeOutput();
     progress({ stage: 'map', disk: 0, diskCount: 0, track: 0, trackCount: 0 }, true);
     await breathe();
@@ -211,7 +211,7 @@
   });
 
   port.receive = (message) => {
-    ready.then(() => (message.type === 'cut' ? cut(message.files) : report(message.files, message.sectors, message.japanese)))
+    ready.then(() => (message.type === 'cut' ? cut(message.files, message.japanese) : report(message.files, message.sectors, message.japanese)))
       .catch((error) => {
         if (error instanceof NeedArchives) {
           port.post({ type: 'need-archives' });

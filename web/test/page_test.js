@@ -569,6 +569,9 @@ async function checkLanguages(browser, base) {
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent])),
   [['ADPCM', '完全（ただし印あり）', markedAccount]], 'ja: the marked file');
   await upload(page, damagedImage);
+  // d88cut's note follows the page's language, as the programs' follow the locale.
+  assert.deepEqual(await textsOf(page, '#warnings li'),
+    ['d88cut: MUS101: 512 / 1024 バイトしか読めませんでした。残りは 0 で埋めます'], 'ja: the zero-fill note');
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
