@@ -114,11 +114,17 @@ foreach(pair "ZLIB_LIBRARY;z" "BZIP2_LIBRARY;bz2" "LIBLZMA_LIBRARY;lzma")
   list(GET pair 1 name)
   list(APPEND codec_args -D${variable}=${lib}${name}${a} -D${variable}_RELEASE=${lib}${name}${a})
 endforeach()
+# Each of libarchive's configuration checks is a run of emcc: under the
+# emscripten their answers were recorded with, they are handed over at once.
+set(recorded_checks)
+if(EMSCRIPTEN AND EMSCRIPTEN_VERSION VERSION_EQUAL 3.1.6)
+  set(recorded_checks -C ${PROJECT_SOURCE_DIR}/cmake/libarchive_emscripten_checks.cmake)
+endif()
 ExternalProject_Add(archive_library
   SOURCE_DIR ${sources}/libarchive
   BINARY_DIR ${builds}/libarchive
   CMAKE_COMMAND ${configure_command}
-  CMAKE_ARGS ${common_args} ${off_options} ${codec_args}
+  CMAKE_ARGS ${recorded_checks} ${common_args} ${off_options} ${codec_args}
              -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DENABLE_LZMA=ON -DENABLE_INSTALL=OFF
              -DPOSIX_REGEX_LIB=NONE
              -DZLIB_INCLUDE_DIR=${prefix}/include -DBZIP2_INCLUDE_DIR=${prefix}/include
