@@ -9,6 +9,7 @@
 
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
+#include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 
@@ -42,6 +43,13 @@ InputRead::Kind readDump(const std::string& name, bool named,
 InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   InputRead result;
   result.path = input.path;
+  // A device or a FIFO named is never opened: reading one is no reading of a dump.
+  const diskset::FileKind kind = diskset::fileKindAt(input.path.c_str());
+  if (kind != diskset::FileKind::kFileOrUnknown && kind != diskset::FileKind::kFolder) {
+    result.kind = InputRead::Kind::kUnreadable;
+    result.why = diskset::notAnImageReason(kind);
+    return result;
+  }
   int openError = 0;
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(input.path.c_str(), &openError);
   if (file == nullptr) {

@@ -17,7 +17,13 @@ CopyPlace placeOf(std::size_t input, std::size_t image, const DiskCopy& copy) {
   place.image = image;
   place.copy = &copy;
   for (const FileCopy& file : copy.files) {
-    if (file.outcome == verdict::Outcome::kComplete) ++place.complete;
+    if (file.outcome == verdict::Outcome::kComplete) {
+      ++place.complete;
+    } else if (file.outcome == verdict::Outcome::kMarked) {
+      place.markedFiles.push_back(file.name);
+    } else {
+      place.shortFiles.push_back(file.name);
+    }
     for (const SectorDigest& sector : file.sectors) place.goodSectors += sector.good ? 1 : 0;
   }
   return place;

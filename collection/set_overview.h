@@ -18,6 +18,10 @@ struct CopyPlace {
   const DiskCopy* copy = nullptr;
   std::int32_t complete = 0;  // its files complete
   std::int32_t goodSectors = 0;
+  // Its files not complete, and those complete but with a marked sector, in
+  // table order.
+  std::vector<std::string> shortFiles;
+  std::vector<std::string> markedFiles;
 };
 
 struct MergedFileOutlook {

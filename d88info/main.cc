@@ -1,9 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "d88info/printed_report.h"
 #include "d88info/progress_line.h"
 #include "d88info/set_table.h"
+#include "diskset/file_kind.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
 #include "text/format.h"
@@ -70,17 +69,15 @@ void sayPassedOver(const std::string& path) {
                     report::printablePath(path.c_str()).c_str());
 }
 
-// True when `path` is an archive: each of its entries that is a disk image is
+// True when `file`, read from `path`, is an archive: each of its entries that is a disk image is
 // opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
 // *passedOver; a disk built from another format is charged to the run's *budget.
 // What the archive passed over, or a fault it ended in, is said.
 template <typename Report>
-bool reportArchive(const std::string& path, const RunOptions& run, diskset::BuildBudget* budget,
-                   int* passedOver, int* status, Report report) {
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
-  if (file == nullptr) return false;
+bool reportArchive(d88::FileSource& file, const std::string& path, const RunOptions& run,
+                   diskset::BuildBudget* budget, int* passedOver, int* status, Report report) {
   const collection::ArchiveReading archived = collection::readArchive(
-      *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+      file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
         auto image = std::make_unique<report::OpenedImage>();
         image->setBytes = static_cast<std::int64_t>(bytes.size());
         auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
@@ -135,7 +132,14 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
   };
   for (const collection::FoundInput& input : search.inputs) {
     const std::string& path = input.path;
-    if (reportArchive(path, run, &budget, &passedOver, &status,
+    // Each file is opened once, as an archive or else as an image; what is no
+    // file (a device, a FIFO) is never opened, and openImage says what it is.
+    std::unique_ptr<d88::FileSource> file;
+    if (diskset::fileKindAt(path.c_str()) == diskset::FileKind::kFileOrUnknown) {
+      file = d88::FileSource::open(path.c_str());
+    }
+    if (file != nullptr &&
+        reportArchive(*file, path, run, &budget, &passedOver, &status,
                       [&](const std::string& name, std::unique_ptr<report::OpenedImage> image) {
                         reportOne(name, std::move(image));
                       })) {
@@ -143,13 +147,11 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     }
     std::string error;
     auto image = std::make_unique<report::OpenedImage>();
-    const bool open = report::openImage(path.c_str(), image.get(), &error, &budget);
+    const bool open =
+        report::openImage(path.c_str(), std::move(file), image.get(), &error, &budget);
     if (open && !input.named) {
-      std::error_code unknown;
-      const std::uintmax_t bytes = std::filesystem::file_size(path, unknown);
-      const std::int64_t size = unknown ? 0 : static_cast<std::int64_t>(bytes);
       if (!diskset::holdsSetDisk(image->image) &&
-          !collection::looksLikeImage(image->image, image->opening, size)) {
+          !collection::looksLikeImage(image->image, image->opening, image->sourceSize)) {
         ++passedOver;
         if (run.verbose) sayPassedOver(path);
         continue;

@@ -25,15 +25,8 @@ void printCopy(const collection::InputRead& read, const collection::CopyPlace& p
                std::FILE* out) {
   const std::string where = text::printableName(read.images[place.image].name);
   const int disk = static_cast<int>(place.copy->disk);
-  std::vector<std::string> shortFiles;
-  std::vector<std::string> markedFiles;
-  for (const collection::FileCopy& file : place.copy->files) {
-    if (file.outcome == verdict::Outcome::kMarked) {
-      markedFiles.push_back(file.name);
-    } else if (file.outcome != verdict::Outcome::kComplete) {
-      shortFiles.push_back(file.name);
-    }
-  }
+  const std::vector<std::string>& shortFiles = place.shortFiles;
+  const std::vector<std::string>& markedFiles = place.markedFiles;
   const int complete = place.complete;
   const int files = static_cast<int>(place.copy->files.size());
   if (shortFiles.empty() && markedFiles.empty()) {

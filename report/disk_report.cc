@@ -408,12 +408,17 @@ std::string printablePath(const char* path) { return text::printableName(path); 
 
 bool openImage(const char* path, OpenedImage* opened, std::string* error,
                diskset::BuildBudget* budget) {
+  return openImage(path, nullptr, opened, error, budget);
+}
+
+bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedImage* opened,
+               std::string* error, diskset::BuildBudget* budget) {
   std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, nullptr, &opened->setBytes);
   *error = source != nullptr ? "" : notAnImage(path);
   if (!error->empty()) return false;
   if (source == nullptr) {
     int openError = 0;
-    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path, &openError);
+    if (file == nullptr) file = d88::FileSource::open(path, &openError);
     if (file == nullptr) {
       *error = std::strerror(openError);
       return false;
@@ -421,6 +426,7 @@ bool openImage(const char* path, OpenedImage* opened, std::string* error,
     opened->identified = file->identify(&opened->identity);
     source = std::move(file);
   }
+  opened->sourceSize = source->size();
   if (!diskset::openDump(opened->image, std::move(source), &opened->opening, budget)) {
     const d88::ReadFault& fault = opened->image.lastFault();
     *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),

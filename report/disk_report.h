@@ -5,6 +5,7 @@
 #define REPORT_DISK_REPORT_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "d88/d88_image.h"
@@ -35,6 +36,8 @@ struct OpenedImage {
   // The bytes read when they are not the file's at the path: a KryoFlux stream
   // set's files' in all, or an archive entry's; -1 for one file.
   std::int64_t setBytes = -1;
+  // The bytes of the source opened, as openImage found it, or -1 when it cannot tell.
+  std::int64_t sourceSize = -1;
 };
 
 // Opens the image at `path` into *opened, a disk built from another format
@@ -43,6 +46,11 @@ struct OpenedImage {
 // is no file but a folder, a device or a FIFO, with the reason in *error.
 bool openImage(const char* path, OpenedImage* opened, std::string* error,
                diskset::BuildBudget* budget = nullptr);
+
+// openImage on `file`, the file at `path` already open (or nullptr), which a
+// KryoFlux stream set named by `path` leaves unread.
+bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedImage* opened,
+               std::string* error, diskset::BuildBudget* budget = nullptr);
 
 // Appends the report on the image opened from `path` to *out. True when a part
 // of the image could not be read; the report says where and why.

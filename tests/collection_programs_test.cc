@@ -253,6 +253,22 @@ TEST_F(CollectionPrograms, AFolderWithoutFilesIsNamed) {
 }
 
 #if defined(__linux__)
+// A device named among the inputs is named as one and never opened, in both
+// of d88info's ways through many inputs.
+TEST_F(CollectionPrograms, ADeviceAmongTheInputsIsNamedAndNeverRead) {
+  const std::string said =
+      "d88info: cannot open /dev/zero: it is a character device, not an image file\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/dev/zero", "coll/top.d88"},
+        std::vector<std::string>{"--set", "/dev/zero", "coll/top.d88"}}) {
+    const RunResult run = this->run(kInfo, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, said) << args.front();
+  }
+}
+#endif
+
+#if defined(__linux__)
 // Images of other disks are let go once reported: a folder of more of them
 // than the process may hold open is reported whole.
 TEST_F(CollectionPrograms, AFolderOfManyOtherImagesNeedsNoDescriptorForEach) {

@@ -4,7 +4,6 @@
 
 #include "collection/set_overview.h"
 #include "diskset/catalogue.h"
-#include "verdict/file_verdict.h"
 #include "web/json_writer.h"
 
 namespace web {
@@ -13,20 +12,11 @@ namespace {
 
 void writePlace(const collection::CopyPlace& place, const std::vector<std::string>& names,
                 JsonWriter* json) {
-  std::vector<std::string> shortFiles;
-  std::vector<std::string> markedFiles;
-  for (const collection::FileCopy& file : place.copy->files) {
-    if (file.outcome == verdict::Outcome::kMarked) {
-      markedFiles.push_back(file.name);
-    } else if (file.outcome != verdict::Outcome::kComplete) {
-      shortFiles.push_back(file.name);
-    }
-  }
   json->beginObject().key("dump").number(static_cast<std::int64_t>(place.input));
   json->key("name").string(place.input < names.size() ? names[place.input] : std::string());
   json->key("disk").number(place.copy->disk).key("complete").number(place.complete);
   json->key("files").number(static_cast<std::int64_t>(place.copy->files.size()));
-  json->key("short").strings(shortFiles).key("marked").strings(markedFiles).endObject();
+  json->key("short").strings(place.shortFiles).key("marked").strings(place.markedFiles).endObject();
 }
 
 void writeMerged(const collection::MergedFileOutlook& file, JsonWriter* json) {
