@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "text/finding.h"
+
 namespace cli {
 
 // Writes `text`, Shift_JIS ending in a line feed, to `stream`. Into a file or a
@@ -28,15 +30,16 @@ bool writeShiftJis(std::FILE* stream, const char* text);
 // False when the write failed.
 bool writeMessage(std::FILE* stream, const char* english, const char* japanese);
 
+// `finding` in English and in Japanese, written as writeMessage writes. False
+// when the write failed.
+bool printFinding(std::FILE* stream, const text::Finding& finding);
+
 // The catalogue's message `pattern` (one without msgctxt, a printf pattern)
-// filled in with the arguments, in English and, when the catalogue has it, in
-// Japanese with the same arguments, written as writeMessage writes. False when
-// the write failed.
-#if defined(__GNUC__)
-bool printMessage(std::FILE* stream, const char* pattern, ...)
-    __attribute__((format(printf, 2, 3)));
-#endif
-bool printMessage(std::FILE* stream, const char* pattern, ...);
+// filled in with `values`, written as printFinding writes it.
+template <typename... Values>
+bool printMessage(std::FILE* stream, const char* pattern, const Values&... values) {
+  return printFinding(stream, text::Finding(pattern, values...));
+}
 
 // True when `stream` goes to a terminal (a console on Windows), where a line
 // may be rewritten in place.

@@ -32,11 +32,24 @@ bool toWide(UINT codePage, const std::string& text, std::wstring* out) {
   return true;
 }
 
+// Code page 932 gives the JIS characters that Unicode names the wave dash,
+// the minus sign and the double vertical line other code points than
+// Shift_JIS does (its full-width forms): the same characters, said its way.
+std::wstring inCodePage932(std::wstring wide) {
+  for (wchar_t& c : wide) {
+    if (c == 0x301C) c = 0xFF5E;
+    if (c == 0x2212) c = 0xFF0D;
+    if (c == 0x2016) c = 0x2225;
+  }
+  return wide;
+}
+
 // `wide` in the code page `codePage` into *out; false when a character has no
 // form there.
-bool fromWide(UINT codePage, const std::wstring& wide, std::string* out) {
+bool fromWide(UINT codePage, const std::wstring& given, std::string* out) {
   out->clear();
-  if (wide.empty()) return true;
+  if (given.empty()) return true;
+  const std::wstring wide = codePage == kShiftJisCodePage ? inCodePage932(given) : given;
   const int size = static_cast<int>(wide.size());
   BOOL usedDefault = FALSE;
   // UTF-8 holds every character, and takes no default character.

@@ -6,7 +6,8 @@
 #         -P cmake/po_catalogue.cmake
 #
 # checks that both files hold the same messages, each translated (no fuzzy or
-# empty msgstr) with the same {placeholders} and printf conversions, then writes the C++ table of the
+# empty msgstr) with the same {placeholders} and the same printf values (each
+# value of the English read with the same type, in any order), then writes the C++ table of the
 # programs' messages (every msgctxt not starting with "page.") to CXX, and the
 # page's table (msgctxt "page.KEY") to JS.
 #
@@ -98,11 +99,37 @@ function(po_placeholders text out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-# The printf conversions of `text` in their order ("%s", "%llu"), into `out`.
+# The printf conversions of `text` as the values they take, "1:lld;2:s": each
+# value's number and the type (length and conversion) it is read as, sorted by
+# value. A positional conversion (%2$s) names its value; the others take the
+# values in turn, so a translation may put them in another order. "mixed" when
+# the text has conversions of both kinds, which printf does not take.
 function(po_conversions text out)
   string(REPLACE "%%" "" text "${text}")
-  string(REGEX MATCHALL "%[-+ #0-9.]*(hh|h|ll|l|z)?[diouxXcsp]" conversions "${text}")
-  set(${out} "${conversions}" PARENT_SCOPE)
+  string(REGEX MATCHALL "%([1-9][0-9]*[$])?[-+ #0-9.]*(hh|h|ll|l|z)?[diouxXcsfFeEgGp]" conversions
+         "${text}")
+  set(next 1)
+  set(result "")
+  set(positional OFF)
+  set(sequential OFF)
+  foreach(conversion IN LISTS conversions)
+    if(conversion MATCHES "^%([1-9][0-9]*)[$]")
+      set(position ${CMAKE_MATCH_1})
+      set(positional ON)
+    else()
+      set(position ${next})
+      math(EXPR next "${next} + 1")
+      set(sequential ON)
+    endif()
+    string(REGEX MATCH "(hh|h|ll|l|z)?[diouxXcsfFeEgGp]$" type "${conversion}")
+    list(APPEND result "${position}:${type}")
+  endforeach()
+  if(positional AND sequential)
+    set(result "mixed")
+  endif()
+  list(REMOVE_DUPLICATES result)
+  list(SORT result COMPARE NATURAL)
+  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # `text` as it stood in the file.

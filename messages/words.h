@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "messages/catalogue.h"
 #include "messages/language.h"
 #include "messages/translation.h"
-#include "text/format.h"
+#include "messages/wording.h"
+#include "text/finding.h"
 
 namespace messages {
 
@@ -21,11 +23,12 @@ class Words {
   // The message `english` (one without msgctxt) in the language.
   const char* said(const char* english) const { return inLanguage(language_, english); }
 
-  // The message `english`, a printf pattern, filled in with `values`; the
-  // catalogue check holds each translation to the English's conversions.
+  // The message `english`, a printf pattern, filled in with `values` (numbers,
+  // texts, Numbers, nested findings); the catalogue check holds each
+  // translation to the English's values and their types.
   template <typename... Values>
-  std::string told(const char* english, Values... values) const {
-    return text::format(said(english), values...);
+  std::string told(const char* english, const Values&... values) const {
+    return worded(text::Finding(english, values...), language_);
   }
 
   // `one` or `many`, patterns of one %lld, filled in with `count`.
@@ -33,8 +36,19 @@ class Words {
     return told(count == 1 ? one : many, static_cast<long long>(count));
   }
 
-  // A reader's finding, in English as it said it, in the language.
+  // A finding in the language.
+  std::string finding(const text::Finding& found) const { return worded(found, language_); }
+  // A reader's finding said in English, in the language (until every reader
+  // hands on findings as values).
   std::string finding(const std::string& english) const { return translated(language_, english); }
+
+  // Rising numbers as ranges, and a list, as the language writes them.
+  std::string ranges(const std::vector<std::int32_t>& numbers) const {
+    return numberRanges(numbers, language_);
+  }
+  std::string list(const std::vector<std::string>& parts) const {
+    return joinedList(parts, language_);
+  }
 
  private:
   Language language_;

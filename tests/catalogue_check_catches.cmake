@@ -1,6 +1,7 @@
 # The catalogue check fails, naming the fault, on a Japanese catalogue that
 # lacks a message, leaves one untranslated or fuzzy, or changes a placeholder or
-# a printf conversion.
+# a printf conversion, or leaves out, retypes or mixes the values its positional
+# conversions (%2$d) name.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P catalogue_check_catches.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -13,7 +14,10 @@ set(cases
   "empty|msgstr \"ページを英語に切り替える\"|msgstr \"\"|not translated"
   "fuzzy|msgctxt \"page.langName\"|#, fuzzy\nmsgctxt \"page.langName\"|not translated"
   "placeholder|msgstr \"何か\"|msgstr \"{name}\"|placeholders"
-  "conversion|ディスク %d 枚（%s）、%llu バイト|ディスク %d 枚（%s）、%d バイト|conversions")
+  "conversion|ディスク %d 枚（%s）、%llu バイト|ディスク %d 枚（%s）、%d バイト|conversions"
+  "value left out|%2$d トラックを越える空のトラックレコード %1$d 個|%1$d トラックを越える空のトラックレコード %1$d 個|conversions"
+  "value of another type|%2$d トラックを越える空のトラックレコード %1$d 個|%2$s トラックを越える空のトラックレコード %1$d 個|conversions"
+  "positional mixed with sequential|%2$d トラックを越える空のトラックレコード %1$d 個|%2$d トラックを越える空のトラックレコード %d 個|conversions")
 # A placeholder case needs a message without one: the language's own name.
 string(REPLACE "msgstr \"日本語\"" "msgstr \"何か\"" japanese_with_marker "${japanese}")
 
