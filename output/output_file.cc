@@ -67,9 +67,9 @@ std::string temporaryName(const char* name) {
   static std::uint64_t drawn = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
-  const std::uint64_t value = scrambled(
-      platform::processNumber() ^ scrambled(static_cast<std::uint64_t>(now) ^ (++drawn << 48)) ^
-      scrambled(static_cast<std::uint64_t>(wall)));
+  const std::uint64_t value =
+      scrambled(processNumber() ^ scrambled(static_cast<std::uint64_t>(now) ^ (++drawn << 48)) ^
+                scrambled(static_cast<std::uint64_t>(wall)));
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".d88cut-%012llx",
                 static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFu));
@@ -129,7 +129,7 @@ StoreResult writeFileReplacing(const char* name, const void* data, std::size_t s
   // is taken.
   if (keep.isNamedBy(name)) return StoreResult::kProtected;
   if (!options.replaceExisting && nameIsTaken(name)) return StoreResult::kExists;
-  return platform::storeFile(name, data, size, keep, options, reason);
+  return storeFileOnPlatform(name, data, size, keep, options, reason);
 }
 
 }  // namespace output

@@ -14,18 +14,16 @@ namespace output {
 // A fresh temporary name beside `name` (output_file.cc): NAME.d88cut-XXXXXXXXXXXX.
 std::string temporaryName(const char* name);
 
-namespace platform {
-
 // writeFileReplacing, as the platform does it: the new file is written whole
 // before any name leads to it, and an interruption by a signal (or a console
 // control event) removes it.
-StoreResult storeFile(const char* name, const void* data, std::size_t size,
-                      const ProtectedFile& keep, const WriteOptions& options, std::string* reason);
+StoreResult storeFileOnPlatform(const char* name, const void* data, std::size_t size,
+                                const ProtectedFile& keep, const WriteOptions& options,
+                                std::string* reason);
 
 // A number told apart from that of any other process running at the same time.
 std::uint64_t processNumber();
 
-}  // namespace platform
 }  // namespace output
 
 #endif  // OUTPUT_OUTPUT_FILE_PLATFORM_H_

@@ -24,7 +24,6 @@
 #endif
 
 namespace output {
-namespace platform {
 
 namespace {
 
@@ -376,8 +375,9 @@ StoreResult replaceName(const std::string& temporary, const char* name, const Pr
 
 }  // namespace
 
-StoreResult storeFile(const char* name, const void* data, std::size_t size,
-                      const ProtectedFile& keep, const WriteOptions& options, std::string* reason) {
+StoreResult storeFileOnPlatform(const char* name, const void* data, std::size_t size,
+                                const ProtectedFile& keep, const WriteOptions& options,
+                                std::string* reason) {
   catchInterrupts();
   int mode = kNewFileMode;
   int error = refusalToWrite(name, &mode);
@@ -415,5 +415,4 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
 
 std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }
 
-}  // namespace platform
 }  // namespace output

@@ -6,7 +6,6 @@
 #include "output/output_file_platform.h"
 
 namespace output {
-namespace platform {
 
 namespace {
 
@@ -136,8 +135,9 @@ StoreResult replaceFile(const std::string& from, const char* to, bool replaceExi
 
 }  // namespace
 
-StoreResult storeFile(const char* name, const void* data, std::size_t size,
-                      const ProtectedFile& keep, const WriteOptions& options, std::string* reason) {
+StoreResult storeFileOnPlatform(const char* name, const void* data, std::size_t size,
+                                const ProtectedFile& keep, const WriteOptions& options,
+                                std::string* reason) {
   catchControlEvents();
   // A read-only file is not replaced: refused before anything is written.
   const DWORD attributes = GetFileAttributesA(name);
@@ -175,5 +175,4 @@ StoreResult storeFile(const char* name, const void* data, std::size_t size,
 
 std::uint64_t processNumber() { return GetCurrentProcessId(); }
 
-}  // namespace platform
 }  // namespace output
