@@ -40,14 +40,7 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     const std::int32_t got = plan.run.bytes;
     const std::int32_t wanted = plan.wanted;
     cli::flushStandardOutput();
-    const std::string english = verdict::zeroFillNote(name, got, wanted);
-    if (messages::userLanguage() == messages::Language::kEnglish) {
-      std::fprintf(stderr, "%s", english.c_str());
-    } else {
-      cli::writeMessage(
-          stderr, english.c_str(),
-          verdict::zeroFillNote(name, got, wanted, messages::Language::kJapanese).c_str());
-    }
+    cli::printFinding(stderr, verdict::zeroFillNote(name, got, wanted));
     // Where the C library buffers standard error (a Windows one into a file),
     // the note goes out before the next line on standard output.
     std::fflush(stderr);

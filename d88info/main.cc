@@ -16,7 +16,7 @@
 #include "collection/input_search.h"
 #include "d88/byte_source.h"
 #include "d88info/help_text.h"
-#include "d88info/merge_verdict.h"
+#include "d88info/merged_report.h"
 #include "d88info/printed_report.h"
 #include "d88info/progress_line.h"
 #include "d88info/set_table.h"

@@ -6,12 +6,11 @@
 #include "cli/console.h"
 #include "d88/byte_source.h"
 #include "diskset/catalogue.h"
-#include "merge/file_verdict.h"
-#include "messages/catalogue.h"
-#include "text/format.h"
+#include "messages/words.h"
 #include "text/names.h"
-#include "verdict/lookup_words.h"
-#include "verdict/merged_verdict.h"
+#include "verdict/lookup_findings.h"
+#include "verdict/merged_files.h"
+#include "verdict/merged_sources.h"
 
 namespace d88merge {
 
@@ -22,7 +21,6 @@ using merge::MergedDisk;
 using merge::SectorChoice;
 
 using messages::Language;
-using text::format;
 
 bool sameId(const d88::SectorId& a, const d88::SectorId& b) {
   return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
@@ -32,14 +30,14 @@ class Reporter {
  public:
   Reporter(const std::vector<merge::Input>& inputs, const MergedDisk& disk, Language language,
            std::string* text)
-      : inputs_(inputs), disk_(disk), language_(language), text_(*text) {}
+      : inputs_(inputs), disk_(disk), words_(language), text_(*text) {}
 
   void report() {
-    std::string from;
+    std::vector<std::string> from;
     for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
-      from += (s > 0 ? ", " : "") + sourceName(static_cast<std::int32_t>(s));
+      from.push_back(sourceName(static_cast<std::int32_t>(s)));
     }
-    say("Disk %c: from %s\n", diskset::kDiskLabels[disk_.row].letter, from.c_str());
+    text_ += told("Disk %c: from %s\n", diskset::kDiskLabels[disk_.row].letter, words_.list(from));
     reportFiles();
     reportDisagreements();
     reportSkipped();
@@ -48,22 +46,17 @@ class Reporter {
   }
 
  private:
-  const char* said(const char* english) const { return messages::inLanguage(language_, english); }
+  const char* said(const char* english) const { return words_.said(english); }
 
-  // The catalogue's message `english`, a printf pattern with at least one
-  // conversion, filled in with `values` in the report's language.
+  // The catalogue's message `english`, a printf pattern, filled in with
+  // `values` in the report's language.
   template <typename... Values>
-  std::string told(const char* english, Values... values) const {
-    return format(said(english), values...);
-  }
-
-  template <typename... Values>
-  void say(const char* english, Values... values) {
-    text_ += told(english, values...);
+  std::string told(const char* english, const Values&... values) const {
+    return words_.told(english, values...);
   }
 
   std::string sectorText(std::int32_t track, int c, int h, int r, int n) const {
-    return verdict::sectorWords(language_, track, c, h, r, n);
+    return words_.finding(verdict::sectorFinding(track, c, h, r, n));
   }
 
   // The input's name, with the disk's index in it when that input holds the
@@ -73,38 +66,36 @@ class Reporter {
     std::string name = printableName(inputs_[static_cast<std::size_t>(source.input)].name);
     std::int32_t sameInput = 0;
     for (const merge::Source& other : disk_.sources) sameInput += other.input == source.input;
-    if (sameInput > 1) name = told("%s disk %d", name.c_str(), static_cast<int>(source.disk));
+    if (sameInput > 1) name = told("%s disk %d", name, static_cast<int>(source.disk));
     return name;
   }
 
   std::string sourceList(const std::vector<std::int32_t>& sources) const {
-    std::string list;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      list += (i > 0 ? ", " : "") + sourceName(sources[i]);
-    }
-    return list;
+    std::vector<std::string> names;
+    for (const std::int32_t source : sources) names.push_back(sourceName(source));
+    return words_.list(names);
   }
 
   void reportFiles() {
-    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk_, language_);
-    for (const verdict::MergedFile& file : files) verdicts_.push_back(file.merged);
-    if (verdicts_.empty()) return;
+    const std::vector<verdict::MergedFile> files = verdict::judgeMergedFiles(disk_);
+    for (const verdict::MergedFile& file : files) sources_.push_back(file.sources);
+    if (sources_.empty()) return;
     text_ += said("  files:\n");
     for (const verdict::MergedFile& file : files) {
-      const merge::FileVerdict& verdict = file.merged;
-      std::string from;
-      for (std::size_t s = 0; s < verdict.sectorsFrom.size(); ++s) {
-        const std::int32_t count = verdict.sectorsFrom[s];
+      const verdict::FileSources& sources = file.sources;
+      std::vector<std::string> parts;
+      for (std::size_t s = 0; s < sources.sectorsFrom.size(); ++s) {
+        const std::int32_t count = sources.sectorsFrom[s];
         if (count == 0) continue;
-        if (!from.empty()) from += ", ";
         const std::string name = sourceName(static_cast<std::int32_t>(s));
-        from += count == 1 ? told("%s (1 sector)", name.c_str())
-                           : told("%s (%d sectors)", name.c_str(), static_cast<int>(count));
+        parts.push_back(count == 1 ? told("%s (1 sector)", name)
+                                   : told("%s (%d sectors)", name, static_cast<int>(count)));
       }
-      if (!from.empty()) from = told("; from %s", from.c_str());
-      say("    %-7s %6d bytes  %s%s%s\n", verdict.name.c_str(), static_cast<int>(verdict.length),
-          verdict::verdictWords(file.verdict, language_).c_str(), from.c_str(),
-          verdict::disagreementWords(verdict, language_).c_str());
+      const std::string from =
+          parts.empty() ? std::string() : told("; from %s", words_.list(parts));
+      text_ += told("    %-7s %6d bytes  %s%s%s\n", sources.name, static_cast<int>(sources.length),
+                    verdict::verdictWords(file.verdict, words_.language()), from,
+                    words_.finding(verdict::disagreementFinding(sources)));
     }
     reportAlone();
   }
@@ -114,13 +105,12 @@ class Reporter {
   void reportAlone() {
     text_ += said("  alone, each input would lose:\n");
     for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
-      std::string lost;
-      for (const merge::FileVerdict& verdict : verdicts_) {
-        if (verdict.wholeAlone[s]) continue;
-        lost += (lost.empty() ? "" : ", ") + verdict.name;
+      std::vector<std::string> lost;
+      for (const verdict::FileSources& sources : sources_) {
+        if (!sources.wholeAlone[s]) lost.push_back(sources.name);
       }
       text_ += "    " + sourceName(static_cast<std::int32_t>(s)) + ": " +
-               (lost.empty() ? std::string(said("nothing")) : lost) + "\n";
+               (lost.empty() ? std::string(said("nothing")) : words_.list(lost)) + "\n";
     }
   }
 
@@ -134,18 +124,18 @@ class Reporter {
   }
 
   void reportDisagreements() {
-    const merge::DiskFaults faults = merge::findFaults(disk_);
+    const verdict::DiskFaults faults = verdict::findFaults(disk_);
     if (faults.disagreeing.empty()) return;
     text_ += said("  good copies that disagree:\n");
     for (const auto& entry : faults.disagreeing) {
       const SectorChoice& choice = disk_.choices[entry.track][entry.record];
       const std::size_t good = choice.agreeing.size() + choice.differing.size();
-      say(choice.differing.size() == 1
-              ? "    %s: kept that of %s (%d of %d good copies); %s differs\n"
-              : "    %s: kept that of %s (%d of %d good copies); %s differ\n",
-          recordText(entry.track, entry.record).c_str(), sourceList(choice.agreeing).c_str(),
-          static_cast<int>(choice.agreeing.size()), static_cast<int>(good),
-          sourceList(choice.differing).c_str());
+      text_ += told(choice.differing.size() == 1
+                        ? N_("    %s: kept that of %s (%d of %d good copies); %s differs\n")
+                        : N_("    %s: kept that of %s (%d of %d good copies); %s differ\n"),
+                    recordText(entry.track, entry.record), sourceList(choice.agreeing),
+                    static_cast<int>(choice.agreeing.size()), static_cast<int>(good),
+                    sourceList(choice.differing));
     }
   }
 
@@ -173,9 +163,10 @@ class Reporter {
       i = j;
     }
     if (disk_.tooLargeFromTrack >= 0) {
-      say("    tracks %d..%d: the disk would pass %lld MiB\n",
-          static_cast<int>(disk_.tooLargeFromTrack), static_cast<int>(d88::kTrackCount - 1),
-          static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
+      text_ +=
+          told("    tracks %d..%d: the disk would pass %lld MiB\n",
+               static_cast<int>(disk_.tooLargeFromTrack), static_cast<int>(d88::kTrackCount - 1),
+               static_cast<long long>(merge::kMaxMergedDiskSize >> 20));
     }
   }
 
@@ -184,24 +175,25 @@ class Reporter {
   void reportSkippedRun(const merge::SkippedRecord& first, std::int32_t last, bool many) {
     const int track = static_cast<int>(first.track);
     const std::string name = sourceName(first.source);
-    const std::string where = many ? told("track %d of %s, records %d..%d", track, name.c_str(),
-                                          static_cast<int>(first.position), static_cast<int>(last))
-                                   : told("track %d of %s, record %d", track, name.c_str(),
-                                          static_cast<int>(first.position));
+    const std::string where =
+        many ? told(N_("track %d of %s, records %d..%d"), track, name,
+                    static_cast<int>(first.position), static_cast<int>(last))
+             : told(N_("track %d of %s, record %d"), track, name, static_cast<int>(first.position));
     const std::string id = sectorText(first.track, first.id.c, first.id.h, first.id.r, first.id.n);
     switch (first.reason) {
       case merge::SkipReason::kDuplicateId:
-        say(many ? "    %s (%s): an earlier record has their ID\n"
-                 : "    %s (%s): an earlier record has its ID\n",
-            where.c_str(), id.c_str());
+        text_ += told(many ? N_("    %s (%s): an earlier record has their ID\n")
+                           : N_("    %s (%s): an earlier record has its ID\n"),
+                      where, id);
         break;
       case merge::SkipReason::kUnreachable:
-        say(many ? "    %s (%s): no lookup reaches them\n" : "    %s (%s): no lookup reaches it\n",
-            where.c_str(), id.c_str());
+        text_ += told(many ? N_("    %s (%s): no lookup reaches them\n")
+                           : N_("    %s (%s): no lookup reaches it\n"),
+                      where, id);
         break;
       case merge::SkipReason::kPastLimit:
-        say("    %s and after: past the %d records a track may give\n", where.c_str(),
-            static_cast<int>(merge::kMaxRecordsPerTrack));
+        text_ += told("    %s and after: past the %d records a track may give\n", where,
+                      static_cast<int>(merge::kMaxRecordsPerTrack));
         break;
     }
   }
@@ -210,9 +202,10 @@ class Reporter {
     if (disk_.readFaults.empty()) return;
     text_ += said("  read errors:\n");
     for (const merge::SourceFault& fault : disk_.readFaults) {
-      say("    track %d of %s at offset %lld: %s; nothing of it from there on\n",
-          static_cast<int>(fault.track), sourceName(fault.source).c_str(),
-          static_cast<long long>(fault.fault.offset), said(d88::readErrorText(fault.fault.cause)));
+      text_ +=
+          told("    track %d of %s at offset %lld: %s; nothing of it from there on\n",
+               static_cast<int>(fault.track), sourceName(fault.source),
+               static_cast<long long>(fault.fault.offset), verdict::readError(fault.fault.cause));
     }
   }
 
@@ -229,9 +222,8 @@ class Reporter {
       what = told("%d bytes", static_cast<int>(r.data.size()));
     }
     if (r.status != d88::kStatusGood) what += told(", status 0x%02X", r.status);
-    std::string text =
-        told("no good copy; kept that of %s (%s)", sourceName(choice.source).c_str(), what.c_str());
-    if (choice.holders.size() > 1) text += told("; held by %s", sourceList(choice.holders).c_str());
+    std::string text = told("no good copy; kept that of %s (%s)", sourceName(choice.source), what);
+    if (choice.holders.size() > 1) text += told("; held by %s", sourceList(choice.holders));
     return text;
   }
 
@@ -244,7 +236,7 @@ class Reporter {
 
   void reportNotWhole() {
     std::vector<NotWhole> lines;
-    const merge::DiskFaults faults = merge::findFaults(disk_);
+    const verdict::DiskFaults faults = verdict::findFaults(disk_);
     for (const auto& entry : faults.notGood) {
       const d88::RecordContent& r = record(entry.track, entry.record);
       const std::string kept = keptText(entry.track, entry.record);
@@ -252,16 +244,16 @@ class Reporter {
     }
     // Sectors of a file's run that no input holds at all.
     std::vector<NotWhole> missing;
-    for (const merge::FileVerdict& verdict : verdicts_) {
-      for (const merge::RunSector& sector : verdict.faults) {
+    for (const verdict::FileSources& sources : sources_) {
+      for (const verdict::RunSector& sector : sources.faults) {
         if (sector.choice != nullptr) continue;
         const NotWhole line{sector.at.track,
                             sector.at.c,
                             sector.at.h,
                             sector.at.r,
                             sector.n,
-                            told("no input holds it (%s)", verdict.name.c_str()),
-                            told("no input holds them (%s)", verdict.name.c_str())};
+                            told("no input holds it (%s)", sources.name),
+                            told("no input holds them (%s)", sources.name)};
         bool listed = false;
         for (const NotWhole& l : missing) {
           listed = listed || (l.track == line.track && l.c == line.c && l.h == line.h &&
@@ -296,9 +288,9 @@ class Reporter {
 
   const std::vector<merge::Input>& inputs_;
   const MergedDisk& disk_;
-  const Language language_;
+  const messages::Words words_;
   std::string& text_;
-  std::vector<merge::FileVerdict> verdicts_;
+  std::vector<verdict::FileSources> sources_;
 };
 
 }  // namespace
@@ -311,7 +303,7 @@ std::string reportIn(const std::vector<merge::Input>& inputs, const std::vector<
                      const std::vector<merge::InputFault>& unread, Language language) {
   std::string text;
   for (const MergedDisk& disk : disks) Reporter(inputs, disk, language, &text).report();
-  std::string unused;
+  std::vector<std::string> unused;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     bool used = std::any_of(unread.begin(), unread.end(), [i](const merge::InputFault& fault) {
       return fault.input == static_cast<std::int32_t>(i);
@@ -321,10 +313,11 @@ std::string reportIn(const std::vector<merge::Input>& inputs, const std::vector<
         used = used || source.input == static_cast<std::int32_t>(i);
       }
     }
-    if (!used) unused += (unused.empty() ? "" : ", ") + printableName(inputs[i].name);
+    if (!used) unused.push_back(printableName(inputs[i].name));
   }
   if (!unused.empty()) {
-    text += format(messages::inLanguage(language, "no disk of the set in %s\n"), unused.c_str());
+    const messages::Words words(language);
+    text += words.told("no disk of the set in %s\n", words.list(unused));
   }
   return text;
 }

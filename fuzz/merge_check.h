@@ -11,15 +11,15 @@
 #include "diskset/disk_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "merge/disk_merge.h"
-#include "merge/file_verdict.h"
+#include "verdict/merged_sources.h"
 
 namespace fuzz {
 
 inline void checkMerge(const std::vector<merge::Input>& inputs) {
   const std::vector<merge::MergedDisk> disks = merge::mergeInputs(inputs);
   for (const merge::MergedDisk& disk : disks) {
-    for (const merge::FileVerdict& verdict : merge::judgeFiles(disk)) {
-      if (verdict.sectorsFrom.size() != disk.sources.size()) std::abort();
+    for (const verdict::FileSources& sources : verdict::fileSources(disk)) {
+      if (sources.sectorsFrom.size() != disk.sources.size()) std::abort();
     }
   }
   std::vector<std::uint8_t> built;

@@ -21,7 +21,7 @@
 #include "text/format.h"
 #include "text/names.h"
 #include "verdict/file_verdict.h"
-#include "verdict/lookup_words.h"
+#include "verdict/lookup_findings.h"
 
 namespace report {
 
@@ -101,7 +101,7 @@ std::string layoutOf(const Words& words, const SectorRecord* records, const Trac
                                static_cast<int>(walk.records));
   } else if (walk.end == WalkEnd::kReadError) {
     layout += words.told(", unreadable from record %d (%s)", static_cast<int>(walk.records),
-                         verdict::faultWords(walk.fault, words.language()).c_str());
+                         words.finding(verdict::faultFinding(walk.fault)).c_str());
   }
   return layout;
 }
@@ -155,7 +155,7 @@ class DiskReporter {
   }
 
   std::string faultText(const d88::ReadFault& fault) const {
-    return verdict::faultWords(fault, words_.language());
+    return words_.finding(verdict::faultFinding(fault));
   }
 
   void reportHeader() {
@@ -179,12 +179,12 @@ class DiskReporter {
   }
 
   std::string refusal(std::int32_t track, WalkEnd end) const {
-    return verdict::refusalWords(image_, track, end, words_.language());
+    return words_.finding(verdict::refusalFinding(image_, track, end));
   }
 
   std::string noFirstRecord(std::int32_t track, WalkEnd end, const d88::ReadFault& fault) const {
-    return verdict::noFirstRecordWords(image_, track, end, fault,
-                                       static_cast<std::int64_t>(fileSize_), words_.language());
+    return words_.finding(verdict::noFirstRecordFinding(image_, track, end, fault,
+                                                        static_cast<std::int64_t>(fileSize_)));
   }
 
   void reportTracks() {
@@ -282,8 +282,8 @@ class DiskReporter {
   // Says why the sector at `at` yields fewer than `wanted` bytes.
   std::string whyShort(const RunPosition& at, std::int32_t n, std::int32_t wanted,
                        const SectorLookup& lookup) {
-    return verdict::shortSectorWords(image_, at, n, wanted, lookup,
-                                     static_cast<std::int64_t>(fileSize_), words_.language());
+    return words_.finding(verdict::shortSectorFinding(image_, at, n, wanted, lookup,
+                                                      static_cast<std::int64_t>(fileSize_)));
   }
 
   const diskset::DiskLabel* reportLabel() {
@@ -340,7 +340,7 @@ class DiskReporter {
     diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
       const verdict::FileVerdict judged =
           verdict::judgeFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()),
-                             static_cast<std::int64_t>(fileSize_), words_.language());
+                             static_cast<std::int64_t>(fileSize_));
       if (judged.outcome == verdict::Outcome::kNotWritten) unreadable_ = true;
       say("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
           verdict::verdictWords(judged, words_.language()).c_str());

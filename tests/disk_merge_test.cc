@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "d88/byte_source.h"
-#include "merge/file_verdict.h"
 #include "testimages/d88_builder.h"
 #include "tests/damage.h"
 #include "tests/test_support.h"
+#include "verdict/merged_sources.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ const SectorChoice* choiceAt(const MergedDisk& disk, int track, int r) {
 
 std::vector<std::string> incompleteFiles(const MergedDisk& disk) {
   std::vector<std::string> names;
-  for (const merge::FileVerdict& verdict : merge::judgeFiles(disk)) {
-    if (!verdict.complete) names.push_back(verdict.name);
+  for (const verdict::FileSources& sources : verdict::fileSources(disk)) {
+    if (!sources.complete) names.push_back(sources.name);
   }
   return names;
 }

@@ -97,7 +97,7 @@ std::vector<Case> cases() {
        "ADPCM", "marked",
        "complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10",
        "完全。ただし 4 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R "
-       "7..10"});
+       "7〜10"});
   fluxbuild::FluxOptions options;
   options.damage = {
       fluxbuild::Damage{31, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kData}};

@@ -4,17 +4,15 @@
 
 #include "d88/d88_format.h"
 #include "diskset/disk_plan.h"
-#include "messages/catalogue.h"
-#include "text/format.h"
-#include "text/names.h"
-#include "verdict/lookup_words.h"
+#include "messages/words.h"
+#include "verdict/lookup_findings.h"
 
 namespace verdict {
 
 namespace {
 
 using messages::Language;
-using text::format;
+using text::Finding;
 
 // The sectors of the first `read` bytes of the run of `cut` whose records, as a
 // lookup takes them (the first with the ID, unless a record claiming 0 records
@@ -44,23 +42,22 @@ std::vector<std::pair<std::int32_t, std::int32_t>> markedSectors(d88::D88Image& 
 }
 
 // Where and why the run of a file that is not complete stopped.
-std::string stopWords(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize, Language language) {
+Finding stopFinding(d88::D88Image& image, const diskset::FileCut& cut,
+                    const diskset::FilePlan& plan, std::int64_t sourceSize) {
   const d88::SectorRun& run = plan.run;
   if (run.piece == 0) {
-    return format(messages::inLanguage(
-                      language, plan.wanted == 0
-                                    ? "sector %s is not looked up: the run is 0 bytes long"
-                                    : "sector %s is not looked up: its size code is out of range"),
-                  sectorWords(language, cut.track, cut.c, cut.h, cut.r, cut.n).c_str());
+    return Finding(plan.wanted == 0
+                       ? N_("sector %s is not looked up: the run is 0 bytes long")
+                       : N_("sector %s is not looked up: its size code is out of range"),
+                   sectorFinding(cut.track, cut.c, cut.h, cut.r, cut.n));
   }
-  return shortSectorWords(image, run.stoppedAt, cut.n, run.piece, run.lookup, sourceSize, language);
+  return shortSectorFinding(image, run.stoppedAt, cut.n, run.piece, run.lookup, sourceSize);
 }
 
 }  // namespace
 
 FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize, Language language) {
+                      const diskset::FilePlan& plan, std::int64_t sourceSize) {
   FileVerdict verdict;
   verdict.read = plan.run.bytes;
   verdict.wanted = plan.wanted;
@@ -72,11 +69,11 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
     case diskset::FileOutcome::kUnfit: verdict.outcome = Outcome::kSkipped; break;
   }
   if (plan.outcome == diskset::FileOutcome::kUnfit) {
-    verdict.why = messages::inLanguage(language, "its run does not fit the transfer buffer");
+    verdict.why = Finding("its run does not fit the transfer buffer");
     return verdict;
   }
   if (verdict.outcome != Outcome::kComplete) {
-    verdict.why = stopWords(image, cut, plan, sourceSize, language);
+    verdict.why = stopFinding(image, cut, plan, sourceSize);
   }
   if (verdict.outcome == Outcome::kComplete || verdict.outcome == Outcome::kZeroFilled) {
     verdict.marked = markedSectors(image, cut, verdict.read);
@@ -87,9 +84,9 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 }
 
 FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::uint8_t* buffer,
-                      std::int32_t bufferSize, std::int64_t sourceSize, Language language) {
+                      std::int32_t bufferSize, std::int64_t sourceSize) {
   const diskset::FilePlan plan = diskset::planFile(image, cut, buffer, bufferSize);
-  return verdictOf(image, cut, plan, sourceSize, language);
+  return verdictOf(image, cut, plan, sourceSize);
 }
 
 const char* outcomeName(Outcome outcome) {
@@ -103,42 +100,51 @@ const char* outcomeName(Outcome outcome) {
   return "skipped";
 }
 
+std::string sectorListWords(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
+                            Language language) {
+  const messages::Words words(language);
+  std::vector<std::string> tracks;
+  for (std::size_t i = 0; i < trackAndR.size();) {
+    text::Numbers rs;
+    std::size_t j = i;
+    while (j < trackAndR.size() && trackAndR[j].first == trackAndR[i].first) {
+      rs.values.push_back(trackAndR[j].second);
+      ++j;
+    }
+    tracks.push_back(words.told("track %d R %s", static_cast<int>(trackAndR[i].first), rs));
+    i = j;
+  }
+  return words.list(tracks);
+}
+
 std::string verdictWords(const FileVerdict& verdict, Language language) {
-  const auto said = [language](const char* english) {
-    return messages::inLanguage(language, english);
-  };
-  const std::string list = text::sectorList(verdict.marked, said("track %d R %s"));
+  const messages::Words words(language);
+  const std::string list = sectorListWords(verdict.marked, language);
   const std::string marks =
       verdict.marked.empty() ? std::string()
       : verdict.marked.size() == 1
-          ? format(said("1 sector has no good copy (a read-error mark): %s"), list.c_str())
-          : format(said("%lld sectors have no good copy (a read-error "
-                        "mark): %s"),
-                   static_cast<long long>(verdict.marked.size()), list.c_str());
+          ? words.told(N_("1 sector has no good copy (a read-error mark): %s"), list)
+          : words.told(N_("%lld sectors have no good copy (a read-error mark): %s"),
+                       static_cast<long long>(verdict.marked.size()), list);
+  const std::string why = words.finding(verdict.why);
   const int read = static_cast<int>(verdict.read);
   const int wanted = static_cast<int>(verdict.wanted);
   switch (verdict.outcome) {
-    case Outcome::kComplete: return said("complete");
-    case Outcome::kMarked: return format(said("complete, but %s"), marks.c_str());
+    case Outcome::kComplete: return words.said("complete");
+    case Outcome::kMarked: return words.told("complete, but %s", marks);
     case Outcome::kZeroFilled:
-      if (marks.empty()) {
-        return format(said("zero-filled after %d of %d bytes: %s"), read, wanted,
-                      verdict.why.c_str());
-      }
-      return format(said("zero-filled after %d of %d bytes: %s; and %s"), read, wanted,
-                    verdict.why.c_str(), marks.c_str());
-    case Outcome::kNotWritten: return format(said("not written: %s"), verdict.why.c_str());
+      if (marks.empty())
+        return words.told("zero-filled after %d of %d bytes: %s", read, wanted, why);
+      return words.told("zero-filled after %d of %d bytes: %s; and %s", read, wanted, why, marks);
+    case Outcome::kNotWritten: return words.told("not written: %s", why);
     case Outcome::kSkipped: break;
   }
-  return format(said("skipped: %s"), verdict.why.c_str());
+  return words.told("skipped: %s", why);
 }
 
-std::string zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted,
-                         Language language) {
-  return format(
-      messages::inLanguage(
-          language, "d88cut: %s: only %d of %d bytes could be read; the rest is zero-filled\n"),
-      name, static_cast<int>(read), static_cast<int>(wanted));
+Finding zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted) {
+  return Finding("d88cut: %s: only %d of %d bytes could be read; the rest is zero-filled\n", name,
+                 static_cast<int>(read), static_cast<int>(wanted));
 }
 
 }  // namespace verdict

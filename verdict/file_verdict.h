@@ -13,6 +13,7 @@
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 #include "messages/language.h"
+#include "text/finding.h"
 
 namespace verdict {
 
@@ -34,24 +35,22 @@ struct FileVerdict {
   // run order.
   std::vector<std::pair<std::int32_t, std::int32_t>> marked;
   // Why the run stopped, for kZeroFilled, kNotWritten and kSkipped: what it
-  // means first, then the walk's detail, in the language judged in.
-  std::string why;
+  // means first, then the walk's detail.
+  text::Finding why;
 };
 
 // Judges the file `cut` of the selected disk of `image`, whose source holds
 // `sourceSize` bytes, reading its run into `buffer` (bufferSize bytes) as the
 // cutter does.
 FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::uint8_t* buffer,
-                      std::int32_t bufferSize, std::int64_t sourceSize,
-                      messages::Language language = messages::Language::kEnglish);
+                      std::int32_t bufferSize, std::int64_t sourceSize);
 
 // A verdict of the outcome the plan gives, with the marks of the sectors read
-// and the words of why its run stopped, for a caller that planned the file.
+// and why its run stopped, for a caller that planned the file.
 FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize,
-                      messages::Language language = messages::Language::kEnglish);
+                      const diskset::FilePlan& plan, std::int64_t sourceSize);
 
-// The verdict's words, as every report and the page give them:
+// The verdict's words in `language`, as every report and the page give them:
 //   complete
 //   complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10
 //   zero-filled after 1024 of 4096 bytes: WHY
@@ -60,11 +59,15 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 std::string verdictWords(const FileVerdict& verdict,
                          messages::Language language = messages::Language::kEnglish);
 
+// Sectors by track and R, in the order given, as `language` lists them:
+// "track 31 R 7..10, track 32 R 1"; 「トラック 31 R 7〜10、トラック 32 R 1」.
+std::string sectorListWords(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
+                            messages::Language language = messages::Language::kEnglish);
+
 // d88cut's note on standard error for the file `name`, zero-filled after
 // `read` of `wanted` bytes: "d88cut: NAME: only 1024 of 4096 bytes could be
 // read; the rest is zero-filled", with its line end.
-std::string zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted,
-                         messages::Language language = messages::Language::kEnglish);
+text::Finding zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted);
 
 // The outcome's name in the page's JSON: "complete", "marked", "zero-filled",
 // "not-written", "skipped".

@@ -203,15 +203,9 @@ class DiskDescriber {
         judged = verdict::judgeFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize,
                                     fileSize_);
       }
-      // Only the reason a run stopped is said in a language of its own.
-      const verdict::FileVerdict inJapanese =
-          judged.why.empty()
-              ? judged
-              : verdict::judgeFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize,
-                                   fileSize_, messages::Language::kJapanese);
       const int owner = static_cast<int>(files.size());
       files.push_back(FileInfo{cut.name, cut.length, judged,
-                               verdict::verdictWords(inJapanese, messages::Language::kJapanese)});
+                               verdict::verdictWords(judged, messages::Language::kJapanese)});
       const std::int32_t piece = std::int32_t{128} << cut.n;
       d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
       for (std::int32_t k = 0; k < (judged.wanted + piece - 1) / piece; ++k) {

@@ -1,7 +1,8 @@
-// The short verdict d88info gives on several images: for each disk of the set
-// found more than once, what a merge of its copies makes of each of its files.
-#ifndef D88INFO_MERGE_VERDICT_H_
-#define D88INFO_MERGE_VERDICT_H_
+// The short verdict d88info prints on several images: for each disk of the set
+// found more than once, what a merge of its copies makes of each of its files
+// (judged in verdict/merged_disk_verdicts.h).
+#ifndef D88INFO_MERGED_REPORT_H_
+#define D88INFO_MERGED_REPORT_H_
 
 #include <cstdio>
 #include <memory>
@@ -20,4 +21,4 @@ void reportMergedVerdicts(const std::vector<std::string>& paths,
 
 }  // namespace d88info
 
-#endif  // D88INFO_MERGE_VERDICT_H_
+#endif  // D88INFO_MERGED_REPORT_H_

@@ -1,9 +1,13 @@
-#include "merge/file_verdict.h"
+#include "verdict/merged_sources.h"
 
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 
-namespace merge {
+namespace verdict {
+
+using merge::CopyQuality;
+using merge::MergedDisk;
+using merge::SectorChoice;
 
 namespace {
 
@@ -16,48 +20,47 @@ std::vector<RunSector> runOf(const MergedDisk& disk, const diskset::FileCut& cut
     const d88::SectorId id{static_cast<std::uint8_t>(at.c), static_cast<std::uint8_t>(at.h),
                            static_cast<std::uint8_t>(at.r), static_cast<std::uint8_t>(cut.n)};
     const bool inRange = at.c >= 0 && at.c <= 255 && at.h >= 0 && at.h <= 255;
-    sectors.push_back({at, cut.n, inRange ? findChoice(disk, at.track, id) : nullptr});
+    sectors.push_back({at, cut.n, inRange ? merge::findChoice(disk, at.track, id) : nullptr});
   }
   return sectors;
 }
 
-FileVerdict judge(const MergedDisk& disk, const diskset::FileCut& cut) {
-  FileVerdict verdict;
-  verdict.name = cut.name;
-  verdict.length = cut.length;
+FileSources sourcesOf(const MergedDisk& disk, const diskset::FileCut& cut) {
+  FileSources file;
+  file.name = cut.name;
+  file.length = cut.length;
   const std::size_t sources = disk.sources.size();
-  verdict.sectorsFrom.assign(sources, 0);
-  verdict.wholeAlone.assign(sources, true);
+  file.sectorsFrom.assign(sources, 0);
+  file.wholeAlone.assign(sources, true);
   const std::vector<RunSector> run = runOf(disk, cut);
   for (const RunSector& sector : run) {
     const SectorChoice* choice = sector.choice;
-    if (choice == nullptr || choice->quality != CopyQuality::kGood)
-      verdict.faults.push_back(sector);
-    if (choice != nullptr && !choice->differing.empty()) verdict.disagreements.push_back(sector);
-    if (choice != nullptr) ++verdict.sectorsFrom[static_cast<std::size_t>(choice->source)];
+    if (choice == nullptr || choice->quality != CopyQuality::kGood) file.faults.push_back(sector);
+    if (choice != nullptr && !choice->differing.empty()) file.disagreements.push_back(sector);
+    if (choice != nullptr) ++file.sectorsFrom[static_cast<std::size_t>(choice->source)];
     for (std::size_t s = 0; s < sources; ++s) {
       bool agrees = false;
       if (choice != nullptr) {
         for (std::int32_t a : choice->agreeing)
           agrees = agrees || a == static_cast<std::int32_t>(s);
       }
-      if (!agrees) verdict.wholeAlone[s] = false;
+      if (!agrees) file.wholeAlone[s] = false;
     }
   }
-  verdict.complete = !run.empty() && verdict.faults.empty();
-  if (run.empty()) verdict.wholeAlone.assign(sources, false);
-  return verdict;
+  file.complete = !run.empty() && file.faults.empty();
+  if (run.empty()) file.wholeAlone.assign(sources, false);
+  return file;
 }
 
 }  // namespace
 
-std::vector<FileVerdict> judgeFiles(const MergedDisk& disk) {
-  std::vector<FileVerdict> verdicts;
+std::vector<FileSources> fileSources(const MergedDisk& disk) {
+  std::vector<FileSources> files;
   const diskset::CutList* list = diskset::kDiskLabels[disk.row].cutList;
-  if (list == nullptr) return verdicts;
+  if (list == nullptr) return files;
   diskset::forEachCut(*list,
-                      [&](const diskset::FileCut& cut) { verdicts.push_back(judge(disk, cut)); });
-  return verdicts;
+                      [&](const diskset::FileCut& cut) { files.push_back(sourcesOf(disk, cut)); });
+  return files;
 }
 
 DiskFaults findFaults(const MergedDisk& disk) {
@@ -72,4 +75,4 @@ DiskFaults findFaults(const MergedDisk& disk) {
   return faults;
 }
 
-}  // namespace merge
+}  // namespace verdict

@@ -1,7 +1,8 @@
-// What a merged disk makes of each file of its list: whether every sector of the
-// file's run has a good copy, and where the sectors were taken from.
-#ifndef MERGE_FILE_VERDICT_H_
-#define MERGE_FILE_VERDICT_H_
+// Where the sectors of each file of a merged disk were taken from: whether every
+// sector of the file's run has a good copy, which source gave each, and which
+// good copies disagree; and the same of the whole disk.
+#ifndef VERDICT_MERGED_SOURCES_H_
+#define VERDICT_MERGED_SOURCES_H_
 
 #include <cstdint>
 #include <string>
@@ -10,16 +11,16 @@
 #include "d88/d88_image.h"
 #include "merge/disk_merge.h"
 
-namespace merge {
+namespace verdict {
 
 // One sector of a file's run.
 struct RunSector {
   d88::RunPosition at = {0, 0, 0, 0};
   std::int32_t n = 0;
-  const SectorChoice* choice = nullptr;  // nullptr when no source holds it
+  const merge::SectorChoice* choice = nullptr;  // nullptr when no source holds it
 };
 
-struct FileVerdict {
+struct FileSources {
   std::string name;
   std::int32_t length = 0;  // the bytes of the file
   // Every sector of the run has a good copy.
@@ -35,9 +36,9 @@ struct FileVerdict {
   std::vector<RunSector> disagreements;
 };
 
-// The verdict on each file of the disk's list, in cutting order; none for a disk
-// without files.
-std::vector<FileVerdict> judgeFiles(const MergedDisk& disk);
+// The sources of each file of the disk's list, in cutting order; none for a
+// disk without files.
+std::vector<FileSources> fileSources(const merge::MergedDisk& disk);
 
 // The sectors of a whole disk that have no good copy, and those whose good
 // copies differ, in track and record order.
@@ -49,8 +50,8 @@ struct DiskFaults {
   std::vector<Entry> notGood;
   std::vector<Entry> disagreeing;
 };
-DiskFaults findFaults(const MergedDisk& disk);
+DiskFaults findFaults(const merge::MergedDisk& disk);
 
-}  // namespace merge
+}  // namespace verdict
 
-#endif  // MERGE_FILE_VERDICT_H_
+#endif  // VERDICT_MERGED_SOURCES_H_
