@@ -29,30 +29,4 @@ std::string sectorId(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_
                 static_cast<int>(r), static_cast<int>(n));
 }
 
-std::string sectorName(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                       std::int32_t n) {
-  return sectorId(c, h, r, n) + format(" on track %d", static_cast<int>(track));
-}
-
-std::string sectorList(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
-                       const char* eachTrack) {
-  std::string out;
-  for (std::size_t i = 0; i < trackAndR.size();) {
-    std::vector<std::int32_t> rs;
-    std::size_t j = i;
-    while (j < trackAndR.size() && trackAndR[j].first == trackAndR[i].first) {
-      rs.push_back(trackAndR[j].second);
-      ++j;
-    }
-    if (i > 0) out += ", ";
-    out += format(eachTrack, static_cast<int>(trackAndR[i].first), numberRanges(rs).c_str());
-    i = j;
-  }
-  return out;
-}
-
-std::string counted(std::int64_t count, const char* noun) {
-  return format("%lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
-}
-
 }  // namespace text
