@@ -26,14 +26,16 @@ InputRead::Kind readDump(const std::string& name, bool named,
   diskset::DumpOpening opening;
   // Each copy is summarised and closed before the next: each has a budget of its own.
   diskset::BuildBudget budget;
-  if (!diskset::openDump(image, std::move(source), &opening, &budget)) {
-    *why = std::string("cannot read at offset ") + std::to_string(image.lastFault().offset) + ": " +
-           d88::readErrorText(image.lastFault().cause);
+  const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening, &budget);
+  if (!opened) {
+    *why = std::string("cannot read at offset ") + std::to_string(opened.fault.offset) + ": " +
+           d88::readErrorText(opened.fault.cause);
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
-  read->disks = summariseDisks(image, size);
-  read->readFault = opening.readFault.failed || image.lastFault().failed;
+  bool summaryFault = false;
+  read->disks = summariseDisks(image, size, &summaryFault);
+  read->readFault = opening.readFault.failed || summaryFault;
   if (!named && read->disks.empty() && !looksLikeImage(image, opening, size)) {
     return InputRead::Kind::kNoImage;
   }

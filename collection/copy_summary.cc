@@ -28,14 +28,16 @@ std::uint64_t digest(const std::uint8_t* bytes, std::int32_t count, std::uint8_t
 // The records of one track as the merge counts them, read once a disk.
 class TrackRecords {
  public:
-  const std::vector<d88::SectorRecord>& of(d88::D88Image& image, std::int32_t track) {
+  const std::vector<d88::SectorRecord>& of(d88::D88Image& image, std::int32_t track,
+                                           bool* readFault) {
     std::vector<d88::SectorRecord>& records = tracks_[static_cast<std::size_t>(track)];
     if (!read_[static_cast<std::size_t>(track)]) {
       read_[static_cast<std::size_t>(track)] = true;
       records.resize(merge::kMaxRecordsPerTrack);
-      const std::int32_t listed =
+      const d88::TrackWalk walk =
           image.listSectorRecords(track, records.data(), merge::kMaxRecordsPerTrack);
-      records.resize(static_cast<std::size_t>(listed > 0 ? listed : 0));
+      if (walk.fault.failed) *readFault = true;
+      records.resize(static_cast<std::size_t>(walk.records > 0 ? walk.records : 0));
     }
     return records;
   }
@@ -46,7 +48,7 @@ class TrackRecords {
 };
 
 SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88::RunPosition& at,
-                          std::int32_t n, std::vector<std::uint8_t>& buffer) {
+                          std::int32_t n, std::vector<std::uint8_t>& buffer, bool* readFault) {
   SectorDigest sector;
   if (at.track < 0 || at.track >= d88::kTrackCount || at.c < 0 || at.c > 255 || at.h < 0 ||
       at.h > 255 || at.r < 0 || at.r > 255) {
@@ -55,8 +57,9 @@ SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88:
   const std::int32_t nominal = 128 << n;
   const d88::SectorLookup lookup =
       image.lookUpSector(at.track, at.c, at.h, at.r, n, buffer.data(), nominal);
+  if (lookup.fault.failed) *readFault = true;
   if (lookup.end != d88::WalkEnd::kFound) return sector;
-  const std::vector<d88::SectorRecord>& records = tracks.of(image, at.track);
+  const std::vector<d88::SectorRecord>& records = tracks.of(image, at.track, readFault);
   const std::size_t position = static_cast<std::size_t>(lookup.position);
   const bool listed = lookup.position >= 0 && position < records.size();
   const std::uint8_t status = listed ? records[position].status : d88::kStatusDataError;
@@ -70,25 +73,32 @@ SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88:
 // The run of `cut` as d88cut reads it: pieces of 128 << N bytes over the set's
 // sector range until skip + length bytes are covered.
 std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
-                                    const diskset::FileCut& cut,
-                                    std::vector<std::uint8_t>& buffer) {
+                                    const diskset::FileCut& cut, std::vector<std::uint8_t>& buffer,
+                                    bool* readFault) {
   std::vector<SectorDigest> sectors;
   for (const d88::RunPosition& at :
        diskset::runPositions(cut, std::int64_t{cut.skip} + cut.length)) {
-    sectors.push_back(digestSector(image, tracks, at, cut.n, buffer));
+    sectors.push_back(digestSector(image, tracks, at, cut.n, buffer, readFault));
   }
   return sectors;
 }
 
 }  // namespace
 
-std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize) {
+std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize,
+                                     bool* readFault) {
+  bool faulted = false;
   std::vector<DiskCopy> disks;
   std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
   std::vector<std::uint8_t> sectorBuffer(128 << 9);
   for (std::int32_t index = 0; index < image.diskCount(); ++index) {
-    if (!diskset::selectSetDisk(image, index)) continue;
+    const d88::ReadOutcome selected = diskset::selectSetDisk(image, index);
+    if (!selected) {
+      faulted = faulted || selected.fault.failed;
+      continue;
+    }
     const diskset::LabelReading label = diskset::readLabel(image, buffer.data());
+    faulted = faulted || label.finding == diskset::LabelFinding::kUnreadable;
     if (label.finding != diskset::LabelFinding::kRecognised) continue;
     DiskCopy copy;
     copy.row = static_cast<std::int32_t>(label.row - diskset::kDiskLabels);
@@ -102,12 +112,14 @@ std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSi
         file.outcome = verdict::judgeFile(image, cut, buffer.data(),
                                           static_cast<std::int32_t>(buffer.size()), sourceSize)
                            .outcome;
-        file.sectors = digestRun(image, tracks, cut, sectorBuffer);
+        faulted = faulted || file.outcome == verdict::Outcome::kNotWritten;
+        file.sectors = digestRun(image, tracks, cut, sectorBuffer, &faulted);
         copy.files.push_back(std::move(file));
       });
     }
     disks.push_back(std::move(copy));
   }
+  if (readFault != nullptr) *readFault = faulted;
   return disks;
 }
 

@@ -69,8 +69,9 @@ void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
 
 void Cutter::cutDisk(std::int32_t index) {
   const std::string disk = "disk " + std::to_string(index);
-  if (!diskset::selectSetDisk(image_, index)) {
-    const d88::ReadFault& fault = image_.lastFault();
+  const d88::ReadOutcome selected = diskset::selectSetDisk(image_, index);
+  if (!selected) {
+    const d88::ReadFault& fault = selected.fault;
     if (fault.failed)
       reportReadFault(("the header of " + disk).c_str(), fault, disk + " is passed over");
     return;

@@ -31,12 +31,12 @@ void D88Image::close() {
   selected_.mediaType = -1;
 }
 
-bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
+ReadOutcome D88Image::openSource(std::unique_ptr<ByteSource> source) {
   close();
   window_.start(0, 0);
   // No track table of an earlier image may be read through a new one.
   selected_ = DiskView();
-  if (source == nullptr) return false;
+  if (source == nullptr) return {};
   file_ = std::move(source);
   window_.attach(file_.get());
 
@@ -46,8 +46,9 @@ bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
     diskOffsets_[diskCount_] = static_cast<std::int32_t>(offset);
     const std::int64_t got = window_.read(offset, header, kDiskHeaderSize);
     if (window_.failed()) {
+      const ReadFault fault = window_.fault();
       close();
-      return false;
+      return {false, fault};
     }
     if (got < kDiskHeaderSize) break;
     ++diskCount_;
@@ -56,18 +57,18 @@ bool D88Image::openSource(std::unique_ptr<ByteSource> source) {
     offset += decodeLe32(header + kDiskSizeOffset);
     if (offset > kMaxRunningOffset) break;
   }
-  return true;
+  return {true, {}};
 }
 
-bool D88Image::readDisk(std::int32_t index, DiskView* disk) {
+ReadOutcome D88Image::readDisk(std::int32_t index, DiskView* disk) {
   window_.start(0, 0);
   *disk = DiskView();
-  if (file_ == nullptr || index < 0 || index >= diskCount_) return false;
+  if (file_ == nullptr || index < 0 || index >= diskCount_) return {};
 
   std::uint8_t header[kDiskHeaderSize];
   // The image may have changed since open: a header not read whole is not used.
   if (window_.read(diskOffsets_[index], header, kDiskHeaderSize) < kDiskHeaderSize) {
-    return false;
+    return {false, window_.fault()};
   }
   disk->base = diskOffsets_[index];
   for (std::int32_t t = 0; t < kTrackCount; ++t) {
@@ -79,14 +80,13 @@ bool D88Image::readDisk(std::int32_t index, DiskView* disk) {
     disk->name[i] = static_cast<char>(header[i]);
   }
   disk->index = index;
-  return true;
+  return {true, {}};
 }
 
-bool D88Image::selectDisk(std::int32_t index) {
+ReadOutcome D88Image::selectDisk(std::int32_t index) {
   if (file_ == nullptr) {
     // The name of the disk selected last outlives the image.
-    window_.start(0, 0);
-    return false;
+    return {};
   }
   return readDisk(index, &selected_);
 }
@@ -225,13 +225,11 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, SectorId* buffer,
   return walk.records * kEntrySize;
 }
 
-std::int32_t D88Image::listSectorRecords(const DiskView& disk, std::int32_t track,
-                                         SectorRecord* records, std::int32_t maxRecords) {
-  return walkRecords(disk, track, std::max(0, maxRecords),
-                     [records](std::int32_t i, const std::uint8_t* record) {
-                       records[i] = recordAt(record);
-                     })
-      .records;
+TrackWalk D88Image::listSectorRecords(const DiskView& disk, std::int32_t track,
+                                      SectorRecord* records, std::int32_t maxRecords) {
+  return walkRecords(
+      disk, track, std::max(0, maxRecords),
+      [records](std::int32_t i, const std::uint8_t* record) { records[i] = recordAt(record); });
 }
 
 TrackWalk D88Image::walkTrack(const DiskView& disk, std::int32_t track, SectorRecord* records,

@@ -6,8 +6,9 @@
 // the selection, which the calls that name no view go through. Every operation reports failure by
 // its result alone (false, or a byte count of 0); nothing is printed or thrown. No sector data is
 // kept between calls: every read goes to the source afresh, and only a view holds what a disk
-// header said. lookUpSector, walkTrack and readSectorRun say why a read fails; readSector,
-// listSectorRecords and readSectors are those operations with the reason dropped.
+// header said. Each call that may fail to read returns its own fault: openSource, readDisk and
+// selectDisk a ReadOutcome, lookUpSector, listSectorRecords, walkTrack and readSectorRun theirs;
+// readSector, listSectorIds and readSectors are those operations with the reason dropped.
 #ifndef D88_D88_IMAGE_H_
 #define D88_D88_IMAGE_H_
 
@@ -116,6 +117,15 @@ struct SectorRun {
   SectorLookup lookup;
 };
 
+// Whether an open or the read of a disk header was done, and the failure to
+// read that stopped it, if one did (none when it stopped at the image's end, or
+// for a reason of the call's own).
+struct ReadOutcome {
+  bool done = false;
+  ReadFault fault;
+  explicit operator bool() const { return done; }
+};
+
 // One disk of an image, as its header stood when it was read: lookups and walks
 // through it read no header again.
 struct DiskView {
@@ -136,28 +146,27 @@ class D88Image {
 
   // Closes any image held and drops any selection, then walks the disk headers
   // of `source` (at most kMaxDisks); the reader keeps the source until it is
-  // closed. A source that holds no whole header is an image of 0 disks. False,
-  // with the reader closed, for a null source or when reading fails other than
-  // at the end (lastFault() says where and why).
-  bool openSource(std::unique_ptr<ByteSource> source);
+  // closed. A source that holds no whole header is an image of 0 disks. Not
+  // done, with the reader closed, for a null source or when reading fails other
+  // than at the end (the outcome's fault says where and why).
+  ReadOutcome openSource(std::unique_ptr<ByteSource> source);
 
   // Closes the image: nothing is read and no disk is selected until the next
-  // open. The name of the disk selected last stays, and the fault of the latest
-  // operation.
+  // open. The name of the disk selected last stays.
   void close();
 
   std::int32_t diskCount() const { return diskCount_; }
   // The file offset at which disk `index` starts, or -1 outside 0..diskCount()-1.
   std::int32_t diskOffset(std::int32_t index) const;
 
-  // Reads disk `index`'s header into *disk. False, with *disk naming no disk,
+  // Reads disk `index`'s header into *disk. Not done, with *disk naming no disk,
   // when no image is open, the index lies outside 0..diskCount()-1 or the header
-  // cannot be read whole (lastFault() then tells a failure to read from the
-  // image's end).
-  bool readDisk(std::int32_t index, DiskView* disk);
+  // cannot be read whole (the outcome's fault then tells a failure to read from
+  // the image's end).
+  ReadOutcome readDisk(std::int32_t index, DiskView* disk);
 
-  // readDisk into the selection. False, with no disk selected, as readDisk.
-  bool selectDisk(std::int32_t index);
+  // readDisk into the selection. Not done, with no disk selected, as readDisk.
+  ReadOutcome selectDisk(std::int32_t index);
   // The selection: the view selectDisk read last. After a close, it names no
   // disk but keeps the name of the disk selected last.
   const DiskView& selectedDisk() const { return selected_; }
@@ -172,11 +181,6 @@ class D88Image {
   // Entry `track` of the selected disk's track table, or 0 when none is selected
   // or the index lies outside 0..kTrackCount-1.
   std::int32_t trackOffset(std::int32_t track) const;
-
-  // The failure to read of the latest openSource, readDisk, selectDisk, lookup,
-  // walk or run, if it met one: each of them starts with none, and a failed
-  // open's stays after the close it ends in.
-  const ReadFault& lastFault() const { return window_.fault(); }
 
   // Sets the sector numbering that readSectors walks within each track.
   void setSectorRange(std::int32_t first, std::int32_t last);
@@ -206,13 +210,12 @@ class D88Image {
   std::int32_t listSectorIds(std::int32_t track, SectorId* buffer, std::int32_t bufferBytes);
 
   // As listSectorIds, but reports each record's whole header, into at most
-  // maxRecords entries. Returns the number of records listed; lastFault() tells
-  // a walk that a failure to read ended.
-  std::int32_t listSectorRecords(const DiskView& disk, std::int32_t track, SectorRecord* records,
-                                 std::int32_t maxRecords);
+  // maxRecords entries, and how the walk ended: its records are those listed,
+  // and its fault tells a walk that a failure to read ended.
+  TrackWalk listSectorRecords(const DiskView& disk, std::int32_t track, SectorRecord* records,
+                              std::int32_t maxRecords);
   // ... on the selected disk.
-  std::int32_t listSectorRecords(std::int32_t track, SectorRecord* records,
-                                 std::int32_t maxRecords) {
+  TrackWalk listSectorRecords(std::int32_t track, SectorRecord* records, std::int32_t maxRecords) {
     return listSectorRecords(selected_, track, records, maxRecords);
   }
 

@@ -144,9 +144,10 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
                      std::int64_t size, bool named) {
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, std::move(source), &opening, &budget)) {
+    const d88::ReadOutcome opened = diskset::openDump(*image, std::move(source), &opening, &budget);
+    if (!opened) {
       const std::string name = printableName(path);
-      const d88::ReadFault fault = image->lastFault();
+      const d88::ReadFault fault = opened.fault;
       failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
               d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
                 return text::format(pattern, name.c_str(), offsetOf(fault), reason);

@@ -4,10 +4,10 @@
 
 namespace diskset {
 
-bool selectSetDisk(d88::D88Image& image, std::int32_t index) {
-  if (!image.selectDisk(index)) return false;
-  image.setSectorRange(kFirstSector, kLastSector);
-  return true;
+d88::ReadOutcome selectSetDisk(d88::D88Image& image, std::int32_t index) {
+  const d88::ReadOutcome selected = image.selectDisk(index);
+  if (selected) image.setSectorRange(kFirstSector, kLastSector);
+  return selected;
 }
 
 LabelReading readLabel(d88::D88Image& image, std::uint8_t* buffer) {

@@ -13,8 +13,8 @@
 namespace diskset {
 
 // Selects disk `index` of the open image and sets the set's sector range for its
-// runs. False when the disk cannot be selected.
-bool selectSetDisk(d88::D88Image& image, std::int32_t index);
+// runs. Not done when the disk cannot be selected (as D88Image::selectDisk).
+d88::ReadOutcome selectSetDisk(d88::D88Image& image, std::int32_t index);
 
 // The label sector's data must reach this far to hold the whole label.
 constexpr std::int32_t kLabelEnd = kLabelOffset + kLabelLength;

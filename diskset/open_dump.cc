@@ -140,12 +140,13 @@ bool holdsSetDisk(d88::D88Image& image) {
   return false;
 }
 
-bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening,
-              BuildBudget* budget) {
+d88::ReadOutcome openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file,
+                          DumpOpening* opening, BuildBudget* budget) {
   *opening = DumpOpening();
   if (file == nullptr) return image.openSource(nullptr);
   std::shared_ptr<d88::ByteSource> shared(std::move(file));
-  if (!image.openSource(std::make_unique<SharedSource>(shared))) return false;
+  const d88::ReadOutcome opened = image.openSource(std::make_unique<SharedSource>(shared));
+  if (!opened) return opened;
 
   struct Bid {
     int value;
@@ -158,7 +159,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
     if (kDumpFormats[i].read == readD88) d88Bid = value;
     if (value > d88::kBidNone) bids.push_back(Bid{value, i});
     // A disk of the set in the D88 reading ends the bidding, as it always has.
-    if (value == kBidD88SetDisk) return true;
+    if (value == kBidD88SetDisk) return opened;
   }
   std::stable_sort(bids.begin(), bids.end(),
                    [](const Bid& a, const Bid& b) { return a.value > b.value; });
@@ -173,7 +174,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
     d88::ConvertedDump dump = format.read(watched);
     if (watched.fault().failed) {
       opening->readFault = watched.fault();
-      return true;
+      return opened;
     }
     auto built = std::make_unique<d88::MemorySource>(dump.image.data(), dump.image.size());
     d88::D88Image probe;
@@ -185,7 +186,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
                                    {fallback.format, whatItSaid(fallback)});
       }
       adopt(std::move(dump), image, opening, budget);
-      return true;
+      return opened;
     }
     // Only a signature, and one that outbids D88's reading, is taken for a
     // dump of no disk of the set: a size alone is any file's.
@@ -197,7 +198,7 @@ bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpO
     }
   }
   if (haveFallback) adopt(std::move(fallback), image, opening, budget);
-  return true;
+  return opened;
 }
 
 }  // namespace diskset

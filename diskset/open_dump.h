@@ -95,10 +95,10 @@ bool holdsSetDisk(d88::D88Image& image);
 // the set is taken; when none does, the highest bid of a signature, if it
 // outbids D88, and else D88. A read failure ends the search with the file read
 // as D88. *opening says which, what was passed over, and any read failure.
-// A disk converted is charged to *budget, when given. False, with the reader
+// A disk converted is charged to *budget, when given. Not done, with the reader
 // closed, when the file cannot be read as D88 (as D88Image::openSource).
-bool openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file, DumpOpening* opening,
-              BuildBudget* budget = nullptr);
+d88::ReadOutcome openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource> file,
+                          DumpOpening* opening, BuildBudget* budget = nullptr);
 
 }  // namespace diskset
 

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (count < 0 || count > d88::kMaxDisks) std::abort();
 
   for (std::int32_t disk = -2; disk <= count + 1; ++disk) {
-    const bool selected = image.selectDisk(disk);
+    const bool selected = image.selectDisk(disk).done;
     if (selected != (disk >= 0 && disk < count)) std::abort();
     if (std::strlen(image.diskName()) > 16) std::abort();
     if (image.mediaType() < -1 || image.mediaType() > 255) std::abort();
@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::int32_t maxRecords = args.size(32);
       std::vector<d88::SectorRecord> records(
           static_cast<std::size_t>(maxRecords > 0 ? maxRecords : 0) + 1);
-      const std::int32_t recordCount = image.listSectorRecords(track, records.data(), maxRecords);
+      const std::int32_t recordCount =
+          image.listSectorRecords(track, records.data(), maxRecords).records;
       if (recordCount < 0 || recordCount > (maxRecords > 0 ? maxRecords : 0)) std::abort();
 
       image.setSectorRange(args.small(20), args.small(20));

@@ -61,9 +61,10 @@ std::vector<Copy> readTrack(d88::D88Image& image, const d88::DiskView& disk, std
   // One record more than is taken tells whether the track holds more, and the
   // listing walks no further.
   std::vector<SectorRecord> records(kMaxRecordsPerTrack + 1);
-  const std::int32_t found =
+  const d88::TrackWalk walk =
       image.listSectorRecords(disk, track, records.data(), kMaxRecordsPerTrack + 1);
-  const d88::ReadFault listing = image.lastFault();
+  const std::int32_t found = walk.records;
+  const d88::ReadFault& listing = walk.fault;
   std::vector<Copy> copies;
   if (found > kMaxRecordsPerTrack) {
     skipped->push_back(
@@ -236,8 +237,9 @@ std::vector<std::vector<Source>> findSetDisks(const std::vector<Input>& inputs,
     d88::D88Image& image = *inputs[i].image;
     const auto input = static_cast<std::int32_t>(i);
     for (std::int32_t d = 0; d < image.diskCount(); ++d) {
-      if (!diskset::selectSetDisk(image, d)) {
-        if (image.lastFault().failed) unread->push_back({input, d, -1, image.lastFault()});
+      const d88::ReadOutcome selected = diskset::selectSetDisk(image, d);
+      if (!selected) {
+        if (selected.fault.failed) unread->push_back({input, d, -1, selected.fault});
         continue;
       }
       const diskset::LabelReading label = diskset::readLabel(image, buffer.data());

@@ -125,10 +125,11 @@ class DiskReporter {
     const std::int32_t offset = image_.diskOffset(index);
     say("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
         static_cast<unsigned>(offset));
-    if (!diskset::selectSetDisk(image_, index)) {
-      if (image_.lastFault().failed) {
+    const d88::ReadOutcome selected = diskset::selectSetDisk(image_, index);
+    if (!selected) {
+      if (selected.fault.failed) {
         unreadable_ = true;
-        say("  its header cannot be read (%s)\n", faultText(image_.lastFault()).c_str());
+        say("  its header cannot be read (%s)\n", faultText(selected.fault).c_str());
       } else {
         out_ += words_.said("  its header can no longer be read in full\n");
       }
@@ -427,8 +428,10 @@ bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedIm
     source = std::move(file);
   }
   opened->sourceSize = source->size();
-  if (!diskset::openDump(opened->image, std::move(source), &opened->opening, budget)) {
-    const d88::ReadFault& fault = opened->image.lastFault();
+  const d88::ReadOutcome dumpOpened =
+      diskset::openDump(opened->image, std::move(source), &opened->opening, budget);
+  if (!dumpOpened) {
+    const d88::ReadFault& fault = dumpOpened.fault;
     *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
                     d88::readErrorText(fault.cause));
     return false;

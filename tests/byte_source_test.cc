@@ -210,22 +210,26 @@ TEST(ByteSource, AReadErrorWhileOpeningFailsTheOpen) {
   EXPECT_FALSE(image.openSource(nullptr));
 }
 
-// The fault of a failed open is what the caller reports: it stays after the
-// close the open ends in.
-TEST(ByteSource, TheFaultOfAFailedOpenOutlivesTheClose) {
+// The fault of a failed open is what the caller reports: the open returns it.
+TEST(ByteSource, AFailedOpenReturnsItsFault) {
   const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(1, 1)});
   D88Image image;
-  EXPECT_FALSE(image.openSource(std::make_unique<FailingSource>(bytes, 100, 101, EACCES)));
-  EXPECT_TRUE(image.lastFault().failed);
-  EXPECT_EQ(image.lastFault().offset, 100);
-  EXPECT_EQ(image.lastFault().cause, EACCES);
-  image.close();
-  EXPECT_EQ(image.lastFault().offset, 100) << "a close changes no fault";
-  EXPECT_TRUE(image.openSource(std::make_unique<d88::OwnedMemorySource>(bytes)));
-  EXPECT_FALSE(image.lastFault().failed) << "an open starts with no fault";
+  const d88::ReadOutcome failed =
+      image.openSource(std::make_unique<FailingSource>(bytes, 100, 101, EACCES));
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(failed.fault.failed);
+  EXPECT_EQ(failed.fault.offset, 100);
+  EXPECT_EQ(failed.fault.cause, EACCES);
+  const d88::ReadOutcome opened = image.openSource(std::make_unique<d88::OwnedMemorySource>(bytes));
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(opened.fault.failed);
+  const d88::ReadOutcome none = image.openSource(nullptr);
+  EXPECT_FALSE(none);
+  EXPECT_FALSE(none.fault.failed) << "a null source is no failure to read";
 }
 
-// Every operation starts with no fault, also one refused before it reads.
+// No operation returns the fault of the one before, also one refused before it
+// reads.
 TEST(ByteSource, NoOperationReportsTheFaultOfTheOneBefore) {
   const Bytes bytes = d88build::serialiseImage({d88build::standardDisk(3, 1)});
   const std::int64_t record5 = 688 + 5 * (16 + 256);
@@ -233,22 +237,40 @@ TEST(ByteSource, NoOperationReportsTheFaultOfTheOneBefore) {
   d88::SectorRecord records[16];
   struct Case {
     const char* what;
-    bool (*refused)(D88Image& image, std::uint8_t* out, d88::SectorRecord* records);
+    // True when the operation is refused; *fault is the fault it returns.
+    bool (*refused)(D88Image& image, std::uint8_t* out, d88::SectorRecord* records,
+                    d88::ReadFault* fault);
   };
   const Case cases[] = {
       {"a select of a disk past the last",
-       [](D88Image& image, std::uint8_t*, d88::SectorRecord*) { return !image.selectDisk(1); }},
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord*, d88::ReadFault* fault) {
+         const d88::ReadOutcome selected = image.selectDisk(1);
+         *fault = selected.fault;
+         return !selected;
+       }},
       {"a lookup on a track outside the table",
-       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*) {
-         return image.lookUpSector(200, 0, 0, 1, 1, out, 256).end == WalkEnd::kTrackIndex;
+       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*, d88::ReadFault* fault) {
+         const d88::SectorLookup lookup = image.lookUpSector(200, 0, 0, 1, 1, out, 256);
+         *fault = lookup.fault;
+         return lookup.end == WalkEnd::kTrackIndex;
        }},
       {"a walk of an absent track",
-       [](D88Image& image, std::uint8_t*, d88::SectorRecord* records) {
-         return image.walkTrack(100, records, 16).end == WalkEnd::kTrackAbsent;
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord* records, d88::ReadFault* fault) {
+         const d88::TrackWalk walk = image.walkTrack(100, records, 16);
+         *fault = walk.fault;
+         return walk.end == WalkEnd::kTrackAbsent;
+       }},
+      {"a listing of an absent track",
+       [](D88Image& image, std::uint8_t*, d88::SectorRecord* records, d88::ReadFault* fault) {
+         const d88::TrackWalk walk = image.listSectorRecords(100, records, 16);
+         *fault = walk.fault;
+         return walk.records == 0;
        }},
       {"a run of no bytes",
-       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*) {
-         return image.readSectorRun(0, 0, 0, 1, 1, out, 0).bytes == 0;
+       [](D88Image& image, std::uint8_t* out, d88::SectorRecord*, d88::ReadFault* fault) {
+         const d88::SectorRun run = image.readSectorRun(0, 0, 0, 1, 1, out, 0);
+         *fault = run.lookup.fault;
+         return run.bytes == 0;
        }},
   };
   for (const Case& c : cases) {
@@ -256,10 +278,12 @@ TEST(ByteSource, NoOperationReportsTheFaultOfTheOneBefore) {
     D88Image image;
     ASSERT_TRUE(image.openSource(std::make_unique<FailingSource>(bytes, record5 + 8)));
     ASSERT_TRUE(image.selectDisk(0));
-    ASSERT_EQ(image.walkTrack(0, records, 16).end, WalkEnd::kReadError);
-    ASSERT_TRUE(image.lastFault().failed);
-    EXPECT_TRUE(c.refused(image, out.data(), records));
-    EXPECT_FALSE(image.lastFault().failed);
+    const d88::TrackWalk failed = image.walkTrack(0, records, 16);
+    ASSERT_EQ(failed.end, WalkEnd::kReadError);
+    ASSERT_TRUE(failed.fault.failed);
+    d88::ReadFault fault = failed.fault;
+    EXPECT_TRUE(c.refused(image, out.data(), records, &fault));
+    EXPECT_FALSE(fault.failed);
   }
 }
 

@@ -388,7 +388,7 @@ TEST_F(D88ImageTest, TruncatedImagesNeverDeliverMoreThanTheWhole) {
   for (std::size_t size = 0; size <= whole.size(); size += 7) {
     SCOPED_TRACE(size);
     openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
-    const bool selected = image.selectDisk(0);
+    const bool selected = image.selectDisk(0).done;
     EXPECT_EQ(selected, size >= 688);
     const std::int64_t second = 688 + 2 * 16 + 256;  // where R 2's data begins
     const std::int64_t expected = std::max<std::int64_t>(
@@ -452,7 +452,7 @@ TEST_F(D88ImageTest, ListSectorRecordsReportsWholeHeaders) {
   ASSERT_TRUE(image.selectDisk(1));
   EXPECT_EQ(image.diskSize(), static_cast<std::int32_t>(second.size()));
   d88::SectorRecord records[4];
-  ASSERT_EQ(image.listSectorRecords(1, records, 4), 2);
+  ASSERT_EQ(image.listSectorRecords(1, records, 4).records, 2);
   EXPECT_EQ(records[0].id.r, 9);
   EXPECT_EQ(records[0].id.n, 2);
   EXPECT_EQ(records[0].recordCount, 2);
@@ -462,9 +462,9 @@ TEST_F(D88ImageTest, ListSectorRecordsReportsWholeHeaders) {
   EXPECT_EQ(records[1].id.r, 10);
   EXPECT_EQ(records[1].status, 0);
   EXPECT_EQ(records[1].dataSize, 0);
-  EXPECT_EQ(image.listSectorRecords(1, records, 1), 1);
-  EXPECT_EQ(image.listSectorRecords(1, records, 0), 0);
-  EXPECT_EQ(image.listSectorRecords(2, records, 4), 0);
+  EXPECT_EQ(image.listSectorRecords(1, records, 1).records, 1);
+  EXPECT_EQ(image.listSectorRecords(1, records, 0).records, 0);
+  EXPECT_EQ(image.listSectorRecords(2, records, 4).records, 0);
   EXPECT_FALSE(image.selectDisk(2));
   EXPECT_EQ(image.diskSize(), 0);
 }
@@ -737,7 +737,7 @@ TEST_F(D88ImageTest, WalksEndAt65536Records) {
   const d88::TrackWalk walk = image.walkTrack(0, records.data(), 70000);
   EXPECT_EQ(walk.end, WalkEnd::kWalkBound);
   EXPECT_EQ(walk.records, 65536);
-  EXPECT_EQ(image.listSectorRecords(0, records.data(), 70000), 65536);
+  EXPECT_EQ(image.listSectorRecords(0, records.data(), 70000).records, 65536);
   // A walk that stores few records still counts them all.
   EXPECT_EQ(image.walkTrack(0, records.data(), 3).records, 65536);
 }

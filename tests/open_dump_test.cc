@@ -29,7 +29,8 @@ struct Opened {
 Opened openBytes(d88::D88Image& image, const Bytes& bytes) {
   Opened out;
   out.ok = diskset::openDump(image, std::make_unique<d88::MemorySource>(bytes.data(), bytes.size()),
-                             &out.opening);
+                             &out.opening)
+               .done;
   out.holdsSetDisk = diskset::holdsSetDisk(image);
   return out;
 }

@@ -54,7 +54,7 @@ d88::ReadResult FailingSource::readAt(std::int64_t offset, void* dest, std::int6
 }
 
 bool openFile(d88::D88Image& image, const char* path) {
-  return image.openSource(d88::FileSource::open(path));
+  return image.openSource(d88::FileSource::open(path)).done;
 }
 
 // The second holds 18 name characters with no NUL in the first 17 bytes.

@@ -108,7 +108,7 @@ class DiskDescriber {
 
     std::int32_t rows = 0;
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-      if (image_.listSectorRecords(t, records_.data(), 1) > 0) rows = t + 1;
+      if (image_.listSectorRecords(t, records_.data(), 1).records > 0) rows = t + 1;
     }
     const std::int64_t size = image_.diskSize();
     if (d88::mediaTypeName(image_.mediaType()) != nullptr && size >= d88::kDiskHeaderSize &&
@@ -238,7 +238,8 @@ CellLookup lookUpCell(d88::D88Image& image, std::int32_t track, std::int32_t k,
   cell.position = lookup.position;
   if (lookup.end != WalkEnd::kFound) return cell;
   cell.bytes = lookup.bytes;
-  const std::int32_t listed = image.listSectorRecords(track, records->data(), lookup.position + 1);
+  const std::int32_t listed =
+      image.listSectorRecords(track, records->data(), lookup.position + 1).records;
   if (lookup.position < listed) {
     const SectorRecord& record = (*records)[static_cast<std::size_t>(lookup.position)];
     cell.status = record.status;
