@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
+#include "messages/language.h"
 #include "report/disk_report.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
@@ -356,6 +358,41 @@ TEST(VerdictTable, AReadErrorInARunIsNotWrittenInTheSameWords) {
                          static_cast<std::int64_t>(bytes.size()));
   EXPECT_EQ(judged.outcome, verdict::Outcome::kNotWritten);
   EXPECT_EQ(verdict::verdictWords(judged), account);
+}
+
+// The sectors a marked file lists, as each language lists them: runs of Rs as
+// ranges, tracks one after another.
+TEST(VerdictWords, SectorListsAreWrittenAsTheLanguageWritesLists) {
+  using messages::Language;
+  struct Case {
+    std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+    const char* english;
+    const char* japanese;
+  };
+  const Case cases[] = {
+      {{{31, 7}, {31, 8}, {31, 9}, {31, 10}, {32, 1}},
+       "track 31 R 7..10, track 32 R 1",
+       "トラック 31 R 7〜10、トラック 32 R 1"},
+      {{{5, 1}, {5, 3}, {5, 4}, {5, 9}}, "track 5 R 1, 3..4, 9", "トラック 5 R 1、3〜4、9"},
+      {{{0, 16}}, "track 0 R 16", "トラック 0 R 16"},
+      {{}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    EXPECT_EQ(verdict::sectorListWords(c.marked, Language::kEnglish), c.english);
+    EXPECT_EQ(verdict::sectorListWords(c.marked, Language::kJapanese), c.japanese);
+  }
+
+  verdict::FileVerdict marked;
+  marked.outcome = verdict::Outcome::kMarked;
+  marked.marked = cases[0].marked;
+  EXPECT_EQ(verdict::verdictWords(marked, Language::kEnglish),
+            "complete, but 5 sectors have no good copy (a read-error mark): track 31 R 7..10, "
+            "track 32 R 1");
+  EXPECT_EQ(
+      verdict::verdictWords(marked, Language::kJapanese),
+      "完全。ただし 5 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R "
+      "7〜10、トラック 32 R 1");
 }
 
 }  // namespace
