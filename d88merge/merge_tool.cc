@@ -22,42 +22,30 @@
 #include "messages/catalogue.h"
 #include "messages/language.h"
 #include "output/output_file.h"
-#include "text/format.h"
+#include "text/finding.h"
+#include "verdict/lookup_findings.h"
 
 namespace d88merge {
 
 namespace {
 
-// A fault told in one of the catalogue's messages, its NAME or NAME and reason
-// filled in.
-void failWith(const char* pattern, const std::string& name, const char* reason = nullptr) {
+// A fault told in the catalogue's message `pattern` filled in with `values`,
+// on standard error after what standard output holds.
+template <typename... Values>
+void fail(const char* pattern, const Values&... values) {
   cli::flushStandardOutput();
-  if (reason != nullptr) {
-    cli::printMessage(stderr, pattern, name.c_str(), reason);
-  } else {
-    cli::printMessage(stderr, pattern, name.c_str());
-  }
+  cli::printMessage(stderr, pattern, values...);
 }
 
-// A fault told in the catalogue's message `pattern`, whose reason is itself a
-// message of the catalogue: `fill` gives the line from a pattern and a reason,
-// once in English and once in Japanese.
-template <typename Fill>
-void failFor(const char* pattern, const char* reason, Fill fill) {
-  cli::flushStandardOutput();
-  const char* japanese = messages::japaneseOf(pattern);
-  const std::string inJapanese =
-      japanese != nullptr ? fill(japanese, cli::japaneseOr(reason)) : std::string();
-  cli::writeMessage(stderr, fill(pattern, reason).c_str(),
-                    japanese != nullptr ? inJapanese.c_str() : nullptr);
-}
-
-const char* writeFailure(d88::WriteResult result) {
+text::Finding writeFailure(d88::WriteResult result) {
   switch (result) {
-    case d88::WriteResult::kTooManyRecords: return "a track holds more than 65535 records";
-    case d88::WriteResult::kDataTooLong: return "a record holds more than 65535 bytes";
-    case d88::WriteResult::kDiskTooLarge: return "a disk passes the largest size stored";
-    default: return "";
+    case d88::WriteResult::kTooManyRecords:
+      return text::Finding("a track holds more than 65535 records");
+    case d88::WriteResult::kDataTooLong:
+      return text::Finding("a record holds more than 65535 bytes");
+    case d88::WriteResult::kDiskTooLarge:
+      return text::Finding("a disk passes the largest size stored");
+    default: return text::Finding();
   }
 }
 
@@ -73,18 +61,13 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
     const int disk = static_cast<int>(unreadDisk.disk);
     const d88::ReadFault& fault = unreadDisk.fault;
     if (unreadDisk.track < 0) {
-      failFor(
-          "d88merge: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is "
-          "passed over\n",
-          d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-            return text::format(pattern, name.c_str(), disk, offsetOf(fault), reason, disk);
-          });
+      fail(N_("d88merge: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is "
+              "passed over\n"),
+           name, disk, offsetOf(fault), verdict::readError(fault.cause), disk);
     } else {
       const int track = static_cast<int>(unreadDisk.track);
-      failFor("d88merge: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), track, offsetOf(fault), reason, disk);
-              });
+      fail(N_("d88merge: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n"),
+           name, track, offsetOf(fault), verdict::readError(fault.cause), disk);
     }
   }
   bool any = !unread.empty();
@@ -93,13 +76,10 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
       const merge::Source& source = disk.sources[static_cast<std::size_t>(fault.source)];
       const std::string name = printableName(inputs[static_cast<std::size_t>(source.input)].name);
       const char letter = diskset::kDiskLabels[disk.row].letter;
-      failFor(
-          "d88merge: %s: cannot read track %d at offset %lld: %s; disk %c takes nothing of it "
-          "from there on\n",
-          d88::readErrorText(fault.fault.cause), [&](const char* pattern, const char* reason) {
-            return text::format(pattern, name.c_str(), static_cast<int>(fault.track),
-                                offsetOf(fault.fault), reason, letter);
-          });
+      fail(N_("d88merge: %s: cannot read track %d at offset %lld: %s; disk %c takes nothing of it "
+              "from there on\n"),
+           name, static_cast<int>(fault.track), offsetOf(fault.fault),
+           verdict::readError(fault.fault.cause), letter);
       any = true;
     }
   }
@@ -131,10 +111,9 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // Folders are walked; what they hold that is no disk image is passed over.
   const collection::InputSearch search = collection::findInputs(inputs);
   for (const collection::UnlistedFolder& folder : search.unlisted) {
-    failFor("d88merge: cannot open %s: %s\n", folder.why.c_str(),
-            [&](const char* pattern, const char* reason) {
-              return text::format(pattern, printableName(folder.path).c_str(), reason);
-            });
+    // The folder's reason is the catalogue's English, or the system's text.
+    fail(N_("d88merge: cannot open %s: %s\n"), printableName(folder.path),
+         text::Finding(folder.why.c_str()));
     return 1;
   }
   int passedOver = 0;
@@ -148,10 +127,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     if (!opened) {
       const std::string name = printableName(path);
       const d88::ReadFault fault = opened.fault;
-      failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
+      fail(N_("d88merge: cannot open %s: cannot read at offset %lld: %s\n"), name, offsetOf(fault),
+           verdict::readError(fault.cause));
       return DumpAdded::kFailed;
     }
     if (!named && !diskset::holdsSetDisk(*image) &&
@@ -170,10 +147,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     if (opening.readFault.failed) {
       const std::string name = printableName(path);
       const d88::ReadFault& fault = opening.readFault;
-      failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
+      fail(N_("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n"),
+           name, offsetOf(fault), verdict::readError(fault.cause));
       readFailed = true;
     }
     sources.push_back({path, image.get()});
@@ -185,7 +160,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     int openError = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
     if (file == nullptr) {
-      failWith("d88merge: cannot open %s: %s\n", printableName(path), std::strerror(openError));
+      fail(N_("d88merge: cannot open %s: %s\n"), printableName(path),
+           text::systemText(std::strerror(openError), text::Finding()));
       return 1;
     }
     d88::FileIdentity identity;
@@ -194,7 +170,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
         return d88::sameFile(seen, identity);
       });
       if (again) {
-        failWith("d88merge: %s: named twice; read once\n", printableName(path));
+        fail(N_("d88merge: %s: named twice; read once\n"), printableName(path));
         continue;
       }
       read.push_back(identity);
@@ -223,12 +199,12 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   }
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {
-    failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
+    fail(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
     return 1;
   }
-  const char* const exists = "d88merge: %s exists; give -f to replace it\n";
+  const char* const exists = N_("d88merge: %s exists; give -f to replace it\n");
   if (!replace && output::nameIsTaken(output.c_str())) {
-    failWith(exists, shownOutput);
+    fail(exists, shownOutput);
     return 1;
   }
 
@@ -248,8 +224,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
   if (!merge::buildImage(disks, &image, &built)) {
-    failFor("d88merge: cannot build the merged image: %s; nothing written\n", writeFailure(built),
-            [](const char* pattern, const char* reason) { return text::format(pattern, reason); });
+    fail(N_("d88merge: cannot build the merged image: %s; nothing written\n"), writeFailure(built));
     return 1;
   }
   std::string reason;
@@ -259,11 +234,12 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
                                      options)) {
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
-      failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
+      fail(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
       return 1;
-    case output::StoreResult::kExists: failWith(exists, shownOutput); return 1;
+    case output::StoreResult::kExists: fail(exists, shownOutput); return 1;
     case output::StoreResult::kFailed:
-      failWith("d88merge: cannot write %s: %s\n", shownOutput, reason.c_str());
+      fail(N_("d88merge: cannot write %s: %s\n"), shownOutput,
+           text::systemText(reason, text::Finding()));
       return 1;
   }
   const unsigned long long size = image.size();
