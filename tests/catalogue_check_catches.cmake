@@ -15,9 +15,9 @@ set(cases
   "fuzzy|msgctxt \"page.langName\"|#, fuzzy\nmsgctxt \"page.langName\"|not translated"
   "placeholder|msgstr \"何か\"|msgstr \"{name}\"|placeholders"
   "conversion|ディスク %d 枚（%s）、%llu バイト|ディスク %d 枚（%s）、%d バイト|conversions"
-  "value left out|%2$d トラックを越える空のトラックレコード %1$d 個|%1$d トラックを越える空のトラックレコード %1$d 個|conversions"
-  "value of another type|%2$d トラックを越える空のトラックレコード %1$d 個|%2$s トラックを越える空のトラックレコード %1$d 個|conversions"
-  "positional mixed with sequential|%2$d トラックを越える空のトラックレコード %1$d 個|%2$d トラックを越える空のトラックレコード %d 個|conversions")
+  "value left out|%2$d トラックを超える空のトラックレコード %1$d 個|%1$d トラックを超える空のトラックレコード %1$d 個|conversions"
+  "value of another type|%2$d トラックを超える空のトラックレコード %1$d 個|%2$s トラックを超える空のトラックレコード %1$d 個|conversions"
+  "positional mixed with sequential|%2$d トラックを超える空のトラックレコード %1$d 個|%2$d トラックを超える空のトラックレコード %d 個|conversions")
 # A placeholder case needs a message without one: the language's own name.
 string(REPLACE "msgstr \"日本語\"" "msgstr \"何か\"" japanese_with_marker "${japanese}")
 

@@ -364,7 +364,7 @@ TEST_F(CollectionPrograms, TheTableSpeaksJapaneseInAJapaneseLocale) {
            "  coll/a/first.d88、ディスク 0: 15 / 16 ファイルが完全。不足: DRIVER\n",
            std::string("  最良のコピー: coll/top.d88、ディスク 0\n"),
            std::string("    DRIVER    3072 バイト  完全\n"),
-           std::string("\n全コピーのマージは次のコマンドで作れます:\n  d88merge -o merged.d88 "
+           std::string("\n全コピーの統合は次のコマンドで作れます:\n  d88merge -o merged.d88 "
                        "coll/a/first.d88 'coll/my dumps/second.d88' coll/top.d88\n"),
        }) {
     EXPECT_NE(japanese.out.find(line), std::string::npos) << line << "\n" << japanese.out;

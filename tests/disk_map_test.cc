@@ -165,7 +165,7 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
                 "\"state\":\"zero-filled\",\"account\":\"zero-filled after 512 of 1024 "
                 "bytes: the disk holds no sector C 22 H 1 R 3 N 1 on track 45: no record "
                 "has this ID; the lookup ended at record 15, whose record count is "
-                "16\",\"accountJa\":\"512 / 1024 バイトから後をゼロで埋めます: "
+                "16\",\"accountJa\":\"1024 バイト中 512 バイトより後をゼロで埋めます: "
                 "ディスクにセクター C 22 H 1 R 3 N 1（トラック 45）がありません: この ID "
                 "のレコードがありません。検索はレコード 15（レコード数 16）で終わりました\"}"),
       std::string::npos)

@@ -37,15 +37,15 @@ TEST(Translation, APatternsValuesCarryOverAndItsTextValuesAreTurnedToo) {
   const Case cases[] = {
     // a number
     {"the decompressed data would pass 4194304 bytes",
-     "展開したデータが 4194304 バイトを越えます"},
+     "展開したデータが 4194304 バイトを超えます"},
     // a text value that is itself a message, and a number after it
     {"the file ends inside a sector header at track record 12",
      "セクターヘッダー（トラックレコード 12）の途中でファイルが終わります"},
     // a pattern around a pattern
     {"track record 3: mode 9 is none of 0..5",
-     "トラックレコード 3: モード 9 は 0..5 のどれでもありません"},
+     "トラックレコード 3: モード 9 は 0〜5 のどれでもありません"},
     // a value no message makes stays as it is
-    {"the stream ended with result 7", "ストリームが結果 7で終わりました"},
+    {"the stream ended with result 7", "ストリームが結果 7 で終わりました"},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -114,7 +114,8 @@ std::vector<Case> cases() {
                  "zero-filled after 512 of 1024 bytes: the disk holds no sector C 22 H 1 R 3 N 1 "
                  "on track 45: no record has this ID; the lookup ended at record 15, whose record "
                  "count is 16",
-                 "512 / 1024 バイトから後をゼロで埋めます: ディスクにセクター C 22 H 1 R 3 N "
+                 "1024 バイト中 512 バイトより後をゼロで埋めます: "
+                 "ディスクにセクター C 22 H 1 R 3 N "
                  "1（トラック 45）がありません: この ID のレコードがありません。検索はレコード "
                  "15（レコード数 16）で終わりました"});
   all.push_back({"a missing first sector", "first.d88",
@@ -122,7 +123,8 @@ std::vector<Case> cases() {
                  "MUS107", "skipped",
                  "skipped: the disk holds no sector C 23 H 0 R 4 N 1 on track 46: no record has "
                  "this ID; the lookup ended at record 15, whose record count is 16",
-                 "飛ばします: ディスクにセクター C 23 H 0 R 4 N 1（トラック 46）がありません: この "
+                 "切り出しません: ディスクにセクター C 23 H 0 R 4 N 1（トラック 46）がありません: "
+                 "この "
                  "ID のレコードがありません。検索はレコード 15（レコード数 16）で終わりました"});
   return all;
 }
@@ -294,7 +296,8 @@ TEST(VerdictTable, D88cutsZeroFillNoteFollowsTheLocaleAndItsStandardOutputNever)
   EXPECT_EQ(inC.err, note);
   EXPECT_EQ(english.err, note);
   EXPECT_EQ(japanese.err,
-            "d88cut: MUS101: 512 / 1024 バイトしか読めませんでした。残りは 0 で埋めます\n");
+            "d88cut: MUS101: 読めない部分があるため、"
+            "1024 バイト中 512 バイトより後をゼロで埋めます\n");
   EXPECT_EQ(japanese.out, inC.out);
   EXPECT_EQ(japanese.status, inC.status);
 }

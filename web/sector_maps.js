@@ -22,21 +22,23 @@ const d88cutMaps = (function () {
     const state = cells.states[disk.states[at]];
     let text = T.cell(disk.index, track, track >> 1, track & 1, cells.firstSector + at % perRow, cells.n) +
       ': ' + T.states[state];
-    if (state === 'short') text += ' (' + T.shortBytes(disk.bytes[at], cells.bytes) + ')';
+    if (state === 'short') text += T.aside(T.shortBytes(disk.bytes[at], cells.bytes));
     const end = T.ends[cells.ends[disk.ends[at]]];
     if (state === 'missing' && end) text += ': ' + end(disk.positions[at]);
     const parts = [];
     if (disk.statuses[at]) parts.push(T.readStatus(hex(disk.statuses[at])));
     if (disk.deleted[at]) parts.push(T.deletedMark(hex(disk.deleted[at])));
-    if (parts.length) text += (state === 'marked' ? ': ' : ', ' + T.marked + ': ') + parts.join(', ');
-    if (at === disk.label) text += '; ' + T.labelSector;
+    if (parts.length) {
+      text += (state === 'marked' ? ': ' : T.listSeparator + T.marked + ': ') + parts.join(T.listSeparator);
+    }
+    if (at === disk.label) text += T.clauseSeparator + T.labelSector;
     const owner = disk.owners[at];
     const file = owner >= 0 ? disk.files[owner] : null;
-    text += '; ' + (file ? T.inFile(file.name) : T.inNoFile);
+    text += T.clauseSeparator + (file ? T.inFile(file.name) : T.inNoFile);
     // The file's verdict, as the file list gives it, when it is not complete.
-    if (file && file.state !== 'complete') text += ' (' + fileState(T, file.state) + ')';
+    if (file && file.state !== 'complete') text += T.aside(fileState(T, file.state));
     const merged = mergedDisk(current.set, disk.disk);
-    if (merged && merged.cells[at] >= 0) text += '; ' + T.fromDump(current.set.names[merged.cells[at]]);
+    if (merged && merged.cells[at] >= 0) text += T.clauseSeparator + T.fromDump(current.set.names[merged.cells[at]]);
     return text;
   }
 

@@ -101,6 +101,10 @@ const D88CUT_STRINGS = (function () {
       (pairs, more) => pairs.map(([name, why]) => enQuote(name) + ' (' + why + ')').join(', ') + (more ? ' ' + more : ''),
       (names) => names.join(', ')),
     setSeparator: '; ',
+    // The pieces of a sector's description: an aside, a list, the next clause.
+    aside: (text) => ' (' + text + ')',
+    listSeparator: ', ',
+    clauseSeparator: '; ',
     // A file's verdict in d88info's words, from the module's description.
     account: (file) => file.account,
     bytes: (n) => enPlural(n, 'byte', 'bytes'),
@@ -142,6 +146,9 @@ const D88CUT_STRINGS = (function () {
     ...filled('ja', (n) => n.toLocaleString('ja-JP'), (names, more) => names.map(jaQuote).join('') + more,
       (pairs, more) => pairs.map(([name, why]) => jaQuote(name) + '（' + why + '）').join('') + more, jaList),
     setSeparator: '。',
+    aside: (text) => '（' + text + '）',
+    listSeparator: '、',
+    clauseSeparator: '。',
     account: (file) => file.accountJa || file.account,
     bytes: (n) => n.toLocaleString('ja-JP') + ' バイト',
     number: (n) => n.toLocaleString('ja-JP'),
@@ -157,14 +164,14 @@ const D88CUT_STRINGS = (function () {
     partSet: (name, files, problems) => 'セットはそろっていません: ' + problems.join('。') + '。「' + name +
       '」から切り出せた ' + files.toLocaleString('ja-JP') + ' 個のファイルを下に示します。',
     disksNotFound: (letters) => 'ディスク ' + jaList(letters) + ' が見つかりませんでした',
-    notCut: (names) => jaList(names) + ' は切り出していません（最初のセクターがないか短い）',
+    notCut: (names) => jaList(names) + ' は切り出していません（最初のセクターがないか、サイズより短い）',
     downloadAll: (count, zipName) => count + ' 個のファイルをまとめて ' + zipName + ' でダウンロード',
     fromDumps: (dumps) => dumps.map((d) => jaQuote(d.name) + (d.disks > 1 ? 'の ' + d.disks + ' 枚' : '')).join('と') +
       (dumps.reduce((n, d) => n + d.disks, 0) > 1 ? 'を統合' : 'から'),
     setFrom: (disks) => disks.map(([letter, dumps]) => 'ディスク ' + letter + ' は' + ja.fromDumps(dumps)).join('、') + '。',
     dumpsUnread: (names) => names.map(jaQuote).join('') + 'はディスクイメージとして読めませんでした',
     dumpsUnused: (names) => names.map(jaQuote).join('') + 'にはセットのディスクがないため、使っていません。',
-    mapTitle: (index, letter) => index + ' 番目 · ' + (letter ? 'ディスク ' + letter : 'セット外'),
+    mapTitle: (index, letter) => 'イメージのディスク ' + index + ' · ' + (letter ? 'ディスク ' + letter : 'セット外'),
     gridLabel: (title, tracks, sectors) => title + ' のセクターマップ、' + tracks + ' トラック × ' +
       sectors + ' セクター',
     reportCut: (lines, size) => '…ほか ' + lines.toLocaleString('ja-JP') + ' 行は表示していません。' +

@@ -548,7 +548,7 @@ async function checkLanguages(browser, base) {
     '「demo.d88」から 39 個のファイルを切り出しました。セットの 5 枚すべてが見つかり、すべてのファイルが完全です。');
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, 'ja: recognition lines decoded');
   await upload(page, damagedImage);
-  assert.equal((await messageOf(page))[0], 'セットはそろっていません: MUS101 は 1,024 バイト中 512 バイトより後がゼロで埋まっています。' +
+  assert.equal((await messageOf(page))[0], 'セットはそろっていません: MUS101 は 1,024 バイト中 512 バイトより後をゼロで埋めました。' +
     '「damaged.d88」から切り出せた 39 個のファイルを下に示します。');
   await upload(page, otherImage);
   assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
@@ -567,11 +567,11 @@ async function checkLanguages(browser, base) {
   assert.ok((await messageOf(page))[0].includes('ADPCM: ' + markedAccount), 'ja: marked headline');
   assert.deepEqual(await page.$$eval('td.state.marked', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent])),
-  [['ADPCM', '完全（ただし印あり）', markedAccount]], 'ja: the marked file');
+  [['ADPCM', '完全。ただしエラー印あり', markedAccount]], 'ja: the marked file');
   await upload(page, damagedImage);
   // d88cut's note follows the page's language, as the programs' follow the locale.
   assert.deepEqual(await textsOf(page, '#warnings li'),
-    ['d88cut: MUS101: 512 / 1024 バイトしか読めませんでした。残りは 0 で埋めます'], 'ja: the zero-fill note');
+    ['d88cut: MUS101: 読めない部分があるため、1024 バイト中 512 バイトより後をゼロで埋めます'], 'ja: the zero-fill note');
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
@@ -580,7 +580,7 @@ async function checkLanguages(browser, base) {
   // d88info's report in the page's language, as d88info gives it in a Japanese locale.
   await clickAndWait(page, '#report-button');
   const japaneseReport = await page.$eval('#report', (n) => n.textContent);
-  assert.ok(japaneseReport.includes('    MUS101    1024 バイト  512 / 1024 バイトから後をゼロで埋めます: '),
+  assert.ok(japaneseReport.includes('    MUS101    1024 バイト  1024 バイト中 512 バイトより後をゼロで埋めます: '),
     'ja: the report in Japanese: ' + japaneseReport.slice(0, 400));
   assert.equal(japaneseReport, nativeReport(damagedImage, false, true), 'ja: the report is d88info\'s');
 
