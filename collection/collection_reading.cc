@@ -1,5 +1,6 @@
 #include "collection/collection_reading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,7 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
     result.why = std::strerror(openError);
     return result;
   }
+  result.identified = file->identify(&result.identity);
   if (openArchive != nullptr) {
     result.archive = openArchive(
         *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
@@ -88,6 +90,24 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
 }
 
 }  // namespace
+
+std::vector<SameFile> takeOutSameFiles(std::vector<InputRead>* reads) {
+  std::vector<SameFile> same;
+  std::vector<InputRead> kept;
+  kept.reserve(reads->size());
+  for (InputRead& read : *reads) {
+    const auto earlier = std::find_if(kept.begin(), kept.end(), [&](const InputRead& seen) {
+      return read.identified && seen.identified && d88::sameFile(seen.identity, read.identity);
+    });
+    if (earlier != kept.end()) {
+      same.push_back({read.path, earlier->path});
+    } else {
+      kept.push_back(std::move(read));
+    }
+  }
+  *reads = std::move(kept);
+  return same;
+}
 
 int defaultJobs() {
 #if defined(__EMSCRIPTEN__)

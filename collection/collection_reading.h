@@ -13,6 +13,7 @@
 #include "collection/archive_entries.h"
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
+#include "d88/file_identity.h"
 
 namespace collection {
 
@@ -30,7 +31,9 @@ struct InputRead {
     kUnreadable,  // it could not be opened or read: `why` says why
   };
   Kind kind = Kind::kNoImage;
-  std::string path;  // the file (or folder, for a stream set) read
+  std::string path;         // the file (or folder, for a stream set) read
+  bool identified = false;  // `identity` is the file's, as it was read
+  d88::FileIdentity identity;
   std::string why;
   std::int64_t bytes = 0;  // read from it
   std::vector<ImageRead> images;
@@ -41,6 +44,17 @@ struct InputRead {
   std::vector<std::string> noImage;
   std::vector<std::pair<std::string, std::string>> unreadable;
 };
+
+// Another name of a file read earlier: its path, and the path it was read by.
+struct SameFile {
+  std::string path;
+  std::string readAs;
+};
+
+// Takes out of `reads` each one of a file read before it under another name (a
+// hard link, the same file named twice), so that each file counts once; returns
+// their names.
+std::vector<SameFile> takeOutSameFiles(std::vector<InputRead>* reads);
 
 // What a progress line shows, at the end of each input.
 struct Progress {

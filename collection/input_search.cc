@@ -53,8 +53,11 @@ void walk(const std::string& folder, int depth, InputSearch* search) {
         if (!(streamSet && isStreamFile(entry))) search->inputs.push_back({path, false});
         break;
       case EntryKind::kFolder: walk(path, depth + 1, search); break;
-      case EntryKind::kLink: ++search->linksPassedBy; break;
-      case EntryKind::kOther: break;
+      case EntryKind::kLink:
+        ++search->linksPassedBy;
+        search->passedBy.push_back({path, true});
+        break;
+      case EntryKind::kOther: search->passedBy.push_back({path, false}); break;
     }
   }
 }

@@ -24,10 +24,17 @@ struct UnlistedFolder {
   std::string why;
 };
 
+// What a walk passes over that is neither a file nor a folder.
+struct PassedEntry {
+  std::string path;
+  bool link = false;  // a link, not followed; else a device, a FIFO or a socket
+};
+
 struct InputSearch {
   std::vector<FoundInput> inputs;  // in the operands' order, each folder's names in byte order
   std::vector<UnlistedFolder> unlisted;
-  int linksPassedBy = 0;  // links met inside folders, not followed
+  int linksPassedBy = 0;              // links met inside folders, not followed
+  std::vector<PassedEntry> passedBy;  // the links and the rest, in the walk's order
 };
 
 // The inputs `operands` lead to. An operand that is a folder (followed when it

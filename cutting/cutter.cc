@@ -52,6 +52,9 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     cli::flushStandardOutput();
     if (result == output::StoreResult::kProtected) {
       std::fprintf(stderr, "d88cut: %s: is the image being read; not replaced\n", name);
+    } else if (output::isNoFile(result)) {
+      cli::printMessage(stderr, "d88cut: %s: is %s, not a file; not replaced\n", name,
+                        output::noFileKind(result));
     } else {
       std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
     }
@@ -127,8 +130,12 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
   if (file != nullptr && archiveStep != nullptr && archiveStep(*file, path, keep, &archiveStatus)) {
     return archiveStatus;
   }
+  std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, std::move(file));
+  // Each file the dump is read from (each stream file of a set) is kept as the
+  // image is.
+  if (source != nullptr) keep.add(output::ProtectedFile::ofEvery(*source, path));
   diskset::DumpOpening opening;
-  if (!diskset::openDump(image, diskset::dumpSource(path, std::move(file)), &opening)) {
+  if (!diskset::openDump(image, std::move(source), &opening)) {
     cli::flushStandardOutput();
     cli::writeShiftJis(stderr, kOpenFailedMessage);
     return 1;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,15 @@ inline ReadResult failedRead(std::int64_t offset, std::int64_t count, int cause)
   return ReadResult{count, ReadFault{true, offset + count, cause}};
 }
 
+class FileSource;
+
+// A file a source reads from: the file open, and the path it was opened by where
+// the source knows it (else empty).
+struct FileRead {
+  const FileSource* file = nullptr;
+  std::string path;
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -54,6 +64,10 @@ class ByteSource {
   // The bytes the source holds, or -1 when it cannot tell (a pipe, a device).
   // A file answers with the size it had when it was opened.
   virtual std::int64_t size() const = 0;
+
+  // Appends the files this source reads from to *files: none for bytes in
+  // memory, the file itself for a file, each of its files for a set of them.
+  virtual void listFilesRead(std::vector<FileRead>* files) const { (void)files; }
 };
 
 // A run of bytes in memory, which the caller keeps alive and unchanged while the
@@ -102,6 +116,9 @@ class FileSource final : public ByteSource {
   // kErrorSourceShrank.
   ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
   std::int64_t size() const override { return sizeAtOpen_; }
+  void listFilesRead(std::vector<FileRead>* files) const override {
+    files->push_back(FileRead{this, std::string()});
+  }
 
   // Which file this is, whatever name leads to it. False when the system cannot
   // tell.

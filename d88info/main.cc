@@ -23,6 +23,7 @@
 #include "diskset/file_kind.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
+#include "text/finding.h"
 #include "text/format.h"
 
 namespace {
@@ -69,6 +70,29 @@ void sayPassedOver(const std::string& path) {
                     report::printablePath(path.c_str()).c_str());
 }
 
+// With -v: each link and each thing that is no file or folder a walk passed over.
+void sayPassedBy(const collection::InputSearch& search, const RunOptions& run) {
+  if (!run.verbose) return;
+  for (const collection::PassedEntry& passed : search.passedBy) {
+    cli::flushStandardOutput();
+    const std::string name = report::printablePath(passed.path.c_str());
+    if (passed.link) {
+      cli::printMessage(stderr, "d88info: %s: is a link; not followed\n", name);
+      continue;
+    }
+    const char* kind = N_("neither a file nor a folder");
+    switch (diskset::fileKindAt(passed.path.c_str())) {
+      case diskset::FileKind::kCharacterDevice: kind = N_("a character device"); break;
+      case diskset::FileKind::kBlockDevice: kind = N_("a block device"); break;
+      case diskset::FileKind::kFifo: kind = N_("a FIFO"); break;
+      case diskset::FileKind::kSocket: kind = N_("a socket"); break;
+      default: break;
+    }
+    cli::printMessage(stderr, "d88info: %s: is %s, not a file; passed over\n", name,
+                      text::Finding(kind));
+  }
+}
+
 // True when `file`, read from `path`, is an archive: each of its entries that is a disk image is
 // opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
 // *passedOver; a disk built from another format is charged to the run's *budget.
@@ -104,6 +128,7 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
 int reportSeveralImages(const collection::InputSearch& search, const RunOptions& run) {
   cli::treatFileSizeLimitAsWriteError();
   int status = reportUnlisted(search) ? 1 : 0;
+  sayPassedBy(search, run);
   std::vector<std::unique_ptr<report::OpenedImage>> opened;
   std::vector<std::string> names;
   // What the dumps of other formats build, over all the images.
@@ -179,11 +204,18 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
 int reportSet(const collection::InputSearch& search, const RunOptions& run) {
   cli::treatFileSizeLimitAsWriteError();
   int status = reportUnlisted(search) ? 1 : 0;
+  sayPassedBy(search, run);
   d88info::ProgressLine progress;
-  const std::vector<collection::InputRead> reads =
+  std::vector<collection::InputRead> reads =
       collection::readInputs(search.inputs, run.jobs, collection::readArchive,
                              [&progress](const collection::Progress& now) { progress.show(now); });
   progress.clear();
+  // A file under several names is read and counted once.
+  for (const collection::SameFile& same : collection::takeOutSameFiles(&reads)) {
+    cli::printMessage(stderr, "d88info: %s: the same file as %s; read once\n",
+                      report::printablePath(same.path.c_str()),
+                      report::printablePath(same.readAs.c_str()));
+  }
   for (const collection::InputRead& read : reads) {
     if (read.kind == collection::InputRead::Kind::kUnreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",

@@ -16,6 +16,7 @@
 #include "d88/file_identity.h"
 #include "d88merge/merge_report.h"
 #include "diskset/catalogue.h"
+#include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
@@ -47,6 +48,11 @@ text::Finding writeFailure(d88::WriteResult result) {
       return text::Finding("a disk passes the largest size stored");
     default: return text::Finding();
   }
+}
+
+// The refusal of an output that is no file: a device, a FIFO, a socket.
+void sayNoFile(const std::string& name, output::StoreResult result) {
+  fail(N_("d88merge: %s: is %s, not a file; not replaced\n"), name, output::noFileKind(result));
 }
 
 long long offsetOf(const d88::ReadFault& fault) { return static_cast<long long>(fault.offset); }
@@ -106,6 +112,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // The inputs' volumes and index numbers: the same file named twice counts
   // once. Only these tell: two dumps alike in size and time are two dumps.
   std::vector<d88::FileIdentity> read;
+  std::vector<const collection::FoundInput*> readAs;  // the input each was first read as
   diskset::BuildBudget budget;
   bool readFailed = false;
   // Folders are walked; what they hold that is no disk image is passed over.
@@ -121,6 +128,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   enum class DumpAdded { kAdded, kPassedOver, kFailed };
   auto addDump = [&](const std::string& path, std::unique_ptr<d88::ByteSource> source,
                      std::int64_t size, bool named) {
+    // Each file it is read from (each stream file of a set) is an input too.
+    keep.add(output::ProtectedFile::ofEvery(*source, path.c_str()));
     auto image = std::make_unique<d88::D88Image>();
     diskset::DumpOpening opening;
     const d88::ReadOutcome opened = diskset::openDump(*image, std::move(source), &opening, &budget);
@@ -157,6 +166,13 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   };
   for (const collection::FoundInput& input : search.inputs) {
     const std::string& path = input.path;
+    // A device, a FIFO or a socket is never read, as d88info never reads one.
+    const diskset::FileKind kind = diskset::fileKindAt(path.c_str());
+    if (kind != diskset::FileKind::kFileOrUnknown && kind != diskset::FileKind::kFolder) {
+      fail(N_("d88merge: cannot open %s: %s\n"), printableName(path),
+           diskset::notAnImageReason(kind));
+      return 1;
+    }
     int openError = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
     if (file == nullptr) {
@@ -166,14 +182,22 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     }
     d88::FileIdentity identity;
     if (file->identify(&identity)) {
-      const bool again = std::any_of(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
+      const auto again = std::find_if(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
         return d88::sameFile(seen, identity);
       });
-      if (again) {
-        fail(N_("d88merge: %s: named twice; read once\n"), printableName(path));
+      if (again != read.end()) {
+        const collection::FoundInput& first =
+            *readAs[static_cast<std::size_t>(again - read.begin())];
+        if (input.named && first.named) {
+          fail(N_("d88merge: %s: named twice; read once\n"), printableName(path));
+        } else {
+          fail(N_("d88merge: %s: the same file as %s; read once\n"), printableName(path),
+               printableName(first.path));
+        }
         continue;
       }
       read.push_back(identity);
+      readAs.push_back(&input);
     }
     keep.add(output::ProtectedFile::of(*file, path.c_str()));
     // An archive's entries are inputs each, named ARCHIVE:ENTRY.
@@ -200,6 +224,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {
     fail(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
+    return 1;
+  }
+  const output::StoreResult noFile = output::noFileUnder(output.c_str());
+  if (output::isNoFile(noFile)) {
+    sayNoFile(shownOutput, noFile);
     return 1;
   }
   const char* const exists = N_("d88merge: %s exists; give -f to replace it\n");
@@ -229,18 +258,27 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   }
   std::string reason;
   output::WriteOptions options;
-  options.replaceExisting = replace;
-  switch (output::writeFileReplacing(output.c_str(), image.data(), image.size(), keep, &reason,
-                                     options)) {
+  // A run that failed writes its image only where no file stands.
+  options.replaceExisting = replace && !readFailed;
+  const output::StoreResult stored = output::writeFileReplacing(
+      output.c_str(), image.data(), image.size(), keep, &reason, options);
+  switch (stored) {
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
       fail(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
       return 1;
-    case output::StoreResult::kExists: fail(exists, shownOutput); return 1;
+    case output::StoreResult::kExists:
+      if (readFailed) {
+        fail(N_("d88merge: %s: not replaced, since the run failed\n"), shownOutput);
+      } else {
+        fail(exists, shownOutput);
+      }
+      return 1;
     case output::StoreResult::kFailed:
       fail(N_("d88merge: cannot write %s: %s\n"), shownOutput,
            text::systemText(reason, text::Finding()));
       return 1;
+    default: sayNoFile(shownOutput, stored); return 1;
   }
   const unsigned long long size = image.size();
   if (disks.size() == 1) {

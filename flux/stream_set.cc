@@ -33,7 +33,8 @@ bool startsAsStreamSet(const std::uint8_t* bytes, std::size_t size) {
   return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
 }
 
-StreamSetSource::StreamSetSource(std::vector<StreamFile> files) : files_(std::move(files)) {
+StreamSetSource::StreamSetSource(std::vector<StreamFile> files, std::vector<std::string> paths)
+    : files_(std::move(files)), paths_(std::move(paths)) {
   header_.assign(
       static_cast<std::size_t>(kStreamSetHeaderSize +
                                kStreamSetEntrySize * static_cast<std::int64_t>(files_.size())),
@@ -48,6 +49,17 @@ StreamSetSource::StreamSetSource(std::vector<StreamFile> files) : files_(std::mo
     putLe(entry + 8, static_cast<std::uint64_t>(files_[i].size), 8);
     starts_.push_back(at);
     at += files_[i].size;
+  }
+}
+
+void StreamSetSource::listFilesRead(std::vector<d88::FileRead>* files) const {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const std::size_t first = files->size();
+    files_[i].source->listFilesRead(files);
+    if (i >= paths_.size()) continue;
+    for (std::size_t j = first; j < files->size(); ++j) {
+      if ((*files)[j].path.empty()) (*files)[j].path = paths_[i];
+    }
   }
 }
 
@@ -140,6 +152,7 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
   });
   if (!prefixKnown) prefix = found.front().prefix;
   std::vector<StreamFile> files;
+  std::vector<std::string> paths;
   for (const Found& entry : found) {
     // Of names that differ in case alone, the first.
     if (entry.prefix != prefix || (!files.empty() && files.back().cylinder == entry.cylinder &&
@@ -153,9 +166,10 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
     if (file == nullptr || sizeError) continue;
     files.push_back(
         StreamFile{entry.cylinder, entry.head, std::move(file), static_cast<std::int64_t>(size)});
+    paths.push_back(entry.path.string());
   }
   if (files.empty() || (!prefixKnown && !beginsAsStream(*files.front().source))) return nullptr;
-  return std::make_unique<StreamSetSource>(std::move(files));
+  return std::make_unique<StreamSetSource>(std::move(files), std::move(paths));
 }
 
 }  // namespace flux

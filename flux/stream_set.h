@@ -37,7 +37,8 @@ struct StreamFile {
 // fails the read with d88::kErrorSourceShrank; a fault's offset is the set's.
 class StreamSetSource final : public d88::ByteSource {
  public:
-  explicit StreamSetSource(std::vector<StreamFile> files);
+  // `paths`, when given, names each of `files` by the path it was opened by.
+  explicit StreamSetSource(std::vector<StreamFile> files, std::vector<std::string> paths = {});
   d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override;
   // The header's bytes and the files'.
   std::int64_t size() const override {
@@ -46,10 +47,13 @@ class StreamSetSource final : public d88::ByteSource {
   }
   // The files' bytes alone.
   std::int64_t filesSize() const { return size() - static_cast<std::int64_t>(header_.size()); }
+  // Each stream file's, with its path.
+  void listFilesRead(std::vector<d88::FileRead>* files) const override;
 
  private:
   std::vector<std::uint8_t> header_;
   std::vector<StreamFile> files_;
+  std::vector<std::string> paths_;
   std::vector<std::int64_t> starts_;  // each file's offset in the set
 };
 

@@ -83,6 +83,16 @@ ProtectedFile ProtectedFile::of(const d88::FileSource& file, const char* path) {
   return kept;
 }
 
+ProtectedFile ProtectedFile::ofEvery(const d88::ByteSource& source, const char* path) {
+  std::vector<d88::FileRead> files;
+  source.listFilesRead(&files);
+  ProtectedFile kept;
+  for (const d88::FileRead& file : files) {
+    kept.add(of(*file.file, file.path.empty() ? path : file.path.c_str()));
+  }
+  return kept;
+}
+
 ProtectedFile ProtectedFile::at(const char* path) {
   const std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
   if (file == nullptr) {
@@ -115,6 +125,18 @@ bool ProtectedFile::isNamedBy(const char* name) const {
          sameFolder(folderOf(output), folderOf(path_));
 }
 
+bool isNoFile(StoreResult result) { return !noFileKind(result).empty(); }
+
+text::Finding noFileKind(StoreResult result) {
+  switch (result) {
+    case StoreResult::kCharacterDevice: return text::Finding(N_("a character device"));
+    case StoreResult::kBlockDevice: return text::Finding(N_("a block device"));
+    case StoreResult::kFifo: return text::Finding(N_("a FIFO"));
+    case StoreResult::kSocket: return text::Finding(N_("a socket"));
+    default: return text::Finding();
+  }
+}
+
 bool nameIsTaken(const char* name) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
@@ -128,6 +150,8 @@ StoreResult writeFileReplacing(const char* name, const void* data, std::size_t s
   // that is not to be replaced, and again by the platform just before the name
   // is taken.
   if (keep.isNamedBy(name)) return StoreResult::kProtected;
+  const StoreResult noFile = noFileUnder(name);
+  if (noFile != StoreResult::kStored) return noFile;
   if (!options.replaceExisting && nameIsTaken(name)) return StoreResult::kExists;
   return storeFileOnPlatform(name, data, size, keep, options, reason);
 }

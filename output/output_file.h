@@ -11,6 +11,7 @@
 
 #include "d88/byte_source.h"
 #include "d88/file_identity.h"
+#include "text/finding.h"
 
 namespace output {
 
@@ -18,8 +19,27 @@ enum class StoreResult {
   kStored,
   kProtected,  // the name leads to the image being read; nothing was written
   kExists,     // a file stands under the name, and it was not to be replaced
-  kFailed,     // the reason is in *reason
+  // What stands under the name is no file, and is never replaced, whoever the
+  // user is and whatever the options: nothing was written.
+  kCharacterDevice,
+  kBlockDevice,
+  kFifo,
+  kSocket,
+  kFailed,  // the reason is in *reason
 };
+
+// True for the results that say the name leads to no file (a device, a FIFO, a
+// socket).
+bool isNoFile(StoreResult result);
+
+// What stands under the name, for such a result: "a character device", "a
+// FIFO" and the like; no finding for any other result.
+text::Finding noFileKind(StoreResult result);
+
+// The refusal a store would give for what stands under `name` itself (never
+// followed) when it is a device, a FIFO or a socket; kStored for anything else,
+// or nothing.
+StoreResult noFileUnder(const char* name);
 
 // How writeFileReplacing goes about it; the defaults are the programs' way.
 struct WriteOptions {
@@ -65,6 +85,11 @@ class ProtectedFile {
   // The file at `path` as it is now, as `of` knows it.
   static ProtectedFile at(const char* path);
 
+  // Every file that `source` reads (the one file a FileSource is, each stream
+  // file of a set), each as `of` knows it, by the path it was opened by or else
+  // by `path`.
+  static ProtectedFile ofEvery(const d88::ByteSource& source, const char* path);
+
   // Protects the files of `other` too.
   void add(const ProtectedFile& other) { others_.push_back(other); }
 
@@ -90,7 +115,9 @@ bool nameIsTaken(const char* name);
 // `name` or any other name is never opened, written or followed, and on failure
 // or an interruption by SIGINT, SIGTERM or SIGHUP an existing file of that name
 // stays as it was and no partial file is left. A `name` that leads to `keep` is
-// left alone (kProtected); so is an existing file that the user may not write,
+// left alone (kProtected); so is a device, a FIFO or a socket under `name`,
+// looked at again as the new file takes the name (isNoFile); so is an existing
+// file that the user may not write,
 // or that has no write permission bit at all (read-only on Windows), whoever
 // the user is (kFailed, with the system's reason).
 StoreResult writeFileReplacing(const char* name, const void* data, std::size_t size,

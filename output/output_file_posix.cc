@@ -25,6 +25,16 @@
 
 namespace output {
 
+StoreResult noFileUnder(const char* name) {
+  struct stat info;
+  if (lstat(name, &info) != 0) return StoreResult::kStored;
+  if (S_ISCHR(info.st_mode)) return StoreResult::kCharacterDevice;
+  if (S_ISBLK(info.st_mode)) return StoreResult::kBlockDevice;
+  if (S_ISFIFO(info.st_mode)) return StoreResult::kFifo;
+  if (S_ISSOCK(info.st_mode)) return StoreResult::kSocket;
+  return StoreResult::kStored;
+}
+
 namespace {
 
 // Clashes come from another run picking the same name at once, or from a file
@@ -250,16 +260,18 @@ int renameWith(const char* from, const char* to, unsigned flags) {
   return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
 }
 
-enum class Exchange { kReplaced, kKept, kUnsupported, kFailed, kStranded };
+enum class Exchange { kReplaced, kKept, kNoFile, kUnsupported, kFailed, kStranded };
 
 // Replaces `to` by `from` in one exchange of the names, then looks at what was
-// swapped out: the image, or a folder, is swapped back.
-Exchange exchangeNames(const char* from, const char* to, const ProtectedFile& keep, int* error) {
+// swapped out: the image, a folder, or what is no file (*noFile) is swapped back.
+Exchange exchangeNames(const char* from, const char* to, const ProtectedFile& keep, int* error,
+                       StoreResult* noFile) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     if (renameWith(from, to, kRenameExchange) == 0) {
       struct stat info;
       const bool folder = lstat(from, &info) == 0 && S_ISDIR(info.st_mode);
-      if (!folder && !keep.isNamedBy(from)) {
+      *noFile = noFileUnder(from);
+      if (!folder && *noFile == StoreResult::kStored && !keep.isNamedBy(from)) {
         unlink(from);  // what stood under the output
         return Exchange::kReplaced;
       }
@@ -273,7 +285,7 @@ Exchange exchangeNames(const char* from, const char* to, const ProtectedFile& ke
         *error = EISDIR;
         return Exchange::kFailed;
       }
-      return Exchange::kKept;
+      return *noFile != StoreResult::kStored ? Exchange::kNoFile : Exchange::kKept;
     }
     if (errno != ENOENT) {
       if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM) {
@@ -326,7 +338,10 @@ StoreResult takeFreeName(const std::string& temporary, const char* name, std::st
   if (error != 0) unlink(temporary.c_str());
   clearPending();
   if (error == 0) return StoreResult::kStored;
-  if (error == EEXIST) return StoreResult::kExists;
+  if (error == EEXIST) {
+    const StoreResult noFile = noFileUnder(name);
+    return noFile != StoreResult::kStored ? noFile : StoreResult::kExists;
+  }
   *reason = systemReason(error);
   return StoreResult::kFailed;
 }
@@ -345,12 +360,22 @@ StoreResult replaceName(const std::string& temporary, const char* name, const Pr
   if (options.beforeReplace != nullptr) options.beforeReplace(temporary.c_str());
   if (!options.replaceExisting) return takeFreeName(temporary, name, reason);
   const InterruptsHeld held;
+  // What is no file is looked at again just before the rename, and on Linux in
+  // what the exchange swapped out.
+  StoreResult result = noFileUnder(name);
+  if (result != StoreResult::kStored) {
+    unlink(temporary.c_str());
+    clearPending();
+    return result;
+  }
   int error = 0;
-  StoreResult result = StoreResult::kFailed;
+  result = StoreResult::kFailed;
 #if defined(D88CUT_EXCHANGE)
-  switch (exchangeNames(temporary.c_str(), name, keep, &error)) {
+  StoreResult noFile = StoreResult::kStored;
+  switch (exchangeNames(temporary.c_str(), name, keep, &error, &noFile)) {
     case Exchange::kReplaced: result = StoreResult::kStored; break;
     case Exchange::kKept: result = StoreResult::kProtected; break;
+    case Exchange::kNoFile: result = noFile; break;
     case Exchange::kFailed: break;
     case Exchange::kStranded:
       clearPending();

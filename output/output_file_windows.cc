@@ -7,6 +7,20 @@
 
 namespace output {
 
+// A name of a device (NUL, COM1, a pipe) opens as one; a file or a folder opens
+// as a disk file, without being followed or written.
+StoreResult noFileUnder(const char* name) {
+  const HANDLE opened = CreateFileA(
+      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return StoreResult::kStored;
+  const DWORD type = GetFileType(opened);
+  CloseHandle(opened);
+  if (type == FILE_TYPE_CHAR) return StoreResult::kCharacterDevice;
+  if (type == FILE_TYPE_PIPE) return StoreResult::kFifo;
+  return StoreResult::kStored;
+}
+
 namespace {
 
 // Clashes come from another run picking the same name at once, or from a file
@@ -162,8 +176,11 @@ StoreResult storeFileOnPlatform(const char* name, const void* data, std::size_t 
   // replaced. The system has no exchange of two names, so a rename in the moment
   // between the two goes unseen.
   StoreResult result = StoreResult::kFailed;
+  const StoreResult noFile = noFileUnder(name);
   if (keep.isNamedBy(name)) {
     result = StoreResult::kProtected;
+  } else if (noFile != StoreResult::kStored) {
+    result = noFile;
   } else {
     if (options.beforeReplace != nullptr) options.beforeReplace(temporary.c_str());
     result = replaceFile(temporary, name, options.replaceExisting, reason);

@@ -204,8 +204,14 @@ TEST_F(CollectionPrograms, FilesThatAreNoImageArePassedOverInSilenceUnlessVerbos
   EXPECT_NE(top, std::string::npos);
   EXPECT_NE(quiet.out.find("\nMerged disk A, from "), std::string::npos);
 
-  const std::string said =
-      console("d88info: " + place("coll/notes/readme.txt") + ": no disk image; passed over\n");
+  // With -v, each link passed over is named too, before the files are read.
+  std::string said;
+#if !defined(_WIN32)
+  said += "d88info: " + place("coll/notes/link.d88") + ": is a link; not followed\n";
+  said += "d88info: " + place("coll/notes/loop") + ": is a link; not followed\n";
+#endif
+  said = console(said + "d88info: " + place("coll/notes/readme.txt") +
+                 ": no disk image; passed over\n");
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--verbose", "coll"}, {"-v", "--set", "coll"}}) {
     const RunResult verbose = run(kInfo, args);

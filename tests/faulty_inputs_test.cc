@@ -223,6 +223,19 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
       EXPECT_NE(run.err.find(withImage(row.mergeInJapanese, image)), std::string::npos) << run.err;
       fs::remove(japanese);
     }
+    if (row.merged) {
+      // A run that failed leaves an existing OUTPUT as it was, forced or not.
+      SCOPED_TRACE("d88merge -f over an existing OUTPUT");
+      const std::string older = (work / "older.d88").string();
+      const Bytes before = testing_support::readFile(healthy);
+      testing_support::writeBytes(older, before);
+      const RunResult run = runProgram(kMerger, {"-f", "-o", older, image, healthy}, work);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("d88merge: " + older + ": not replaced, since the run failed\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_TRUE(testing_support::readFile(older) == before);
+    }
     if (!row.merged || !fs::exists(output)) continue;
     // What the merge wrote holds disk A whole: the healthy copy fills what the
     // faulty one could not give.
