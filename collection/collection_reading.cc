@@ -20,15 +20,16 @@ namespace {
 // The disks of one dump, from a source already open.
 InputRead::Kind readDump(const std::string& name, bool named,
                          std::unique_ptr<d88::ByteSource> source, ImageRead* read,
-                         std::string* why) {
+                         text::Finding* why) {
   const std::int64_t size = source->size();
   d88::D88Image image;
   diskset::DumpOpening opening;
   // Each copy is summarised and closed before the next: each has a budget of its own.
   diskset::BuildBudget budget;
   if (!diskset::openDump(image, std::move(source), &opening, &budget)) {
-    *why = std::string("cannot read at offset ") + std::to_string(image.lastFault().offset) + ": " +
-           d88::readErrorText(image.lastFault().cause);
+    *why = text::Finding("cannot read at offset %lld: %s",
+                         static_cast<long long>(image.lastFault().offset),
+                         text::Finding(d88::readErrorText(image.lastFault().cause)));
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
@@ -54,14 +55,14 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(input.path.c_str(), &openError);
   if (file == nullptr) {
     result.kind = InputRead::Kind::kUnreadable;
-    result.why = std::strerror(openError);
+    result.why = text::Finding("%s", text::systemText(std::strerror(openError), text::Finding()));
     return result;
   }
   if (openArchive != nullptr) {
     result.archive = openArchive(
         *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
           ImageRead image;
-          std::string why;
+          text::Finding why;
           auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
           switch (readDump(name, false, std::move(entry), &image, &why)) {
             case InputRead::Kind::kImages: result.images.push_back(std::move(image)); break;

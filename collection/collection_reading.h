@@ -13,6 +13,7 @@
 #include "collection/archive_entries.h"
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
+#include "text/finding.h"
 
 namespace collection {
 
@@ -31,7 +32,7 @@ struct InputRead {
   };
   Kind kind = Kind::kNoImage;
   std::string path;  // the file (or folder, for a stream set) read
-  std::string why;
+  text::Finding why;
   std::int64_t bytes = 0;  // read from it
   std::vector<ImageRead> images;
   // An archive: what it held and passed over. Its entries that are no disk
@@ -39,7 +40,7 @@ struct InputRead {
   // with why.
   ArchiveReading archive;
   std::vector<std::string> noImage;
-  std::vector<std::pair<std::string, std::string>> unreadable;
+  std::vector<std::pair<std::string, text::Finding>> unreadable;
 };
 
 // What a progress line shows, at the end of each input.

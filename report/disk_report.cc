@@ -359,9 +359,9 @@ class DiskReporter {
   bool unreadable_ = false;
 };
 
-// Why the file at `path` is no image to open, or an empty text when it may be
-// one. A FIFO is never opened: opening one waits for a writer.
-std::string notAnImage(const char* path) {
+// Why the file at `path` is no image to open, or none when it may be one. A
+// FIFO is never opened: opening one waits for a writer.
+text::Finding notAnImage(const char* path) {
   return diskset::notAnImageReason(diskset::fileKindAt(path));
 }
 
@@ -377,15 +377,11 @@ void reportReading(const Words& words, const diskset::DumpOpening& opening, std:
   if (!found.comment.empty()) {
     *out += words.told("  comment: \"%s\"\n", escaped(found.comment).c_str());
   }
-  const bool japaneseLines = words.language() == Language::kJapanese &&
-                             found.japaneseDetails.size() == found.details.size();
-  for (std::size_t i = 0; i < found.details.size(); ++i) {
-    *out += format("  %s\n", japaneseLines ? found.japaneseDetails[i].c_str()
-                                           : words.finding(found.details[i]).c_str());
+  for (const text::Finding& detail : found.details) {
+    *out += format("  %s\n", words.finding(detail).c_str());
   }
   if (!opening.stopped.empty()) {
-    *out += words.told("  stopped: %s; what came before is read\n",
-                       words.finding(opening.stopped).c_str());
+    *out += words.told("  stopped: %s; what came before is read\n", opening.stopped);
   }
 }
 
@@ -393,7 +389,7 @@ void reportReading(const Words& words, const diskset::DumpOpening& opening, std:
 void reportPassedOver(const Words& words, const diskset::DumpOpening& opening, std::string* out) {
   for (const diskset::DumpOpening::Passed& passed : opening.passedOver) {
     *out += words.told("  begins as %s, but is not read so: %s\n", words.said(passed.format),
-                       words.finding(passed.said).c_str());
+                       passed.said);
   }
 }
 
@@ -406,21 +402,21 @@ const char kNoImageWords[] =
 
 std::string printablePath(const char* path) { return text::printableName(path); }
 
-bool openImage(const char* path, OpenedImage* opened, std::string* error,
+bool openImage(const char* path, OpenedImage* opened, text::Finding* error,
                diskset::BuildBudget* budget) {
   return openImage(path, nullptr, opened, error, budget);
 }
 
 bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedImage* opened,
-               std::string* error, diskset::BuildBudget* budget) {
+               text::Finding* error, diskset::BuildBudget* budget) {
   std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, nullptr, &opened->setBytes);
-  *error = source != nullptr ? "" : notAnImage(path);
+  *error = source != nullptr ? text::Finding() : notAnImage(path);
   if (!error->empty()) return false;
   if (source == nullptr) {
     int openError = 0;
     if (file == nullptr) file = d88::FileSource::open(path, &openError);
     if (file == nullptr) {
-      *error = std::strerror(openError);
+      *error = text::Finding("%s", text::systemText(std::strerror(openError), text::Finding()));
       return false;
     }
     opened->identified = file->identify(&opened->identity);
@@ -429,8 +425,8 @@ bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedIm
   opened->sourceSize = source->size();
   if (!diskset::openDump(opened->image, std::move(source), &opened->opening, budget)) {
     const d88::ReadFault& fault = opened->image.lastFault();
-    *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
-                    d88::readErrorText(fault.cause));
+    *error = text::Finding("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
+                           text::Finding(d88::readErrorText(fault.cause)));
     return false;
   }
   return true;
@@ -484,8 +480,8 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   return unreadable;
 }
 
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
-                 bool* unreadable) {
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
+                 text::Finding* error, bool* unreadable) {
   OpenedImage opened;
   if (!openImage(path, &opened, error)) return false;
   const bool failed = reportOpenedImage(path, opened, options, out);
