@@ -29,7 +29,7 @@ InputRead::Kind readDump(const std::string& name, bool named,
   if (!diskset::openDump(image, std::move(source), &opening, &budget)) {
     *why = text::Finding("cannot read at offset %lld: %s",
                          static_cast<long long>(image.lastFault().offset),
-                         text::Finding(d88::readErrorText(image.lastFault().cause)));
+                         d88::readErrorFinding(image.lastFault().cause));
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
@@ -55,7 +55,7 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(input.path.c_str(), &openError);
   if (file == nullptr) {
     result.kind = InputRead::Kind::kUnreadable;
-    result.why = text::Finding("%s", text::systemText(std::strerror(openError), text::Finding()));
+    result.why = text::systemFinding(std::strerror(openError));
     return result;
   }
   if (openArchive != nullptr) {

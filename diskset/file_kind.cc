@@ -25,9 +25,8 @@ text::Finding notAnImageReason(FileKind kind) {
   switch (kind) {
     case FileKind::kFileOrUnknown: break;
     case FileKind::kFolder:
-      return Finding("%s",
-                     text::systemText(std::make_error_code(std::errc::is_a_directory).message(),
-                                      Finding("it is a folder, not an image file")));
+      return text::systemFinding(std::make_error_code(std::errc::is_a_directory).message(),
+                                 Finding("it is a folder, not an image file"));
     case FileKind::kCharacterDevice: return Finding("it is a character device, not an image file");
     case FileKind::kBlockDevice: return Finding("it is a block device, not an image file");
     case FileKind::kFifo: return Finding("it is a FIFO, not an image file");

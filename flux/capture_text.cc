@@ -90,7 +90,7 @@ Finding footerLine(const CaptureFooter& footer) {
 }
 
 Finding streamSetLine(const CaptureReport& report) {
-  Finding line("capture: KryoFlux stream files, ");
+  Finding line = Finding("capture: KryoFlux stream files, ");
   line += report.fewestRevolutions == report.revolutions
               ? counted(report.revolutions, "%lld revolution", "%lld revolutions")
               : Finding("%d..%d revolutions", report.fewestRevolutions, report.revolutions);
@@ -112,8 +112,9 @@ Finding streamSetLine(const CaptureReport& report) {
 }
 
 Finding faultLine(const StreamFault& fault) {
-  Finding line("  stream of capture track %d (cylinder %d head %d): %s", fault.physicalTrack,
-               fault.physicalTrack / 2, fault.physicalTrack % 2, fault.what);
+  Finding line =
+      Finding("  stream of capture track %d (cylinder %d head %d): %s", fault.physicalTrack,
+              fault.physicalTrack / 2, fault.physicalTrack % 2, fault.what);
   if (!fault.revolutionsDropped.empty()) {
     line += Finding(fault.revolutionsDropped.size() == 1 ? N_("; revolution %s not used")
                                                          : N_("; revolutions %s not used"),
@@ -157,7 +158,7 @@ Finding decodedLine(const CaptureReport& report) {
     recovered += static_cast<std::int64_t>(track.recovered.size());
     unrecovered += static_cast<std::int64_t>(track.unrecovered.size());
   }
-  Finding decoded(
+  Finding decoded = Finding(
       "decoded: %s on %s; %lld read right at once, %lld in a later revolution, %lld "
       "without a good copy",
       counted(sectors, "%lld sector", "%lld sectors"),
@@ -188,7 +189,7 @@ Finding decodedLine(const CaptureReport& report) {
 // The line of a track that needed a later revolution or kept a sector
 // without a good copy.
 Finding troubledTrackLine(const TrackReport& track) {
-  Finding line("  track %d: %d of %d good", track.track, track.good, track.sectors);
+  Finding line = Finding("  track %d: %d of %d good", track.track, track.good, track.sectors);
   for (const Recovery& r : track.recovered) {
     line += Finding("; %s from revolution %d of capture track %d", idText(r.id), r.revolution,
                     r.physicalTrack);

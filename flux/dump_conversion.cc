@@ -10,9 +10,9 @@
 
 namespace flux {
 
-const char kScpName[] = "SuperCard Pro flux capture";
-const char kHfeName[] = "HxC bitcell image";
-const char kKryoFluxName[] = "KryoFlux stream files";
+const char kScpName[] = N_("SuperCard Pro flux capture");
+const char kHfeName[] = N_("HxC bitcell image");
+const char kKryoFluxName[] = N_("KryoFlux stream files");
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 namespace formats {
 
-const char kRawImageName[] = "raw sector image";
+const char kRawImageName[] = N_("raw sector image");
 
 bool looksLikeRawImage(const std::uint8_t* /*data*/, std::size_t size) {
   return static_cast<std::int64_t>(size) == kRawImageSize;

@@ -16,7 +16,7 @@
 namespace formats {
 
 const char kTeleDiskName[] = "TeleDisk";
-const char kTeleDiskAdvancedName[] = "TeleDisk, advanced compression";
+const char kTeleDiskAdvancedName[] = N_("TeleDisk, advanced compression");
 
 std::uint16_t teleDiskCrc(const std::uint8_t* data, std::size_t size) {
   std::uint32_t crc = 0;

@@ -56,8 +56,7 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
 
 // "track 5", "tracks 1..79" or "tracks 3, 5..7".
 std::string trackList(const Words& words, const std::vector<std::int32_t>& tracks) {
-  return words.told(tracks.size() == 1 ? "track %s" : "tracks %s",
-                    text::numberRanges(tracks).c_str());
+  return words.told(tracks.size() == 1 ? N_("track %s") : N_("tracks %s"), text::Numbers{tracks});
 }
 
 // What a track's records have in common, as one line of text, with how the walk
@@ -123,12 +122,12 @@ class DiskReporter {
 
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
-    say("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
-        static_cast<unsigned>(offset));
+    told("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
+         static_cast<unsigned>(offset));
     if (!diskset::selectSetDisk(image_, index)) {
       if (image_.lastFault().failed) {
         unreadable_ = true;
-        say("  its header cannot be read (%s)\n", faultText(image_.lastFault()).c_str());
+        told("  its header cannot be read (%s)\n", faultText(image_.lastFault()).c_str());
       } else {
         out_ += words_.said("  its header can no longer be read in full\n");
       }
@@ -149,8 +148,9 @@ class DiskReporter {
     std::vector<SectorRecord> first;
   };
 
+  // Appends the pattern `english` of the catalogue, filled in, in the report's language.
   template <typename... Values>
-  void say(const char* english, Values... values) {
+  void told(const char* english, Values... values) {
     out_ += words_.told(english, values...);
   }
 
@@ -173,9 +173,9 @@ class DiskReporter {
           static_cast<unsigned long long>(static_cast<std::uintmax_t>(diskOffset_) +
                                           static_cast<std::uintmax_t>(size) - fileSize_));
     }
-    say("  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
-    say("  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
-    say("  media:  %s\n", mediaName(image_.mediaType()).c_str());
+    told("  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
+    told("  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
+    told("  media:  %s\n", mediaName(image_.mediaType()).c_str());
   }
 
   std::string refusal(std::int32_t track, WalkEnd end) const {
@@ -232,10 +232,10 @@ class DiskReporter {
                           static_cast<int>(layouts.back().first));
     if (refused > 0) summary += words_.told(", %d refused", static_cast<int>(refused));
     if (unreadable > 0) summary += words_.told(", %d unreadable", static_cast<int>(unreadable));
-    say("  tracks: %s\n", summary.c_str());
+    told("  tracks: %s\n", summary.c_str());
     if (!layouts.empty()) reportLayouts(layouts, tracksWith);
     for (const auto& [reason, tracks] : unusable) {
-      say("          %s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
+      out_ += format("          %s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
     }
     for (const ListedTrack& listed : listed_) reportSectors(listed);
   }
@@ -248,29 +248,30 @@ class DiskReporter {
       if (it->second > common->second) common = it;
     }
     if (tracksWith.size() == 1) {
-      say("          every track: %s\n", common->first.c_str());
+      told("          every track: %s\n", common->first.c_str());
       return;
     }
-    say("          %s: %s\n",
+    out_ += format(
+        "          %s: %s\n",
         words_.counted(static_cast<std::int64_t>(common->second), "%lld track", "%lld tracks")
             .c_str(),
         common->first.c_str());
     for (const auto& [track, layout] : layouts) {
       if (layout != common->first) {
-        say("          track %d differs: %s\n", static_cast<int>(track), layout.c_str());
+        told("          track %d differs: %s\n", static_cast<int>(track), layout.c_str());
       }
     }
   }
 
   void reportSectors(const ListedTrack& listed) {
-    say("  track %d, %s in file order:\n", static_cast<int>(listed.track),
-        words_.counted(listed.walk.records, "%lld record", "%lld records").c_str());
+    told("  track %d, %s in file order:\n", static_cast<int>(listed.track),
+         words_.counted(listed.walk.records, "%lld record", "%lld records").c_str());
     for (const SectorRecord& s : listed.first) {
       std::string marks;
       if (s.status != 0) marks += words_.told(", status 0x%02X", s.status);
       if (s.deleted != 0) marks += words_.told(", deleted 0x%02X", s.deleted);
-      say("    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(), s.dataSize,
-          marks.c_str());
+      told("    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(), s.dataSize,
+           marks.c_str());
     }
     const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
     if (more > 0) {
@@ -291,16 +292,17 @@ class DiskReporter {
     if (reading.finding == diskset::LabelFinding::kUnreadable) unreadable_ = true;
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
-      say("  label:  none: %s\n",
+      told(
+          "  label:  none: %s\n",
           whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup).c_str());
       return nullptr;
     }
     const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
     if (reading.row != nullptr) {
-      say("  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
+      told("  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
       return reading.row;
     }
-    say("  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
+    told("  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
     reportNearestLabel(label);
     return nullptr;
   }
@@ -320,19 +322,21 @@ class DiskReporter {
         nearestDiffs = diffs;
       }
     }
-    std::string positions;
+    std::vector<std::string> shown;
     for (std::size_t k = 0; k < nearestDiffs.size() && k < 12; ++k) {
-      positions += format("%s%d", k ? ", " : "", nearestDiffs[k]);
+      shown.push_back(std::to_string(nearestDiffs[k]));
     }
+    std::string positions = words_.list(shown);
     if (nearestDiffs.size() > 12) {
       positions +=
           words_.told(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
     }
-    say(nearestDiffs.size() == 1
-            ? "          nearest is disk %c, \"%s\", differing in %llu byte at label byte %s\n"
-            : "          nearest is disk %c, \"%s\", differing in %llu bytes at label bytes %s\n",
-        nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
-        positions.c_str());
+    told(nearestDiffs.size() == 1
+             ? N_("          nearest is disk %c, \"%s\", differing in %llu byte at label byte %s\n")
+             : N_("          nearest is disk %c, \"%s\", differing in %llu bytes at label bytes "
+                  "%s\n"),
+         nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
+         positions.c_str());
   }
 
   void reportFiles(const diskset::CutList& list) {
@@ -342,8 +346,8 @@ class DiskReporter {
           verdict::judgeFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()),
                              static_cast<std::int64_t>(fileSize_), words_.language());
       if (judged.outcome == verdict::Outcome::kNotWritten) unreadable_ = true;
-      say("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
-          verdict::verdictWords(judged, words_.language()).c_str());
+      told("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
+           verdict::verdictWords(judged, words_.language()).c_str());
     });
   }
 
@@ -394,9 +398,9 @@ void reportPassedOver(const Words& words, const diskset::DumpOpening& opening, s
 }
 
 // What d88info says of a file in which no reader finds a disk, as the page says it.
-const char kNoImageWords[] =
+const char kNoImageWords[] = N_(
     "it is not an ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no "
-    "D88 disk header in it has a known media type and a size that fits the file";
+    "D88 disk header in it has a known media type and a size that fits the file");
 
 }  // namespace
 
@@ -416,7 +420,7 @@ bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedIm
     int openError = 0;
     if (file == nullptr) file = d88::FileSource::open(path, &openError);
     if (file == nullptr) {
-      *error = text::Finding("%s", text::systemText(std::strerror(openError), text::Finding()));
+      *error = text::systemFinding(std::strerror(openError));
       return false;
     }
     opened->identified = file->identify(&opened->identity);
@@ -426,7 +430,7 @@ bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedIm
   if (!diskset::openDump(opened->image, std::move(source), &opened->opening, budget)) {
     const d88::ReadFault& fault = opened->image.lastFault();
     *error = text::Finding("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
-                           text::Finding(d88::readErrorText(fault.cause)));
+                           d88::readErrorFinding(fault.cause));
     return false;
   }
   return true;
@@ -449,8 +453,9 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
                        words.said(kNoImageWords));
     reportPassedOver(words, opening, out);
   } else if (opening.format == nullptr) {
-    *out += words.told(disks == 1 ? "%s: %llu bytes, %d disk\n" : "%s: %llu bytes, %d disks\n",
-                       shown.c_str(), size, static_cast<int>(disks));
+    *out +=
+        words.told(disks == 1 ? N_("%s: %llu bytes, %d disk\n") : N_("%s: %llu bytes, %d disks\n"),
+                   shown.c_str(), size, static_cast<int>(disks));
     if (opening.readFault.failed) {
       *out += words.told("  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
                          static_cast<long long>(opening.readFault.offset),
@@ -458,8 +463,8 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
     }
     reportPassedOver(words, opening, out);
   } else {
-    *out += words.told(disks == 1 ? "%s: %llu bytes, %s, read as %d D88 disk of %lld bytes\n"
-                                  : "%s: %llu bytes, %s, read as %d D88 disks of %lld bytes\n",
+    *out += words.told(disks == 1 ? N_("%s: %llu bytes, %s, read as %d D88 disk of %lld bytes\n")
+                                  : N_("%s: %llu bytes, %s, read as %d D88 disks of %lld bytes\n"),
                        shown.c_str(), size, words.said(opening.format), static_cast<int>(disks),
                        static_cast<long long>(opening.imageSize));
     reportReading(words, opening, out);
