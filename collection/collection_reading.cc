@@ -21,7 +21,7 @@ namespace {
 // The disks of one dump, from a source already open.
 InputRead::Kind readDump(const std::string& name, bool named,
                          std::unique_ptr<d88::ByteSource> source, ImageRead* read,
-                         std::string* why) {
+                         text::Finding* why) {
   const std::int64_t size = source->size();
   d88::D88Image image;
   diskset::DumpOpening opening;
@@ -29,8 +29,9 @@ InputRead::Kind readDump(const std::string& name, bool named,
   diskset::BuildBudget budget;
   const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening, &budget);
   if (!opened) {
-    *why = std::string("cannot read at offset ") + std::to_string(opened.fault.offset) + ": " +
-           d88::readErrorText(opened.fault.cause);
+    *why = text::Finding("cannot read at offset %lld: %s",
+                         static_cast<long long>(opened.fault.offset),
+                         d88::readErrorFinding(opened.fault.cause));
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
@@ -57,7 +58,7 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(input.path.c_str(), &openError);
   if (file == nullptr) {
     result.kind = InputRead::Kind::kUnreadable;
-    result.why = std::strerror(openError);
+    result.why = text::systemFinding(std::strerror(openError));
     return result;
   }
   result.identified = file->identify(&result.identity);
@@ -65,7 +66,7 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
     result.archive = openArchive(
         *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
           ImageRead image;
-          std::string why;
+          text::Finding why;
           auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
           switch (readDump(name, false, std::move(entry), &image, &why)) {
             case InputRead::Kind::kImages: result.images.push_back(std::move(image)); break;

@@ -14,6 +14,7 @@
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
 #include "d88/file_identity.h"
+#include "text/finding.h"
 
 namespace collection {
 
@@ -34,7 +35,7 @@ struct InputRead {
   std::string path;         // the file (or folder, for a stream set) read
   bool identified = false;  // `identity` is the file's, as it was read
   d88::FileIdentity identity;
-  std::string why;
+  text::Finding why;
   std::int64_t bytes = 0;  // read from it
   std::vector<ImageRead> images;
   // An archive: what it held and passed over. Its entries that are no disk
@@ -42,7 +43,7 @@ struct InputRead {
   // with why.
   ArchiveReading archive;
   std::vector<std::string> noImage;
-  std::vector<std::pair<std::string, std::string>> unreadable;
+  std::vector<std::pair<std::string, text::Finding>> unreadable;
 };
 
 // Another name of a file read earlier: its path, and the path it was read by.

@@ -12,6 +12,7 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "messages/language.h"
+#include "messages/wording.h"
 #include "output/output_file.h"
 #include "verdict/file_verdict.h"
 
@@ -117,8 +118,9 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
   const diskset::FileKind kind = diskset::fileKindAt(path);
   if (kind == diskset::FileKind::kCharacterDevice || kind == diskset::FileKind::kBlockDevice) {
     cli::flushStandardOutput();
-    std::fprintf(stderr, "d88cut: cannot open %s: %s\n", path,
-                 diskset::notAnImageReason(kind).c_str());
+    std::fprintf(
+        stderr, "d88cut: cannot open %s: %s\n", path,
+        messages::worded(diskset::notAnImageReason(kind), messages::Language::kEnglish).c_str());
     return 1;
   }
   // The image's identity comes from the very file the reader reads, so that no

@@ -6,8 +6,13 @@
 namespace d88 {
 
 const char* readErrorText(int error) {
-  if (error == kErrorSourceShrank) return "the file became shorter while it was read";
+  if (error == kErrorSourceShrank) return N_("the file became shorter while it was read");
   return std::strerror(error != 0 ? error : EIO);
+}
+
+text::Finding readErrorFinding(int error) {
+  if (error == kErrorSourceShrank) return text::Finding(readErrorText(error));
+  return text::systemFinding(readErrorText(error));
 }
 
 }  // namespace d88

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/file_identity.h"
+#include "text/finding.h"
 
 namespace d88 {
 
@@ -19,6 +20,8 @@ constexpr int kErrorSourceShrank = -1;
 
 // The text for a source's error code: the system's text for an errno value.
 const char* readErrorText(int error);
+// The same as a finding: ours for kErrorSourceShrank, else the system's text.
+text::Finding readErrorFinding(int error);
 
 // Where and why a read of a source failed.
 struct ReadFault {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d88/d88_format.h"
+#include "text/finding.h"
 
 namespace d88 {
 
@@ -31,11 +32,9 @@ struct DumpFindings {
   std::int32_t unavailable = 0;  // sectors the dump names without data: no record
   std::int32_t duplicates = 0;   // sectors the dump marks as duplicates
   std::string comment;           // the dump's comment text, as stored
-  // Further lines on what the reading found, each as a report prints it.
-  std::vector<std::string> details;
-  // The same lines in Japanese, when the reader gives them; otherwise a
-  // report in Japanese turns each English line itself.
-  std::vector<std::string> japaneseDetails;
+  // Further lines on what the reading found, one finding a line, worded by
+  // the report in its reader's language.
+  std::vector<text::Finding> details;
 };
 
 // How sure a format's reader is, from a source's first bytes or its size,
@@ -55,7 +54,7 @@ struct ConvertedDump {
   DumpFindings found;
   // Why the reading stopped before the end of the dump; empty when it read it
   // all. What was read before the stop is in `image`.
-  std::string stopped;
+  text::Finding stopped;
 };
 
 }  // namespace d88

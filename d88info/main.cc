@@ -141,9 +141,9 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     first = false;
     if (image->opening.overBudget) {
       cli::flushStandardOutput();
-      std::fprintf(stderr, "d88info: %s: %s; it is left out\n",
-                   report::printablePath(path.c_str()).c_str(),
-                   diskset::overBudgetText(budget).c_str());
+      cli::printMessage(stderr, "d88info: %s: %s; it is left out\n",
+                        report::printablePath(path.c_str()).c_str(),
+                        diskset::overBudgetFinding(budget));
       status = 1;
       return;
     }
@@ -170,7 +170,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
                       })) {
       continue;
     }
-    std::string error;
+    text::Finding error;
     auto image = std::make_unique<report::OpenedImage>();
     const bool open =
         report::openImage(path.c_str(), std::move(file), image.get(), &error, &budget);
@@ -187,7 +187,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
       first = false;
       cli::flushStandardOutput();
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
-                        report::printablePath(path.c_str()).c_str(), error.c_str());
+                        report::printablePath(path.c_str()).c_str(), error);
       status = 1;
       continue;
     }
@@ -219,7 +219,7 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
   for (const collection::InputRead& read : reads) {
     if (read.kind == collection::InputRead::Kind::kUnreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
-                        report::printablePath(read.path.c_str()).c_str(), read.why.c_str());
+                        report::printablePath(read.path.c_str()).c_str(), read.why);
       status = 1;
     } else if (read.kind == collection::InputRead::Kind::kNoImage && run.verbose) {
       sayPassedOver(read.path);
@@ -230,7 +230,7 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     if (collection::sayArchiveNotes(read.archive, "d88info", stderr)) status = 1;
     for (const auto& [name, why] : read.unreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
-                        report::printablePath(name.c_str()).c_str(), why.c_str());
+                        report::printablePath(name.c_str()).c_str(), why);
       status = 1;
     }
     if (run.verbose) {
@@ -302,12 +302,12 @@ int main(int argc, char** argv) {
   }
   const char* path = line.operands.front().c_str();
   cli::treatFileSizeLimitAsWriteError();
-  std::string error;
+  text::Finding error;
   bool unreadable = false;
   if (!d88info::printImage(path, run.report, stdout, &error, &unreadable)) {
     cli::flushStandardOutput();
     cli::printMessage(stderr, "d88info: cannot open %s: %s\n", report::printablePath(path).c_str(),
-                      error.c_str());
+                      error);
     return 1;
   }
   // A part that could not be read is told in the report and by the status.

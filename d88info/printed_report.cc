@@ -41,7 +41,7 @@ bool printOpenedImage(const char* path, report::OpenedImage& opened,
 }
 
 bool printImage(const char* path, const report::ReportOptions& options, std::FILE* out,
-                std::string* error, bool* unreadable) {
+                text::Finding* error, bool* unreadable) {
   report::OpenedImage opened;
   if (!report::openImage(path, &opened, error)) return false;
   *unreadable = printOpenedImage(path, opened, options, out);

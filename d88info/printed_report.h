@@ -4,9 +4,8 @@
 #define D88INFO_PRINTED_REPORT_H_
 
 #include <cstdio>
-#include <string>
-
 #include "report/disk_report.h"
+#include "text/finding.h"
 
 namespace d88info {
 
@@ -19,7 +18,7 @@ bool printOpenedImage(const char* path, report::OpenedImage& opened,
 // Opens the image at `path`, then printOpenedImage. False when it cannot be
 // opened, with the reason in *error; *unreadable then as printOpenedImage says.
 bool printImage(const char* path, const report::ReportOptions& options, std::FILE* out,
-                std::string* error, bool* unreadable);
+                text::Finding* error, bool* unreadable);
 
 }  // namespace d88info
 

@@ -20,16 +20,19 @@ FileKind fileKindAt(const char* path) {
   }
 }
 
-std::string notAnImageReason(FileKind kind) {
+text::Finding notAnImageReason(FileKind kind) {
+  using text::Finding;
   switch (kind) {
     case FileKind::kFileOrUnknown: break;
-    case FileKind::kFolder: return std::make_error_code(std::errc::is_a_directory).message();
-    case FileKind::kCharacterDevice: return "it is a character device, not an image file";
-    case FileKind::kBlockDevice: return "it is a block device, not an image file";
-    case FileKind::kFifo: return "it is a FIFO, not an image file";
-    case FileKind::kSocket: return "it is a socket, not an image file";
+    case FileKind::kFolder:
+      return text::systemFinding(std::make_error_code(std::errc::is_a_directory).message(),
+                                 Finding("it is a folder, not an image file"));
+    case FileKind::kCharacterDevice: return Finding("it is a character device, not an image file");
+    case FileKind::kBlockDevice: return Finding("it is a block device, not an image file");
+    case FileKind::kFifo: return Finding("it is a FIFO, not an image file");
+    case FileKind::kSocket: return Finding("it is a socket, not an image file");
   }
-  return "";
+  return Finding();
 }
 
 }  // namespace diskset

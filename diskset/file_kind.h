@@ -3,7 +3,7 @@
 #ifndef DISKSET_FILE_KIND_H_
 #define DISKSET_FILE_KIND_H_
 
-#include <string>
+#include "text/finding.h"
 
 namespace diskset {
 
@@ -19,10 +19,10 @@ enum class FileKind {
 // What `path` leads to, links followed.
 FileKind fileKindAt(const char* path);
 
-// Why a file of that kind is no image, as the programs say it: "it is a
-// character device, not an image file", the system's text for a folder; empty
+// Why a file of that kind is no image: "it is a character device, not an image
+// file"; for a folder the system's own text, glossed in other languages; none
 // for kFileOrUnknown.
-std::string notAnImageReason(FileKind kind);
+text::Finding notAnImageReason(FileKind kind);
 
 }  // namespace diskset
 

@@ -103,8 +103,8 @@ class FaultWatch final : public d88::ByteSource {
 };
 
 // What a reading that was not taken said of the file.
-std::string whatItSaid(const d88::ConvertedDump& dump) {
-  return dump.stopped.empty() ? "it holds no disk of the set" : dump.stopped;
+text::Finding whatItSaid(const d88::ConvertedDump& dump) {
+  return dump.stopped.empty() ? text::Finding("it holds no disk of the set") : dump.stopped;
 }
 
 // Opens the D88 image a reader built in `image`, charged to *budget, and says
@@ -127,9 +127,10 @@ void adopt(d88::ConvertedDump dump, d88::D88Image& image, DumpOpening* opening,
 
 }  // namespace
 
-std::string overBudgetText(const BuildBudget& budget) {
-  return "the disks built from the dumps would pass " + std::to_string(budget.limit() >> 20) +
-         " MiB, the most one run builds";
+text::Finding overBudgetFinding(const BuildBudget& budget) {
+  return text::Finding(
+      "the disks built from the dumps would pass %lld MiB, the most one run builds",
+      static_cast<long long>(budget.limit() >> 20));
 }
 
 bool holdsSetDisk(d88::D88Image& image) {

@@ -14,6 +14,7 @@
 #include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "d88/disk_writer.h"
+#include "text/finding.h"
 
 namespace diskset {
 
@@ -61,7 +62,7 @@ class BuildBudget {
 
 // "the disks built from the dumps would pass 64 MiB, the most one run builds":
 // what a program says of the dump that passes the budget.
-std::string overBudgetText(const BuildBudget& budget);
+text::Finding overBudgetFinding(const BuildBudget& budget);
 
 // How a dump was opened.
 struct DumpOpening {
@@ -69,7 +70,7 @@ struct DumpOpening {
   // as it stands.
   const char* format = nullptr;
   d88::DumpFindings found;     // what the conversion found
-  std::string stopped;         // why it stopped early, or empty
+  text::Finding stopped;       // why it stopped early, or none
   std::int64_t imageSize = 0;  // a conversion's D88 bytes
   // A failure to read the file while another format read it: the file is then
   // read as D88 alone.
@@ -79,7 +80,7 @@ struct DumpOpening {
   // each with what it said, in the order they were read.
   struct Passed {
     const char* format;
-    std::string said;
+    text::Finding said;
   };
   std::vector<Passed> passedOver;
   // True when the disk converted would pass the run's BuildBudget: it is not

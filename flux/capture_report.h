@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/finding.h"
+
 namespace flux {
 
 enum class CaptureFormat { kSuperCardPro, kHxc, kKryoFlux };
@@ -60,7 +62,7 @@ struct CaptureFooter {
 // read: the revolutions it touches are not used.
 struct StreamFault {
   std::int32_t physicalTrack = 0;  // 2 x cylinder + head
-  std::string what;
+  text::Finding what;
   std::vector<std::int32_t> revolutionsDropped;  // from 1
 };
 

@@ -6,24 +6,28 @@
 #include "d88/disk_writer.h"
 #include "flux/capture_reader.h"
 #include "flux/capture_text.h"
+#include "text/finding.h"
 
 namespace flux {
 
-const char kScpName[] = "SuperCard Pro flux capture";
-const char kHfeName[] = "HxC bitcell image";
-const char kKryoFluxName[] = "KryoFlux stream files";
+const char kScpName[] = N_("SuperCard Pro flux capture");
+const char kHfeName[] = N_("HxC bitcell image");
+const char kKryoFluxName[] = N_("KryoFlux stream files");
 
 namespace {
 
-const char* whyNotRead(CaptureStatus status) {
+text::Finding whyNotRead(CaptureStatus status) {
   switch (status) {
-    case CaptureStatus::kDecoded: return "";
-    case CaptureStatus::kNotCapture: return "the file does not start as a capture does";
-    case CaptureStatus::kUnsupported: return "flux values of that width are not read";
-    case CaptureStatus::kMalformed: return "the header or the track table does not fit the file";
-    case CaptureStatus::kReadFailed: return "the file cannot be read";
+    case CaptureStatus::kDecoded: return text::Finding();
+    case CaptureStatus::kNotCapture:
+      return text::Finding("the file does not start as a capture does");
+    case CaptureStatus::kUnsupported:
+      return text::Finding("flux values of that width are not read");
+    case CaptureStatus::kMalformed:
+      return text::Finding("the header or the track table does not fit the file");
+    case CaptureStatus::kReadFailed: return text::Finding("the file cannot be read");
   }
-  return "";
+  return text::Finding();
 }
 
 d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
@@ -42,14 +46,11 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
       if (record.status != d88::kStatusGood) ++found.dataErrors;
     }
   }
-  if (capture.status == CaptureStatus::kDecoded) {
-    found.details = describeCapture(capture.report);
-    found.japaneseDetails = describeCapture(capture.report, messages::Language::kJapanese);
-  }
+  if (capture.status == CaptureStatus::kDecoded) found.details = describeCapture(capture.report);
   if (d88::appendDisk(capture.disk, &dump.image) != d88::WriteResult::kWritten) {
     dump.image.clear();
     d88::appendDisk(d88::DiskContent(), &dump.image);
-    dump.stopped = "the disk decoded would pass the largest D88 disk built";
+    dump.stopped = text::Finding("the disk decoded would pass the largest D88 disk built");
   }
   return dump;
 }

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "d88/d88_format.h"
 #include "flux/no_coverage.h"
-#include "text/format.h"
 
 namespace flux {
 
 namespace {
 
-using text::format;
+using text::Finding;
 
 // Far more flux than a track holds in many revolutions: a stream beyond it is
 // read no further.
@@ -49,7 +49,7 @@ struct Parse {
   std::uint64_t overflow = 0;
   std::uint64_t position = 0;
   std::vector<IndexMark> indexes;
-  std::vector<std::pair<std::string, Span>> faults;
+  std::vector<std::pair<Finding, Span>> faults;
   std::uint64_t agreed = 0;  // the last position a block confirmed
   // The hardware's positions less the bytes read: what was lost on the way,
   // once a block showed it.
@@ -144,7 +144,7 @@ double clockIn(const std::string& textIn, const char* key) {
 unsigned long long wide(std::size_t value) { return value; }
 
 // A fault that spoils no flux read: the revolutions stand.
-void note(Parse* parse, std::string what) {
+void note(Parse* parse, Finding what) {
   parse->faults.emplace_back(std::move(what), Span{parse->position, parse->position});
 }
 
@@ -153,7 +153,7 @@ void note(Parse* parse, std::string what) {
 std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t at, Parse* parse,
                           StreamTrack* track, bool* ended) {
   if (size - at < 4) {
-    note(parse, format("the file ends inside an out-of-band block at byte %llu", wide(at)));
+    note(parse, Finding("the file ends inside an out-of-band block at byte %llu", wide(at)));
     return size;
   }
   const std::uint8_t type = b[at + 1];
@@ -163,8 +163,8 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
     return size;
   }
   if (size - at - 4 < length) {
-    note(parse, format("out-of-band block of type %d at byte %llu runs past the file's end", type,
-                       wide(at)));
+    note(parse, Finding("out-of-band block of type %d at byte %llu runs past the file's end", type,
+                        wide(at)));
     return size;
   }
   const std::uint8_t* body = b + at + 4;
@@ -177,8 +177,8 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
     }
     // The bytes since the last position confirmed are not what was sent.
     parse->faults.emplace_back(
-        format("%s gives stream position %u where the stream read reaches %lld", name, stated,
-               static_cast<long long>(expected)),
+        Finding("%s gives stream position %u where the stream read reaches %lld", name, stated,
+                static_cast<long long>(expected)),
         Span{parse->agreed, parse->position});
     parse->shift = static_cast<std::int64_t>(stated) - static_cast<std::int64_t>(parse->position);
     parse->agreed = parse->position;
@@ -190,8 +190,8 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
                                                       : 0;
   if (length < least) {
     note(parse,
-         format("out-of-band block of type %d at byte %llu holds %llu bytes, fewer than %llu", type,
-                wide(at), wide(length), wide(least)));
+         Finding("out-of-band block of type %d at byte %llu holds %llu bytes, fewer than %llu",
+                 type, wide(at), wide(length), wide(least)));
     return at + 4 + length;
   }
   switch (type) {
@@ -207,11 +207,12 @@ std::size_t readOutOfBand(const std::uint8_t* b, std::size_t size, std::size_t a
       track->endSeen = true;
       track->endResult = d88::decodeLe32(body + 4);
       if (track->endResult != kStreamEndGood) {
-        const char* why = track->endResult == kStreamEndBuffering ? " (a buffering problem)"
-                          : track->endResult == kStreamEndNoIndex ? " (no index signal)"
-                                                                  : "";
+        const Finding why =
+            track->endResult == kStreamEndBuffering ? Finding(N_(" (a buffering problem)"))
+            : track->endResult == kStreamEndNoIndex ? Finding(N_(" (no index signal)"))
+                                                    : Finding();
         parse->faults.emplace_back(
-            format("the stream ended with result %u%s", track->endResult, why),
+            Finding("the stream ended with result %u%s", track->endResult, why),
             // The stream stopped where it went wrong: the revolution it
             // stopped in is not whole.
             Span{parse->position > 0 ? parse->position - 1 : 0, parse->position});
@@ -245,7 +246,7 @@ std::size_t transitionAt(const Parse& parse, std::uint64_t position) {
 }
 
 // The index pulses' times, from the Index blocks that fit the stream.
-std::vector<std::uint64_t> indexTimes(const Parse& parse, std::vector<std::string>* faults,
+std::vector<std::uint64_t> indexTimes(const Parse& parse, std::vector<Finding>* faults,
                                       std::uint64_t* indexTicks) {
   std::vector<std::uint64_t> times;
   const IndexMark* previous = nullptr;
@@ -253,8 +254,8 @@ std::vector<std::uint64_t> indexTimes(const Parse& parse, std::vector<std::strin
   bool counted = false;
   for (const IndexMark& mark : parse.indexes) {
     if (mark.position > parse.position) {
-      faults->push_back(format("an index at stream position %u, past the %llu bytes read",
-                               mark.position, static_cast<unsigned long long>(parse.position)));
+      faults->push_back(Finding("an index at stream position %u, past the %llu bytes read",
+                                mark.position, static_cast<unsigned long long>(parse.position)));
       continue;
     }
     const std::size_t k = transitionAt(parse, mark.position);
@@ -264,7 +265,7 @@ std::vector<std::uint64_t> indexTimes(const Parse& parse, std::vector<std::strin
         timeBefore(parse, k) + std::min<std::uint64_t>(mark.sampleCounter, interval);
     if (!times.empty() && at <= times.back()) {
       faults->push_back(
-          format("an index at stream position %u, not after the one before", mark.position));
+          Finding("an index at stream position %u, not after the one before", mark.position));
       continue;
     }
     if (previous != nullptr) {
@@ -278,81 +279,113 @@ std::vector<std::uint64_t> indexTimes(const Parse& parse, std::vector<std::strin
   return times;
 }
 
-}  // namespace
-
-StreamTrack readKryoFluxStream(const std::uint8_t* bytes, std::size_t size) {
-  StreamTrack track;
-  Parse parse;
-  parse.times.reserve(std::min(size, kMaxTransitions));
-  parse.ends.reserve(std::min(size, kMaxTransitions));
+// Reads every block of the stream into *parse, and what the out-of-band
+// blocks say of the track into *track.
+void readBlocks(const std::uint8_t* bytes, std::size_t size, Parse* parse, StreamTrack* track) {
+  parse->times.reserve(std::min(size, kMaxTransitions));
+  parse->ends.reserve(std::min(size, kMaxTransitions));
   bool ended = false;
-  for (std::size_t at = 0; at < size && !ended && !parse.full;) {
-    at = readFluxBlocks(bytes, size, at, &parse);
-    if (parse.full) {
-      note(&parse, "more flux than a track holds; the rest is not read");
+  for (std::size_t at = 0; at < size && !ended && !parse->full;) {
+    at = readFluxBlocks(bytes, size, at, parse);
+    if (parse->full) {
+      note(parse, Finding("more flux than a track holds; the rest is not read"));
     } else if (at < size && bytes[at] == kOutOfBand) {
-      at = readOutOfBand(bytes, size, at, &parse, &track, &ended);
+      at = readOutOfBand(bytes, size, at, parse, track, &ended);
     } else if (at < size) {
-      note(&parse, format("the file ends inside a flux block at byte %llu", wide(at)));
+      note(parse, Finding("the file ends inside a flux block at byte %llu", wide(at)));
       break;
     }
   }
-  if (!track.endSeen) note(&parse, "no StreamEnd block");
+  if (!track->endSeen) note(parse, Finding("no StreamEnd block"));
+}
 
-  std::vector<std::string> indexFaults;
-  std::vector<std::uint64_t> index = indexTimes(parse, &indexFaults, &track.indexClockTicks);
+// The times of the index pulses that bound the revolutions, at least two: the
+// stream's start and end when the stream gives fewer. What did not fit goes
+// to *faults.
+std::vector<std::uint64_t> revolutionBounds(const Parse& parse, StreamTrack* track,
+                                            std::vector<Finding>* faults) {
+  std::vector<std::uint64_t> index = indexTimes(parse, faults, &track->indexClockTicks);
   if (index.size() < 2) {
-    indexFaults.push_back(format("%s: the stream read as one revolution",
-                                 index.empty() ? "no index pulse" : "one index pulse alone"));
+    faults->push_back(Finding(
+        "%s: the stream read as one revolution",
+        index.empty() ? Finding(N_("no index pulse")) : Finding(N_("one index pulse alone"))));
     index = {0, parse.time};
-    track.indexClockTicks = 0;
+    track->indexClockTicks = 0;
   }
-  track.revolutions = static_cast<std::int32_t>(index.size() - 1);
-  track.revolutionBad.assign(index.size() - 1, false);
+  track->revolutions = static_cast<std::int32_t>(index.size() - 1);
+  track->revolutionBad.assign(index.size() - 1, false);
+  return index;
+}
+
+// The revolutions the span overlaps, from the one it starts in, each marked bad.
+std::vector<std::int32_t> revolutionsTouched(const Parse& parse, const Span& span,
+                                             const std::vector<std::uint64_t>& index,
+                                             StreamTrack* track) {
+  std::vector<std::int32_t> touched;
+  const std::uint64_t from = timeBefore(parse, transitionAt(parse, span.from));
+  const std::uint64_t to = timeBefore(parse, transitionAt(parse, span.to));
+  std::size_t r =
+      static_cast<std::size_t>(std::upper_bound(index.begin(), index.end(), from) - index.begin());
+  r = r == 0 ? 0 : r - 1;
+  for (; span.to > span.from && r + 1 < index.size() && index[r] < to; ++r) {
+    if (from >= index[r + 1]) continue;
+    track->revolutionBad[r] = true;
+    touched.push_back(static_cast<std::int32_t>(r));
+  }
+  return touched;
+}
+
+// The faults of the stream into track->faults, at most kMaxFaultsSaid of them
+// and then how many more.
+void sayFaults(Parse* parse, std::vector<Finding> indexFaults,
+               const std::vector<std::uint64_t>& index, StreamTrack* track) {
   std::size_t unsaid = 0;
   const auto say = [&](StreamTrack::Fault&& fault) {
-    if (track.faults.size() < kMaxFaultsSaid) {
-      track.faults.push_back(std::move(fault));
+    if (track->faults.size() < kMaxFaultsSaid) {
+      track->faults.push_back(std::move(fault));
     } else {
       ++unsaid;
     }
   };
-  for (auto& [what, span] : parse.faults) {
-    StreamTrack::Fault found{std::move(what), {}};
-    const std::uint64_t from = timeBefore(parse, transitionAt(parse, span.from));
-    const std::uint64_t to = timeBefore(parse, transitionAt(parse, span.to));
-    // The revolutions the span overlaps, from the one it starts in.
-    std::size_t r = static_cast<std::size_t>(std::upper_bound(index.begin(), index.end(), from) -
-                                             index.begin());
-    r = r == 0 ? 0 : r - 1;
-    for (; span.to > span.from && r + 1 < index.size() && index[r] < to; ++r) {
-      if (from >= index[r + 1]) continue;
-      track.revolutionBad[r] = true;
-      found.revolutions.push_back(static_cast<std::int32_t>(r));
-    }
-    say(std::move(found));
+  for (auto& [what, span] : parse->faults) {
+    std::vector<std::int32_t> touched = revolutionsTouched(*parse, span, index, track);
+    say({std::move(what), std::move(touched)});
   }
-  for (std::string& what : indexFaults) say({std::move(what), {}});
-  if (unsaid > 0) track.faults.push_back({format("%llu faults more", wide(unsaid)), {}});
+  for (Finding& what : indexFaults) say({std::move(what), {}});
+  if (unsaid > 0) track->faults.push_back({Finding("%llu faults more", wide(unsaid)), {}});
+}
 
-  // The stream from the first index to the last, the transition across the
-  // first one counted from it.
-  TrackFlux& flux = track.flux;
-  flux.tickNs = 1e9 / track.sampleClockHz;
+// The stream from the first index to the last, the transition across the
+// first one counted from it.
+void fluxBetween(const Parse& parse, const std::vector<std::uint64_t>& index, TrackFlux* flux,
+                 double sampleClockHz) {
+  flux->tickNs = 1e9 / sampleClockHz;
   const std::uint64_t first = index.front(), last = index.back();
   std::size_t k = transitionAt(parse, 0);
   while (k < parse.times.size() && parse.times[k] <= first) ++k;
   const std::size_t end = static_cast<std::size_t>(
       std::upper_bound(parse.times.begin(), parse.times.end(), last) - parse.times.begin());
-  flux.intervals.resize(end > k ? end - k : 0);
+  flux->intervals.resize(end > k ? end - k : 0);
   std::uint64_t before = first;
   for (std::size_t i = k; i < end; ++i) {
-    flux.intervals[i - k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+    flux->intervals[i - k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         parse.times[i] - before, std::numeric_limits<std::uint32_t>::max()));
     before = parse.times[i];
   }
-  flux.indexTimes.resize(index.size());
-  for (std::size_t i = 0; i < index.size(); ++i) flux.indexTimes[i] = index[i] - first;
+  flux->indexTimes.resize(index.size());
+  for (std::size_t i = 0; i < index.size(); ++i) flux->indexTimes[i] = index[i] - first;
+}
+
+}  // namespace
+
+StreamTrack readKryoFluxStream(const std::uint8_t* bytes, std::size_t size) {
+  StreamTrack track;
+  Parse parse;
+  readBlocks(bytes, size, &parse, &track);
+  std::vector<Finding> indexFaults;
+  const std::vector<std::uint64_t> index = revolutionBounds(parse, &track, &indexFaults);
+  sayFaults(&parse, std::move(indexFaults), index, &track);
+  fluxBetween(parse, index, &track.flux, track.sampleClockHz);
   return track;
 }
 

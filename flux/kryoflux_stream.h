@@ -17,10 +17,10 @@
 #define FLUX_KRYOFLUX_STREAM_H_
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "flux/mfm_decoder.h"
+#include "text/finding.h"
 
 namespace flux {
 
@@ -48,7 +48,7 @@ struct StreamTrack {
   std::uint32_t endResult = kStreamEndGood;
   // What did not fit, and which revolutions (from 0) it touches.
   struct Fault {
-    std::string what;
+    text::Finding what;
     std::vector<std::int32_t> revolutions;
   };
   std::vector<Fault> faults;

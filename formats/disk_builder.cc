@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "d88/d88_image.h"
-#include "text/format.h"
 
 namespace formats {
 
@@ -16,21 +15,19 @@ static_assert(d88::kMaxConvertedTrackSize < d88::kMaxWalkBytes &&
 static_assert(d88::kMaxConvertedDiskSize <= d88::kMaxBuiltDiskSize,
               "a converted disk is one the writer stores");
 
-bool DiskBuilder::beginTrack(std::int32_t cylinder, std::int32_t head, std::string* reason) {
+bool DiskBuilder::beginTrack(std::int32_t cylinder, std::int32_t head, text::Finding* reason) {
   if (head < 0 || head > 1) {
-    *reason = text::format("cylinder %d has head %d; a disk has heads 0 and 1",
-                           static_cast<int>(cylinder), static_cast<int>(head));
+    *reason = text::Finding("cylinder %d has head %d; a disk has heads 0 and 1", cylinder, head);
     return false;
   }
   const std::int32_t track = 2 * cylinder + head;
   if (cylinder < 0 || track >= d88::kTrackCount) {
-    *reason = text::format("cylinder %d lies past the %d tracks of a D88 disk",
-                           static_cast<int>(cylinder), static_cast<int>(d88::kTrackCount));
+    *reason = text::Finding("cylinder %d lies past the %d tracks of a D88 disk", cylinder,
+                            d88::kTrackCount);
     return false;
   }
   if (begun_[static_cast<std::size_t>(track)]) {
-    *reason = text::format("cylinder %d head %d comes a second time", static_cast<int>(cylinder),
-                           static_cast<int>(head));
+    *reason = text::Finding("cylinder %d head %d comes a second time", cylinder, head);
     return false;
   }
   begun_[static_cast<std::size_t>(track)] = true;
@@ -39,16 +36,15 @@ bool DiskBuilder::beginTrack(std::int32_t cylinder, std::int32_t head, std::stri
   return true;
 }
 
-bool DiskBuilder::addRecord(d88::RecordContent record, std::string* reason) {
+bool DiskBuilder::addRecord(d88::RecordContent record, text::Finding* reason) {
   if (track_ < 0) {
-    *reason = "a sector comes before any track";
+    *reason = text::Finding("a sector comes before any track");
     return false;
   }
   const std::int64_t size = d88::kSectorHeaderSize + static_cast<std::int64_t>(record.data.size());
   if (trackBytes_ + size > d88::kMaxConvertedTrackSize) {
-    *reason =
-        text::format("track %d would hold more than the %lld bytes of any floppy's track",
-                     static_cast<int>(track_), static_cast<long long>(d88::kMaxConvertedTrackSize));
+    *reason = text::Finding("track %d would hold more than the %lld bytes of any floppy's track",
+                            track_, static_cast<long long>(d88::kMaxConvertedTrackSize));
     return false;
   }
   trackBytes_ += size;

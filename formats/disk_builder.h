@@ -5,12 +5,12 @@
 
 #include <bitset>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "d88/converted_dump.h"
 #include "d88/d88_format.h"
 #include "d88/disk_writer.h"
+#include "text/finding.h"
 
 namespace formats {
 
@@ -20,13 +20,13 @@ class DiskBuilder {
   // 2 * cylinder + head: the records added next go into it. False, with the
   // reason in *reason, for a head past 1, an index past the D88 track table,
   // or a track begun before.
-  bool beginTrack(std::int32_t cylinder, std::int32_t head, std::string* reason);
+  bool beginTrack(std::int32_t cylinder, std::int32_t head, text::Finding* reason);
 
   // Adds a record to the track begun last. False, with the reason in *reason,
   // when no track is begun, or when the record would make its track hold more
   // than d88::kMaxConvertedTrackSize: the disk then stays within
   // d88::kMaxConvertedDiskSize, and each track within the D88 reader's walk.
-  bool addRecord(d88::RecordContent record, std::string* reason);
+  bool addRecord(d88::RecordContent record, text::Finding* reason);
 
   // Stores the records added so far as one D88 disk in *image, which is
   // replaced. A track without records is absent.

@@ -8,7 +8,7 @@
 #include "d88/d88_format.h"
 #include "formats/disk_builder.h"
 #include "formats/whole_source.h"
-#include "text/format.h"
+#include "text/finding.h"
 
 namespace formats {
 
@@ -64,7 +64,7 @@ class ImdReader {
   void readTracks() {
     const void* end = size_ > 0 ? std::memchr(data_, kImdHeaderEnd, size_) : nullptr;
     if (end == nullptr) {
-      dump_.stopped = "the header has no end mark (0x1A)";
+      dump_.stopped = text::Finding("the header has no end mark (0x1A)");
       return;
     }
     const std::size_t headerLength =
@@ -76,26 +76,25 @@ class ImdReader {
       const bool oneRecord = emptyTracksPastTable_ == 1;
       const bool oneCylinder = emptyPastTable_.size() == 1;
       const char* pattern =
-          oneRecord ? (oneCylinder ? "%d empty track record past the %d tracks of a D88 disk "
-                                     "passed over (cylinder %s)"
-                                   : "%d empty track record past the %d tracks of a D88 disk "
-                                     "passed over (cylinders %s)")
-                    : (oneCylinder ? "%d empty track records past the %d tracks of a D88 disk "
-                                     "passed over (cylinder %s)"
-                                   : "%d empty track records past the %d tracks of a D88 disk "
-                                     "passed over (cylinders %s)");
-      dump_.found.details.push_back(text::format(pattern, static_cast<int>(emptyTracksPastTable_),
-                                                 static_cast<int>(d88::kTrackCount),
-                                                 text::numberRanges(emptyPastTable_).c_str()));
+          oneRecord ? (oneCylinder ? N_("%d empty track record past the %d tracks of a D88 disk "
+                                        "passed over (cylinder %s)")
+                                   : N_("%d empty track record past the %d tracks of a D88 disk "
+                                        "passed over (cylinders %s)"))
+                    : (oneCylinder ? N_("%d empty track records past the %d tracks of a D88 disk "
+                                        "passed over (cylinder %s)")
+                                   : N_("%d empty track records past the %d tracks of a D88 disk "
+                                        "passed over (cylinders %s)"));
+      dump_.found.details.emplace_back(pattern, emptyTracksPastTable_, d88::kTrackCount,
+                                       text::Numbers{emptyPastTable_});
     }
   }
 
   // The next `count` bytes, or nullptr, with the reason set, when the file ends
-  // before them.
+  // before them; `what` is the pattern that names them.
   const std::uint8_t* take(std::size_t count, const char* what) {
     if (size_ - at_ < count) {
-      dump_.stopped = text::format("the file ends inside %s of track record %d", what,
-                                   static_cast<int>(dump_.found.tracks));
+      dump_.stopped = text::Finding("the file ends inside %s of track record %d",
+                                    text::Finding(what), dump_.found.tracks);
       return nullptr;
     }
     const std::uint8_t* p = data_ + at_;
@@ -103,35 +102,33 @@ class ImdReader {
     return p;
   }
 
-  bool stop(std::string reason) {
-    dump_.stopped =
-        text::format("track record %d: %s", static_cast<int>(dump_.found.tracks), reason.c_str());
+  bool stop(const text::Finding& reason) {
+    dump_.stopped = text::Finding("track record %d: %s", dump_.found.tracks, reason);
     return false;
   }
 
   bool readTrack() {
-    const std::uint8_t* header = take(kImdTrackHeaderSize, "the header");
+    const std::uint8_t* header = take(kImdTrackHeaderSize, N_("the header"));
     if (header == nullptr) return false;
     const std::uint8_t mode = header[0];
     const std::int32_t cylinder = header[1];
     const std::uint8_t headByte = header[2];
     const std::int32_t count = header[3];
     const std::int32_t sizeCode = header[4];
-    if (mode > kImdLastMode) return stop(text::format("mode %d is none of 0..5", mode));
+    if (mode > kImdLastMode) return stop(text::Finding("mode %d is none of 0..5", mode));
     if (sizeCode > kMaxSizeCode) {
-      return stop(text::format("size code %d is none of 0..%d", static_cast<int>(sizeCode),
-                               static_cast<int>(kMaxSizeCode)));
+      return stop(text::Finding("size code %d is none of 0..%d", sizeCode, kMaxSizeCode));
     }
-    const std::uint8_t* numbers = take(static_cast<std::size_t>(count), "the sector map");
+    const std::uint8_t* numbers = take(static_cast<std::size_t>(count), N_("the sector map"));
     if (numbers == nullptr) return false;
     const std::uint8_t* cylinders = nullptr;
     const std::uint8_t* heads = nullptr;
     if ((headByte & kImdCylinderMap) != 0) {
-      cylinders = take(static_cast<std::size_t>(count), "the cylinder map");
+      cylinders = take(static_cast<std::size_t>(count), N_("the cylinder map"));
       if (cylinders == nullptr) return false;
     }
     if ((headByte & kImdHeadMap) != 0) {
-      heads = take(static_cast<std::size_t>(count), "the head map");
+      heads = take(static_cast<std::size_t>(count), N_("the head map"));
       if (heads == nullptr) return false;
     }
     const std::int32_t head = headByte & kImdHeadMask;
@@ -144,23 +141,22 @@ class ImdReader {
       ++emptyTracksPastTable_;
       return true;
     }
-    std::string reason;
+    text::Finding reason;
     if (!builder_.beginTrack(cylinder, head, &reason)) return stop(reason);
 
     const std::size_t size = static_cast<std::size_t>(sectorSize(sizeCode));
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::uint8_t* typeByte = take(1, "a sector record");
+      const std::uint8_t* typeByte = take(1, N_("a sector record"));
       if (typeByte == nullptr) return false;
       if (*typeByte >= kImdRecordTypeCount) {
-        return stop(text::format("sector %d has record type %d, none of 0..8", static_cast<int>(i),
-                                 *typeByte));
+        return stop(text::Finding("sector %d has record type %d, none of 0..8", i, *typeByte));
       }
       const ImdRecordType& type = kImdRecordTypes[*typeByte];
       if (!type.hasData) {
         ++dump_.found.unavailable;
         continue;
       }
-      const std::uint8_t* bytes = take(type.compressed ? 1 : size, "a sector's data");
+      const std::uint8_t* bytes = take(type.compressed ? 1 : size, N_("a sector's data"));
       if (bytes == nullptr) return false;
       d88::RecordContent record;
       record.c = cylinders != nullptr ? cylinders[i] : static_cast<std::uint8_t>(cylinder);

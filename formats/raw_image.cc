@@ -1,15 +1,14 @@
 #include "formats/raw_image.h"
 
-#include <string>
 #include <utility>
 
 #include "formats/disk_builder.h"
 #include "formats/whole_source.h"
-#include "text/format.h"
+#include "text/finding.h"
 
 namespace formats {
 
-const char kRawImageName[] = "raw sector image";
+const char kRawImageName[] = N_("raw sector image");
 
 bool looksLikeRawImage(const std::uint8_t* /*data*/, std::size_t size) {
   return static_cast<std::int64_t>(size) == kRawImageSize;
@@ -38,8 +37,8 @@ d88::ConvertedDump readRawImage(const std::uint8_t* data, std::size_t size) {
   }
   if (dump.stopped.empty() && fileSize != kRawImageSize) {
     dump.stopped =
-        text::format("the file holds %lld bytes, not the %lld of a raw image",
-                     static_cast<long long>(fileSize), static_cast<long long>(kRawImageSize));
+        text::Finding("the file holds %lld bytes, not the %lld of a raw image",
+                      static_cast<long long>(fileSize), static_cast<long long>(kRawImageSize));
   }
   builder.build(&dump.image);
   return dump;

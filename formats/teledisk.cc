@@ -11,12 +11,12 @@
 #include "formats/disk_builder.h"
 #include "formats/teledisk_decompressor.h"
 #include "formats/whole_source.h"
-#include "text/format.h"
+#include "text/finding.h"
 
 namespace formats {
 
 const char kTeleDiskName[] = "TeleDisk";
-const char kTeleDiskAdvancedName[] = "TeleDisk, advanced compression";
+const char kTeleDiskAdvancedName[] = N_("TeleDisk, advanced compression");
 
 std::uint16_t teleDiskCrc(const std::uint8_t* data, std::size_t size) {
   std::uint32_t crc = 0;
@@ -94,7 +94,7 @@ bool appendRepeated(const std::uint8_t* pattern, std::size_t length, std::size_t
 // Decodes a data block (its encoding byte, then `length` - 1 bytes) into *out:
 // exactly `size` bytes. False, with the reason, otherwise.
 bool decodeBlock(const std::uint8_t* block, std::size_t length, std::size_t size,
-                 std::vector<std::uint8_t>* out, std::string* reason) {
+                 std::vector<std::uint8_t>* out, text::Finding* reason) {
   const std::uint8_t encoding = block[0];
   const std::uint8_t* p = block + 1;
   std::size_t left = length - 1;
@@ -135,12 +135,12 @@ bool decodeBlock(const std::uint8_t* block, std::size_t length, std::size_t size
       }
       break;
     default:
-      *reason = text::format("its data block has encoding %d, none of 0..2", encoding);
+      *reason = text::Finding("its data block has encoding %d, none of 0..2", encoding);
       return false;
   }
   if (!fits || left != 0 || out->size() != size) {
-    *reason = text::format("its data block (encoding %d, %d bytes) does not decode to %d bytes",
-                           encoding, static_cast<int>(length), static_cast<int>(size));
+    *reason = text::Finding("its data block (encoding %d, %d bytes) does not decode to %d bytes",
+                            encoding, static_cast<int>(length), static_cast<int>(size));
     return false;
   }
   return true;
@@ -161,24 +161,25 @@ class Td0Reader {
  private:
   void readImage() {
     if (size_ < static_cast<std::size_t>(kTd0HeaderSize)) {
-      dump_.stopped = "the file ends inside the header";
+      dump_.stopped = text::Finding("the file ends inside the header");
       return;
     }
     const bool compressed = isSignature(data_, 't', 'd');
     dump_.format = compressed ? kTeleDiskAdvancedName : kTeleDiskName;
     if (!compressed && !isSignature(data_, 'T', 'D')) {
-      dump_.stopped = "the header's signature is neither TD nor td";
+      dump_.stopped = text::Finding("the header's signature is neither TD nor td");
       return;
     }
     if (teleDiskCrc(data_, kTd0HeaderCrcOffset) != d88::decodeLe16(data_ + kTd0HeaderCrcOffset)) {
-      dump_.stopped = "the file begins as TeleDisk, but its header fails its checksum";
+      dump_.stopped =
+          text::Finding("the file begins as TeleDisk, but its header fails its checksum");
       return;
     }
     fm_ = (data_[kTd0DataRateOffset] & kTd0Fm) != 0;
     input_ = std::make_unique<Td0Input>(data_ + kTd0HeaderSize, size_ - kTd0HeaderSize, compressed);
     if ((data_[kTd0SteppingOffset] & kTd0HasComment) != 0 && !readComment()) return;
     for (;;) {
-      const std::uint8_t* count = take(1, "the end-of-image mark or a track header");
+      const std::uint8_t* count = take(1, N_("the end-of-image mark or a track header"));
       if (count == nullptr || *count == kTd0EndOfImage) return;
       if (!readTrack(*count)) return;
       ++dump_.found.tracks;
@@ -187,61 +188,61 @@ class Td0Reader {
 
   // The findings' lines on the checksums that failed.
   void describeChecksums() {
-    if (!commentChecksumGood_) dump_.found.details.push_back("the comment fails its checksum");
+    std::vector<text::Finding>& details = dump_.found.details;
+    if (!commentChecksumGood_) details.push_back(text::Finding("the comment fails its checksum"));
     if (!badTrackHeaders_.empty()) {
       const bool one = badTrackHeaders_.size() == 1;
-      dump_.found.details.push_back(text::format(
-          one ? "the header of track record %s fails the checksum; its sectors are taken as read "
-                "with a data error"
-              : "the headers of track records %s fail the checksum; their sectors are taken as "
-                "read with a data error",
-          text::numberRanges(badTrackHeaders_).c_str()));
+      details.emplace_back(one ? N_("the header of track record %s fails the checksum; its sectors "
+                                    "are taken as read with a data error")
+                               : N_("the headers of track records %s fail the checksum; their "
+                                    "sectors are taken as read with a data error"),
+                           text::Numbers{badTrackHeaders_});
     }
     if (badSectorData_ > 0) {
       const bool one = badSectorData_ == 1;
       const bool oneTrack = badDataTracks_.size() == 1;
       const char* pattern =
-          one ? (oneTrack ? "%d sector fails the data checksum, in track record %s; it is taken as "
-                            "read with a data error"
-                          : "%d sector fails the data checksum, in track records %s; it is taken "
-                            "as read with a data error")
-              : (oneTrack ? "%d sectors fail the data checksum, in track record %s; they are "
-                            "taken as read with a data error"
-                          : "%d sectors fail the data checksum, in track records %s; they are "
-                            "taken as read with a data error");
-      dump_.found.details.push_back(text::format(pattern, static_cast<int>(badSectorData_),
-                                                 text::numberRanges(badDataTracks_).c_str()));
+          one ? (oneTrack ? N_("%d sector fails the data checksum, in track record %s; it is "
+                               "taken as read with a data error")
+                          : N_("%d sector fails the data checksum, in track records %s; it is "
+                               "taken as read with a data error"))
+              : (oneTrack ? N_("%d sectors fail the data checksum, in track record %s; they are "
+                               "taken as read with a data error")
+                          : N_("%d sectors fail the data checksum, in track records %s; they are "
+                               "taken as read with a data error"));
+      details.emplace_back(pattern, badSectorData_, text::Numbers{badDataTracks_});
     }
   }
 
+  // The next `count` bytes, or nullptr, with the reason set; `what` is the
+  // pattern that names them.
   const std::uint8_t* take(std::size_t count, const char* what) {
     const std::uint8_t* p = input_->take(count);
     if (p != nullptr) return p;
     if (input_->limitReached()) {
-      dump_.stopped = text::format("the decompressed data would pass %lld bytes",
-                                   static_cast<long long>(kMaxTd0Stream));
+      dump_.stopped = text::Finding("the decompressed data would pass %lld bytes",
+                                    static_cast<long long>(kMaxTd0Stream));
     } else {
-      dump_.stopped = text::format("the file ends inside %s at track record %d", what,
-                                   static_cast<int>(dump_.found.tracks));
+      dump_.stopped = text::Finding("the file ends inside %s at track record %d",
+                                    text::Finding(what), dump_.found.tracks);
     }
     return nullptr;
   }
 
-  bool stop(const std::string& reason) {
-    dump_.stopped =
-        text::format("track record %d: %s", static_cast<int>(dump_.found.tracks), reason.c_str());
+  bool stop(const text::Finding& reason) {
+    dump_.stopped = text::Finding("track record %d: %s", dump_.found.tracks, reason);
     return false;
   }
 
   bool readComment() {
-    const std::uint8_t* header = take(kTd0CommentHeaderSize, "the comment header");
+    const std::uint8_t* header = take(kTd0CommentHeaderSize, N_("the comment header"));
     if (header == nullptr) return false;
     // The checksum covers the block after it: the length, the date, the text.
     const std::uint16_t stored = d88::decodeLe16(header);
     const std::size_t length = d88::decodeLe16(header + 2);
     std::uint8_t checked[kTd0CommentHeaderSize - 2];
     std::copy(header + 2, header + kTd0CommentHeaderSize, checked);
-    const std::uint8_t* text = take(length, "the comment");
+    const std::uint8_t* text = take(length, N_("the comment"));
     if (text == nullptr) return false;
     std::vector<std::uint8_t> block(checked, checked + sizeof checked);
     block.insert(block.end(), text, text + length);
@@ -256,7 +257,7 @@ class Td0Reader {
   }
 
   bool readTrack(std::int32_t count) {
-    const std::uint8_t* header = take(kTd0TrackHeaderSize - 1, "a track header");
+    const std::uint8_t* header = take(kTd0TrackHeaderSize - 1, N_("a track header"));
     if (header == nullptr) return false;
     const std::int32_t cylinder = header[0];
     const std::int32_t head = header[1] & ~kTd0Fm & 0xFF;
@@ -265,10 +266,10 @@ class Td0Reader {
     const std::uint8_t fields[] = {static_cast<std::uint8_t>(count), header[0], header[1]};
     const bool headerGood = (teleDiskCrc(fields, sizeof fields) & 0xFF) == header[2];
     if (!headerGood) badTrackHeaders_.push_back(dump_.found.tracks);
-    std::string reason;
+    text::Finding reason;
     if (!builder_.beginTrack(cylinder, head, &reason)) return stop(reason);
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::uint8_t* p = take(kTd0SectorHeaderSize, "a sector header");
+      const std::uint8_t* p = take(kTd0SectorHeaderSize, N_("a sector header"));
       if (p == nullptr) return false;
       d88::RecordContent record;
       record.c = p[0];
@@ -283,19 +284,18 @@ class Td0Reader {
         continue;
       }
       if (record.n > kMaxSizeCode) {
-        return stop(text::format("sector %d has size code %d, none of 0..%d", static_cast<int>(i),
-                                 record.n, static_cast<int>(kMaxSizeCode)));
+        return stop(
+            text::Finding("sector %d has size code %d, none of 0..%d", i, record.n, kMaxSizeCode));
       }
-      const std::uint8_t* lengthBytes = take(2, "a data block's length");
+      const std::uint8_t* lengthBytes = take(2, N_("a data block's length"));
       if (lengthBytes == nullptr) return false;
       const std::size_t length = d88::decodeLe16(lengthBytes);
-      if (length == 0)
-        return stop(text::format("sector %d has an empty data block", static_cast<int>(i)));
-      const std::uint8_t* block = take(length, "a data block");
+      if (length == 0) return stop(text::Finding("sector %d has an empty data block", i));
+      const std::uint8_t* block = take(length, N_("a data block"));
       if (block == nullptr) return false;
       if (!decodeBlock(block, length, static_cast<std::size_t>(sectorSize(record.n)), &record.data,
                        &reason)) {
-        return stop(text::format("sector %d: ", static_cast<int>(i)) + reason);
+        return stop(text::Finding("sector %d: %s", i, reason));
       }
       record.density = fm ? d88::kDensitySingle : d88::kDensityDouble;
       record.deleted = (flags & kTd0Deleted) != 0 ? d88::kDeletedMark : 0;

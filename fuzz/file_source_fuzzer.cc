@@ -14,6 +14,7 @@
 #include "d88/d88_format.h"
 #include "fuzz/fuzz_support.h"
 #include "report/disk_report.h"
+#include "text/finding.h"
 
 namespace {
 
@@ -66,15 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.failed() || whole.count != static_cast<std::int64_t>(size)) std::abort();
   }
   static std::FILE* sink = std::fopen("/dev/null", "w");
-  std::string error;
+  text::Finding error;
   bool unreadable = false;
   if (!report::reportImage(scratch.path(), report::ReportOptions{true}, sink, &error,
                            &unreadable)) {
     // A file that is there and readable always opens as D88.
     std::abort();
   }
-  // The same report in Japanese: the readers' findings turned back into the
-  // catalogue's messages.
+  // The same report in Japanese: the readers' findings worded from the
+  // catalogue's Japanese.
   report::ReportOptions japanese{true};
   japanese.language = messages::Language::kJapanese;
   bool unreadableInJapanese = false;

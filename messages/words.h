@@ -8,7 +8,6 @@
 
 #include "messages/catalogue.h"
 #include "messages/language.h"
-#include "messages/translation.h"
 #include "messages/wording.h"
 #include "text/finding.h"
 
@@ -38,9 +37,6 @@ class Words {
 
   // A finding in the language.
   std::string finding(const text::Finding& found) const { return worded(found, language_); }
-  // A reader's finding said in English, in the language (until every reader
-  // hands on findings as values).
-  std::string finding(const std::string& english) const { return translated(language_, english); }
 
   // Rising numbers as ranges, and a list, as the language writes them.
   std::string ranges(const std::vector<std::int32_t>& numbers) const {

@@ -56,8 +56,7 @@ std::string idText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t 
 
 // "track 5", "tracks 1..79" or "tracks 3, 5..7".
 std::string trackList(const Words& words, const std::vector<std::int32_t>& tracks) {
-  return words.told(tracks.size() == 1 ? "track %s" : "tracks %s",
-                    text::numberRanges(tracks).c_str());
+  return words.told(tracks.size() == 1 ? N_("track %s") : N_("tracks %s"), text::Numbers{tracks});
 }
 
 // What a track's records have in common, as one line of text, with how the walk
@@ -123,13 +122,13 @@ class DiskReporter {
 
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
-    say("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
+    told("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
         static_cast<unsigned>(offset));
     const d88::ReadOutcome selected = diskset::selectSetDisk(image_, index);
     if (!selected) {
       if (selected.fault.failed) {
         unreadable_ = true;
-        say("  its header cannot be read (%s)\n", faultText(selected.fault).c_str());
+        told("  its header cannot be read (%s)\n", faultText(selected.fault).c_str());
       } else {
         out_ += words_.said("  its header can no longer be read in full\n");
       }
@@ -150,8 +149,9 @@ class DiskReporter {
     std::vector<SectorRecord> first;
   };
 
+  // Appends the pattern `english` of the catalogue, filled in, in the report's language.
   template <typename... Values>
-  void say(const char* english, Values... values) {
+  void told(const char* english, Values... values) {
     out_ += words_.told(english, values...);
   }
 
@@ -174,9 +174,9 @@ class DiskReporter {
           static_cast<unsigned long long>(static_cast<std::uintmax_t>(diskOffset_) +
                                           static_cast<std::uintmax_t>(size) - fileSize_));
     }
-    say("  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
-    say("  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
-    say("  media:  %s\n", mediaName(image_.mediaType()).c_str());
+    told("  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
+    told("  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
+    told("  media:  %s\n", mediaName(image_.mediaType()).c_str());
   }
 
   std::string refusal(std::int32_t track, WalkEnd end) const {
@@ -233,10 +233,10 @@ class DiskReporter {
                           static_cast<int>(layouts.back().first));
     if (refused > 0) summary += words_.told(", %d refused", static_cast<int>(refused));
     if (unreadable > 0) summary += words_.told(", %d unreadable", static_cast<int>(unreadable));
-    say("  tracks: %s\n", summary.c_str());
+    told("  tracks: %s\n", summary.c_str());
     if (!layouts.empty()) reportLayouts(layouts, tracksWith);
     for (const auto& [reason, tracks] : unusable) {
-      say("          %s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
+      out_ += format("          %s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
     }
     for (const ListedTrack& listed : listed_) reportSectors(listed);
   }
@@ -249,29 +249,30 @@ class DiskReporter {
       if (it->second > common->second) common = it;
     }
     if (tracksWith.size() == 1) {
-      say("          every track: %s\n", common->first.c_str());
+      told("          every track: %s\n", common->first.c_str());
       return;
     }
-    say("          %s: %s\n",
+    out_ += format(
+        "          %s: %s\n",
         words_.counted(static_cast<std::int64_t>(common->second), "%lld track", "%lld tracks")
             .c_str(),
         common->first.c_str());
     for (const auto& [track, layout] : layouts) {
       if (layout != common->first) {
-        say("          track %d differs: %s\n", static_cast<int>(track), layout.c_str());
+        told("          track %d differs: %s\n", static_cast<int>(track), layout.c_str());
       }
     }
   }
 
   void reportSectors(const ListedTrack& listed) {
-    say("  track %d, %s in file order:\n", static_cast<int>(listed.track),
-        words_.counted(listed.walk.records, "%lld record", "%lld records").c_str());
+    told("  track %d, %s in file order:\n", static_cast<int>(listed.track),
+         words_.counted(listed.walk.records, "%lld record", "%lld records").c_str());
     for (const SectorRecord& s : listed.first) {
       std::string marks;
       if (s.status != 0) marks += words_.told(", status 0x%02X", s.status);
       if (s.deleted != 0) marks += words_.told(", deleted 0x%02X", s.deleted);
-      say("    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(), s.dataSize,
-          marks.c_str());
+      told("    %s, %d bytes%s\n", idText(s.id.c, s.id.h, s.id.r, s.id.n).c_str(), s.dataSize,
+           marks.c_str());
     }
     const std::int64_t more = std::int64_t{listed.walk.records} - std::int64_t(listed.first.size());
     if (more > 0) {
@@ -292,16 +293,17 @@ class DiskReporter {
     if (reading.finding == diskset::LabelFinding::kUnreadable) unreadable_ = true;
     if (reading.label == nullptr) {
       const diskset::LabelSector& at = diskset::kLabelSector;
-      say("  label:  none: %s\n",
+      told(
+          "  label:  none: %s\n",
           whyShort({at.track, at.c, at.h, at.r}, at.n, diskset::kLabelEnd, reading.lookup).c_str());
       return nullptr;
     }
     const std::string label(reinterpret_cast<const char*>(reading.label), diskset::kLabelLength);
     if (reading.row != nullptr) {
-      say("  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
+      told("  label:  disk %c, \"%s\"\n", reading.row->letter, label.c_str());
       return reading.row;
     }
-    say("  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
+    told("  label:  none; its 44 bytes are \"%s\"\n", escaped(label).c_str());
     reportNearestLabel(label);
     return nullptr;
   }
@@ -321,19 +323,21 @@ class DiskReporter {
         nearestDiffs = diffs;
       }
     }
-    std::string positions;
+    std::vector<std::string> shown;
     for (std::size_t k = 0; k < nearestDiffs.size() && k < 12; ++k) {
-      positions += format("%s%d", k ? ", " : "", nearestDiffs[k]);
+      shown.push_back(std::to_string(nearestDiffs[k]));
     }
+    std::string positions = words_.list(shown);
     if (nearestDiffs.size() > 12) {
       positions +=
           words_.told(" and %llu more", static_cast<unsigned long long>(nearestDiffs.size() - 12));
     }
-    say(nearestDiffs.size() == 1
-            ? "          nearest is disk %c, \"%s\", differing in %llu byte at label byte %s\n"
-            : "          nearest is disk %c, \"%s\", differing in %llu bytes at label bytes %s\n",
-        nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
-        positions.c_str());
+    told(nearestDiffs.size() == 1
+             ? N_("          nearest is disk %c, \"%s\", differing in %llu byte at label byte %s\n")
+             : N_("          nearest is disk %c, \"%s\", differing in %llu bytes at label bytes "
+                  "%s\n"),
+         nearest->letter, nearest->label, static_cast<unsigned long long>(nearestDiffs.size()),
+         positions.c_str());
   }
 
   void reportFiles(const diskset::CutList& list) {
@@ -343,8 +347,8 @@ class DiskReporter {
           verdict::judgeFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()),
                              static_cast<std::int64_t>(fileSize_));
       if (judged.outcome == verdict::Outcome::kNotWritten) unreadable_ = true;
-      say("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
-          verdict::verdictWords(judged, words_.language()).c_str());
+      told("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
+           verdict::verdictWords(judged, words_.language()).c_str());
     });
   }
 
@@ -360,9 +364,9 @@ class DiskReporter {
   bool unreadable_ = false;
 };
 
-// Why the file at `path` is no image to open, or an empty text when it may be
-// one. A FIFO is never opened: opening one waits for a writer.
-std::string notAnImage(const char* path) {
+// Why the file at `path` is no image to open, or none when it may be one. A
+// FIFO is never opened: opening one waits for a writer.
+text::Finding notAnImage(const char* path) {
   return diskset::notAnImageReason(diskset::fileKindAt(path));
 }
 
@@ -378,15 +382,11 @@ void reportReading(const Words& words, const diskset::DumpOpening& opening, std:
   if (!found.comment.empty()) {
     *out += words.told("  comment: \"%s\"\n", escaped(found.comment).c_str());
   }
-  const bool japaneseLines = words.language() == Language::kJapanese &&
-                             found.japaneseDetails.size() == found.details.size();
-  for (std::size_t i = 0; i < found.details.size(); ++i) {
-    *out += format("  %s\n", japaneseLines ? found.japaneseDetails[i].c_str()
-                                           : words.finding(found.details[i]).c_str());
+  for (const text::Finding& detail : found.details) {
+    *out += format("  %s\n", words.finding(detail).c_str());
   }
   if (!opening.stopped.empty()) {
-    *out += words.told("  stopped: %s; what came before is read\n",
-                       words.finding(opening.stopped).c_str());
+    *out += words.told("  stopped: %s; what came before is read\n", opening.stopped);
   }
 }
 
@@ -394,34 +394,34 @@ void reportReading(const Words& words, const diskset::DumpOpening& opening, std:
 void reportPassedOver(const Words& words, const diskset::DumpOpening& opening, std::string* out) {
   for (const diskset::DumpOpening::Passed& passed : opening.passedOver) {
     *out += words.told("  begins as %s, but is not read so: %s\n", words.said(passed.format),
-                       words.finding(passed.said).c_str());
+                       passed.said);
   }
 }
 
 // What d88info says of a file in which no reader finds a disk, as the page says it.
-const char kNoImageWords[] =
+const char kNoImageWords[] = N_(
     "it is not an ImageDisk, TeleDisk, SuperCard Pro, HxC or raw sector image of the set, and no "
-    "D88 disk header in it has a known media type and a size that fits the file";
+    "D88 disk header in it has a known media type and a size that fits the file");
 
 }  // namespace
 
 std::string printablePath(const char* path) { return text::printableName(path); }
 
-bool openImage(const char* path, OpenedImage* opened, std::string* error,
+bool openImage(const char* path, OpenedImage* opened, text::Finding* error,
                diskset::BuildBudget* budget) {
   return openImage(path, nullptr, opened, error, budget);
 }
 
 bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedImage* opened,
-               std::string* error, diskset::BuildBudget* budget) {
+               text::Finding* error, diskset::BuildBudget* budget) {
   std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, nullptr, &opened->setBytes);
-  *error = source != nullptr ? "" : notAnImage(path);
+  *error = source != nullptr ? text::Finding() : notAnImage(path);
   if (!error->empty()) return false;
   if (source == nullptr) {
     int openError = 0;
     if (file == nullptr) file = d88::FileSource::open(path, &openError);
     if (file == nullptr) {
-      *error = std::strerror(openError);
+      *error = text::systemFinding(std::strerror(openError));
       return false;
     }
     opened->identified = file->identify(&opened->identity);
@@ -432,8 +432,8 @@ bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedIm
       diskset::openDump(opened->image, std::move(source), &opened->opening, budget);
   if (!dumpOpened) {
     const d88::ReadFault& fault = dumpOpened.fault;
-    *error = format("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
-                    d88::readErrorText(fault.cause));
+    *error = text::Finding("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
+                           d88::readErrorFinding(fault.cause));
     return false;
   }
   return true;
@@ -456,8 +456,9 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
                        words.said(kNoImageWords));
     reportPassedOver(words, opening, out);
   } else if (opening.format == nullptr) {
-    *out += words.told(disks == 1 ? "%s: %llu bytes, %d disk\n" : "%s: %llu bytes, %d disks\n",
-                       shown.c_str(), size, static_cast<int>(disks));
+    *out +=
+        words.told(disks == 1 ? N_("%s: %llu bytes, %d disk\n") : N_("%s: %llu bytes, %d disks\n"),
+                   shown.c_str(), size, static_cast<int>(disks));
     if (opening.readFault.failed) {
       *out += words.told("  the file cannot be read at offset %lld: %s; it is read as D88 only\n",
                          static_cast<long long>(opening.readFault.offset),
@@ -465,8 +466,8 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
     }
     reportPassedOver(words, opening, out);
   } else {
-    *out += words.told(disks == 1 ? "%s: %llu bytes, %s, read as %d D88 disk of %lld bytes\n"
-                                  : "%s: %llu bytes, %s, read as %d D88 disks of %lld bytes\n",
+    *out += words.told(disks == 1 ? N_("%s: %llu bytes, %s, read as %d D88 disk of %lld bytes\n")
+                                  : N_("%s: %llu bytes, %s, read as %d D88 disks of %lld bytes\n"),
                        shown.c_str(), size, words.said(opening.format), static_cast<int>(disks),
                        static_cast<long long>(opening.imageSize));
     reportReading(words, opening, out);
@@ -487,8 +488,8 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   return unreadable;
 }
 
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
-                 bool* unreadable) {
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
+                 text::Finding* error, bool* unreadable) {
   OpenedImage opened;
   if (!openImage(path, &opened, error)) return false;
   const bool failed = reportOpenedImage(path, opened, options, out);

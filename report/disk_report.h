@@ -12,6 +12,7 @@
 #include "d88/file_identity.h"
 #include "diskset/open_dump.h"
 #include "messages/language.h"
+#include "text/finding.h"
 
 namespace report {
 
@@ -44,13 +45,13 @@ struct OpenedImage {
 // charged to *budget when one is given (opened->opening.overBudget then tells
 // a disk the budget could not hold). False when it cannot be opened or read, or
 // is no file but a folder, a device or a FIFO, with the reason in *error.
-bool openImage(const char* path, OpenedImage* opened, std::string* error,
+bool openImage(const char* path, OpenedImage* opened, text::Finding* error,
                diskset::BuildBudget* budget = nullptr);
 
 // openImage on `file`, the file at `path` already open (or nullptr), which a
 // KryoFlux stream set named by `path` leaves unread.
 bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedImage* opened,
-               std::string* error, diskset::BuildBudget* budget = nullptr);
+               text::Finding* error, diskset::BuildBudget* budget = nullptr);
 
 // Appends the report on the image opened from `path` to *out. True when a part
 // of the image could not be read; the report says where and why.
@@ -65,8 +66,8 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
 // the image cannot be opened or read, or is no file but a folder, a device or a FIFO, with the
 // reason in *error. Once the report is written, *unreadable (when given) tells
 // whether a part of the image could not be read; the report says where and why.
-bool reportImage(const char* path, const ReportOptions& options, std::FILE* out, std::string* error,
-                 bool* unreadable = nullptr);
+bool reportImage(const char* path, const ReportOptions& options, std::FILE* out,
+                 text::Finding* error, bool* unreadable = nullptr);
 
 }  // namespace report
 

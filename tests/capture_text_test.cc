@@ -8,8 +8,11 @@
 
 #include "flux/capture_report.h"
 #include "flux/capture_text.h"
+#include "tests/finding_support.h"
 
 namespace {
+
+using testing_support::english;
 
 flux::TrackReport quietTrack(int track, int sectors) {
   flux::TrackReport summary;
@@ -52,7 +55,7 @@ TEST(CaptureText, NamesTheCaptureAndEveryTrackThatNeededMoreThanOneRevolution) {
       "a good copy (3 bad reads, 2 agreeing on the data kept)",
       "  tracks 0..4, 6, 9: every sector read right at once (15..16 each)",
   };
-  EXPECT_EQ(flux::describeCapture(report), expected);
+  EXPECT_EQ(english(flux::describeCapture(report)), expected);
 }
 
 TEST(CaptureText, AnHxcImageHasNoChecksumOrTrackDensity) {
@@ -70,7 +73,7 @@ TEST(CaptureText, AnHxcImageHasNoChecksumOrTrackDensity) {
       "a good copy",
       "  track 0: every sector read right at once (16 each)",
   };
-  EXPECT_EQ(flux::describeCapture(report), expected);
+  EXPECT_EQ(english(flux::describeCapture(report)), expected);
 }
 
 flux::CaptureReport scpReport() {
@@ -91,7 +94,7 @@ TEST(CaptureText, AVersionFromTheFooterIsSaidToBeFromIt) {
   report.versionFromFooter = true;
   report.footer.present = true;
   report.footer.formatRevision = 0x24;
-  const std::vector<std::string> lines = flux::describeCapture(report);
+  const std::vector<std::string> lines = english(flux::describeCapture(report));
   ASSERT_EQ(lines.size(), 3u);  // a footer of a version alone adds no line
   EXPECT_EQ(lines[0],
             "capture: SuperCard Pro flux, version 2.4 (from its footer), 3 revolutions a track, 1 "
@@ -155,7 +158,7 @@ class CaptureFooterText : public ::testing::TestWithParam<FooterCase> {};
 TEST_P(CaptureFooterText, SaysWhatTheFooterHolds) {
   flux::CaptureReport report = scpReport();
   report.footer = GetParam().footer;
-  const std::vector<std::string> lines = flux::describeCapture(report);
+  const std::vector<std::string> lines = english(flux::describeCapture(report));
   if (GetParam().line == nullptr) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].rfind("decoded: ", 0), 0u);
@@ -177,11 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Footers, CaptureFooterText, ::testing::ValuesIn(kFooter
 TEST(CaptureText, TracksLeftUnreadForTheReadBudgetAreNotSaidToLieOutsideTheFile) {
   flux::CaptureReport report = scpReport();
   report.overBudgetTracks = 2;
-  EXPECT_EQ(flux::describeCapture(report)[1],
+  EXPECT_EQ(english(flux::describeCapture(report))[1],
             "decoded: 16 sectors on 1 track; 16 read right at once, 0 in a later revolution, 0 "
             "without a good copy; 2 tracks not read: the flux read would pass the file's size");
   report.skippedTracks = 1;
-  EXPECT_EQ(flux::describeCapture(report)[1],
+  EXPECT_EQ(english(flux::describeCapture(report))[1],
             "decoded: 16 sectors on 1 track; 16 read right at once, 0 in a later revolution, 0 "
             "without a good copy; 1 track outside the file, skipped; 2 tracks not read: the flux "
             "read would pass the file's size");

@@ -8,6 +8,7 @@
 
 #include "d88/d88_format.h"
 #include "testimages/dump_writers.h"
+#include "tests/finding_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using d88build::Bytes;
 using d88build::ImdSector;
 using d88build::ImdTrack;
+using testing_support::english;
 using testing_support::ListedRecord;
 using testing_support::listTrack;
 
@@ -75,7 +77,7 @@ TEST(ImageDiskTest, EveryRecordTypeAndMapGivesItsRecord) {
     track.sectors.push_back(s);
   }
   const d88::ConvertedDump dump = readBytes(d88build::imageDisk({track}, "a comment\r\n"));
-  EXPECT_EQ(dump.stopped, "");
+  EXPECT_TRUE(dump.stopped.empty());
   EXPECT_EQ(dump.found.tracks, 1);
   EXPECT_EQ(dump.found.sectors, 8);
   EXPECT_EQ(dump.found.unavailable, 1);
@@ -143,7 +145,7 @@ TEST(ImageDiskTest, HostileFieldsStopTheReadingWithTheTracksBefore) {
     c.breakTrack(second);
     const d88::ConvertedDump dump =
         readBytes(d88build::imageDisk({plainTrack(0, 0, 3), second, plainTrack(2, 0, 3)}));
-    EXPECT_EQ(dump.stopped, c.reason);
+    EXPECT_EQ(english(dump.stopped), c.reason);
     EXPECT_EQ(dump.found.tracks, 1);
     EXPECT_EQ(listTrack(dump.image, 0).size(), 3u);
     EXPECT_TRUE(listTrack(dump.image, 4).empty());
@@ -157,10 +159,10 @@ TEST(ImageDiskTest, EmptyCylindersPastTheTableArePassedOverAndCounted) {
     for (int head : {0, 1}) tracks.push_back(plainTrack(cylinder, head, 0));
   }
   const d88::ConvertedDump dump = readBytes(d88build::imageDisk(tracks));
-  EXPECT_EQ(dump.stopped, "");
+  EXPECT_TRUE(dump.stopped.empty());
   EXPECT_EQ(dump.found.tracks, 6);
   EXPECT_EQ(dump.found.sectors, 6);
-  EXPECT_EQ(dump.found.details,
+  EXPECT_EQ(english(dump.found.details),
             std::vector<std::string>{
                 "4 empty track records past the 164 tracks of a D88 disk passed over "
                 "(cylinders 82..83)"});
@@ -168,7 +170,7 @@ TEST(ImageDiskTest, EmptyCylindersPastTheTableArePassedOverAndCounted) {
 
   // A track past the table that holds sectors still stops the reading.
   tracks.push_back(plainTrack(84, 0, 1));
-  EXPECT_EQ(readBytes(d88build::imageDisk(tracks)).stopped,
+  EXPECT_EQ(english(readBytes(d88build::imageDisk(tracks)).stopped),
             "track record 6: cylinder 84 lies past the 164 tracks of a D88 disk");
 }
 
@@ -191,11 +193,11 @@ TEST(ImageDiskTest, EveryTruncationGivesTheWholeSectorsBeforeItAndAReason) {
     const bool betweenTracks =
         size == headerEnd || (dump.found.tracks == 1 && dump.found.sectors == 2);
     if (!betweenTracks) {
-      EXPECT_NE(dump.stopped, "");
+      EXPECT_FALSE(dump.stopped.empty());
     }
   }
   const d88::ConvertedDump dump = readBytes(whole);
-  EXPECT_EQ(dump.stopped, "");
+  EXPECT_TRUE(dump.stopped.empty());
   EXPECT_EQ(dump.found.sectors, 4);
   EXPECT_EQ(listTrack(dump.image, 3)[0].data, Bytes(256, 0x55));
 }

@@ -14,6 +14,7 @@
 #include "flux/stream_set.h"
 #include "testimages/d88_builder.h"
 #include "testimages/stream_writer.h"
+#include "tests/finding_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -23,6 +24,7 @@ using fluxbuild::Damage;
 using fluxbuild::DamageKind;
 using fluxbuild::NamedFile;
 using fluxbuild::StreamOptions;
+using testing_support::english;
 using testing_support::ScopedTempDir;
 
 flux::StreamSetSource setSource(const std::vector<NamedFile>& files) {
@@ -80,7 +82,7 @@ TEST(KryoFluxStream, EveryKindOfBlockGivesItsValueAndTheIndexFallsWhereItsPositi
             outOfBand(2, le32s({6, 0x50, 200})), outOfBand(2, le32s({16, 2, 300})),
             outOfBand(3, le32s({17, 0})), kEof, Bytes{0xFF, 0xFF}});
   const flux::StreamTrack track = flux::readKryoFluxStream(stream.data(), stream.size());
-  EXPECT_TRUE(track.faults.empty()) << track.faults[0].what;
+  EXPECT_TRUE(track.faults.empty()) << english(track.faults[0].what);
   EXPECT_DOUBLE_EQ(track.sampleClockHz, 2000000.5);
   EXPECT_TRUE(track.sampleClockGiven);
   EXPECT_TRUE(track.endSeen);
@@ -102,7 +104,7 @@ TEST(KryoFluxStream, WithoutKfInfoTheDefaultClocksHold) {
   // No index: one revolution of the whole stream, said.
   EXPECT_EQ(track.revolutions, 1);
   ASSERT_EQ(track.faults.size(), 1u);
-  EXPECT_EQ(track.faults[0].what, "no index pulse: the stream read as one revolution");
+  EXPECT_EQ(english(track.faults[0].what), "no index pulse: the stream read as one revolution");
 }
 
 struct Hostile {
@@ -127,9 +129,11 @@ TEST(KryoFluxStream, HostileStreamsAreSaidAndReadNoFurther) {
   };
   for (const Hostile& c : cases) {
     const flux::StreamTrack track = flux::readKryoFluxStream(c.stream.data(), c.stream.size());
-    const bool said = std::any_of(track.faults.begin(), track.faults.end(),
-                                  [&](const auto& fault) { return fault.what == c.fault; });
-    EXPECT_TRUE(said) << c.name << ": " << (track.faults.empty() ? "" : track.faults[0].what);
+    const bool said = std::any_of(track.faults.begin(), track.faults.end(), [&](const auto& fault) {
+      return english(fault.what) == c.fault;
+    });
+    EXPECT_TRUE(said) << c.name << ": "
+                      << (track.faults.empty() ? "" : english(track.faults[0].what));
   }
 }
 
@@ -143,10 +147,10 @@ TEST(KryoFluxStream, ManyFaultsAreSaidSixteenAtMostAndCostTimeLinearInTheStream)
   }
   const flux::StreamTrack track = flux::readKryoFluxStream(stream.data(), stream.size());
   ASSERT_EQ(track.faults.size(), 17u);
-  EXPECT_EQ(track.faults[0].what,
+  EXPECT_EQ(english(track.faults[0].what),
             "StreamInfo gives stream position 3 where the stream read "
             "reaches 2");
-  EXPECT_EQ(track.faults[16].what, "19985 faults more");
+  EXPECT_EQ(english(track.faults[16].what), "19985 faults more");
   EXPECT_GT(track.revolutions, 10000);
   EXPECT_TRUE(std::all_of(track.revolutionBad.begin(), track.revolutionBad.end(),
                           [](bool bad) { return bad; }));
@@ -163,7 +167,7 @@ TEST(KryoFluxStream, APositionThatDisagreesDropsTheRevolutionsSinceTheLastOneTha
                              outOfBand(2, le32s({13, 0, 0})), outOfBand(3, le32s({13, 0})), kEof});
   const flux::StreamTrack track = flux::readKryoFluxStream(stream.data(), stream.size());
   ASSERT_EQ(track.faults.size(), 1u);
-  EXPECT_EQ(track.faults[0].what,
+  EXPECT_EQ(english(track.faults[0].what),
             "StreamInfo gives stream position 7 where the stream read "
             "reaches 6");
   EXPECT_EQ(track.faults[0].revolutions, (std::vector<std::int32_t>{1}));
@@ -200,7 +204,8 @@ TEST(KryoFluxSet, AStoppedStreamALossAndAMissingTrackAreSaidAndTheOtherRevolutio
   EXPECT_NEAR(report.rpm, 300.0, 3.0);
   ASSERT_EQ(report.streamFaults.size(), 2u);
   EXPECT_EQ(report.streamFaults[0].physicalTrack, 9);
-  EXPECT_EQ(report.streamFaults[0].what, "the stream ended with result 1 (a buffering problem)");
+  EXPECT_EQ(english(report.streamFaults[0].what),
+            "the stream ended with result 1 (a buffering problem)");
   EXPECT_EQ(report.streamFaults[1].physicalTrack, 40);
   EXPECT_EQ(report.streamFaults[1].revolutionsDropped, (std::vector<std::int32_t>{4}));
   // Every sector but the missing track's: the damaged ones from the

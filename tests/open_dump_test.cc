@@ -12,11 +12,13 @@
 #include "formats/raw_image.h"
 #include "formats/whole_source.h"
 #include "testimages/dump_writers.h"
+#include "tests/finding_support.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using d88build::Bytes;
+using testing_support::english;
 using testing_support::listTrack;
 using testing_support::setDisk;
 
@@ -40,7 +42,7 @@ TEST(RawImageTest, SectorsGoInTrackOrderAndAShortFileSaysSo) {
   const Bytes raw = d88build::rawImage(disk);
   ASSERT_EQ(static_cast<std::int64_t>(raw.size()), formats::kRawImageSize);
   const d88::ConvertedDump dump = formats::readRawImage(raw.data(), raw.size());
-  EXPECT_EQ(dump.stopped, "");
+  EXPECT_TRUE(dump.stopped.empty());
   EXPECT_EQ(dump.found.tracks, 80);
   EXPECT_EQ(dump.found.sectors, 1280);
   for (int t : {0, 1, 45, 79}) {
@@ -58,7 +60,7 @@ TEST(RawImageTest, SectorsGoInTrackOrderAndAShortFileSaysSo) {
   const Bytes cut(raw.begin(), raw.begin() + 256 * 20 + 100);
   const d88::ConvertedDump short_ = formats::readRawImage(cut.data(), cut.size());
   EXPECT_EQ(short_.found.sectors, 20);
-  EXPECT_EQ(short_.stopped, "the file holds 5220 bytes, not the 327680 of a raw image");
+  EXPECT_EQ(english(short_.stopped), "the file holds 5220 bytes, not the 327680 of a raw image");
 }
 
 TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
@@ -115,7 +117,7 @@ TEST(OpenDumpTest, D88ComesFirstAndOtherFormatsOnlyWhenItFindsNoSetDisk) {
     } else {
       ASSERT_NE(opened.opening.format, nullptr);
       EXPECT_EQ(std::string(opened.opening.format), c.format);
-      EXPECT_EQ(opened.opening.stopped, c.stopped);
+      EXPECT_EQ(english(opened.opening.stopped), c.stopped);
       EXPECT_EQ(image.diskCount(), 1);
       EXPECT_GT(opened.opening.imageSize, 0);
     }
@@ -178,7 +180,7 @@ TEST(OpenDumpTest, ARawImageThatBeginsAsAnotherFormatIsStillReadRaw) {
     EXPECT_EQ(std::string(opened.opening.format), "raw sector image");
     ASSERT_EQ(opened.opening.passedOver.size(), 1u);
     EXPECT_EQ(std::string(opened.opening.passedOver[0].format), c.format);
-    EXPECT_NE(opened.opening.passedOver[0].said, "");
+    EXPECT_FALSE(opened.opening.passedOver[0].said.empty());
   }
 }
 
@@ -198,15 +200,15 @@ class SizelessSource final : public d88::ByteSource {
 TEST(OpenDumpTest, AFormatReadWholeSaysWhyItCannotReadTheFile) {
   const Bytes imd = d88build::imageDisk(d88build::imdTracksOf(setDisk(3, 2)));
   SizelessSource sizeless(imd);
-  EXPECT_EQ(formats::readImageDisk(sizeless).stopped, "the file's size cannot be told");
+  EXPECT_EQ(english(formats::readImageDisk(sizeless).stopped), "the file's size cannot be told");
   Bytes huge = imd;
   huge.resize(static_cast<std::size_t>(formats::kMaxWholeFileSize) + 1);
   d88::MemorySource large(huge.data(), huge.size());
-  EXPECT_EQ(formats::readImageDisk(large).stopped,
+  EXPECT_EQ(english(formats::readImageDisk(large).stopped),
             "the file holds more than the 6793600 bytes read of this format");
   testing_support::FailingSource failing(imd, 100);
   const d88::ConvertedDump failed = formats::readImageDisk(failing);
-  EXPECT_EQ(failed.stopped, "the file cannot be read");
+  EXPECT_EQ(english(failed.stopped), "the file cannot be read");
   EXPECT_EQ(failed.found.sectors, 0);
   d88::MemorySource whole(imd.data(), imd.size());
   EXPECT_EQ(formats::readImageDisk(whole).image,

@@ -10,6 +10,7 @@
 #include "d88/disk_writer.h"
 #include "formats/teledisk_decompressor.h"
 #include "testimages/dump_writers.h"
+#include "tests/finding_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -18,6 +19,7 @@ using d88build::Bytes;
 using d88build::Td0Options;
 using d88build::Td0Sector;
 using d88build::Td0Track;
+using testing_support::english;
 using testing_support::ListedRecord;
 using testing_support::listTrack;
 
@@ -68,7 +70,7 @@ TEST(TeleDiskTest, HeaderCrcIsThatOfAnImageLibdskWrote) {
   bad[11] ^= 1;
   // The signature is TeleDisk's; the reading says the checksum fails.
   EXPECT_TRUE(formats::looksLikeTeleDisk(bad, sizeof bad));
-  EXPECT_EQ(formats::readTeleDisk(bad, sizeof bad).stopped,
+  EXPECT_EQ(english(formats::readTeleDisk(bad, sizeof bad).stopped),
             "the file begins as TeleDisk, but its header fails its checksum");
   EXPECT_FALSE(formats::looksLikeTeleDisk(image, sizeof image - 1));
 }
@@ -118,10 +120,10 @@ TEST(TeleDiskTest, AFailingChecksumMarksItsSectorsWithADataErrorAndIsSaid) {
     Bytes image = whole;
     if (c.flip != 0) image[c.flip] ^= 0x01;
     const d88::ConvertedDump dump = readBytes(image);
-    EXPECT_EQ(dump.stopped, "");
+    EXPECT_TRUE(dump.stopped.empty());
     EXPECT_EQ(dump.found.sectors, 6);
     EXPECT_EQ(dump.found.dataErrors, c.dataErrors);
-    EXPECT_EQ(dump.found.details, c.details);
+    EXPECT_EQ(english(dump.found.details), c.details);
     for (int track : {0, 1}) {
       const std::vector<ListedRecord> records = listTrack(dump.image, track);
       ASSERT_EQ(records.size(), 3u);
@@ -233,7 +235,7 @@ TEST(TeleDiskTest, FlagsAndEncodingsGiveTheirRecords) {
   const Bytes image = d88build::teleDisk({track}, Td0Options());
   const d88::ConvertedDump dump = readBytes(image);
   EXPECT_EQ(dump.format, std::string("TeleDisk"));
-  EXPECT_EQ(dump.stopped, "");
+  EXPECT_TRUE(dump.stopped.empty());
   EXPECT_EQ(dump.found.tracks, 1);
   EXPECT_EQ(dump.found.sectors, 7);
   EXPECT_EQ(dump.found.unavailable, 2);
@@ -270,7 +272,7 @@ TEST(TeleDiskTest, CommentAndAdvancedCompressionReadAsTheUncompressedImage) {
   EXPECT_EQ(compressed[0], 't');
   const d88::ConvertedDump advanced = readBytes(compressed);
   EXPECT_EQ(advanced.format, std::string("TeleDisk, advanced compression"));
-  EXPECT_EQ(advanced.stopped, "");
+  EXPECT_TRUE(advanced.stopped.empty());
   EXPECT_EQ(advanced.found.comment, "first line\nsecond line");
   EXPECT_EQ(advanced.found.sectors, 32);
   EXPECT_EQ(advanced.image, plain.image);
@@ -311,7 +313,7 @@ TEST(TeleDiskTest, HostileFieldsStopTheReadingWithTheTracksBefore) {
     c.breakTrack(second);
     const d88::ConvertedDump dump = readBytes(
         d88build::teleDisk({plainTrack(0, 0, 3), second, plainTrack(2, 0, 3)}, Td0Options()));
-    EXPECT_EQ(dump.stopped, c.reason);
+    EXPECT_EQ(english(dump.stopped), c.reason);
     EXPECT_EQ(dump.found.tracks, 1);
     EXPECT_EQ(listTrack(dump.image, 0).size(), 3u);
     EXPECT_TRUE(listTrack(dump.image, 4).empty());
@@ -334,10 +336,10 @@ TEST(TeleDiskTest, EveryTruncationGivesTheWholeSectorsBeforeItAndAReason) {
           readBytes(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
       EXPECT_GE(dump.found.sectors, lastSectors);
       lastSectors = dump.found.sectors;
-      EXPECT_NE(dump.stopped, "");
+      EXPECT_FALSE(dump.stopped.empty());
     }
     const d88::ConvertedDump dump = readBytes(whole);
-    EXPECT_EQ(dump.stopped, "");
+    EXPECT_TRUE(dump.stopped.empty());
     EXPECT_EQ(dump.found.sectors, 4);
   }
 }
@@ -347,7 +349,7 @@ TEST(TeleDiskTest, AnImageWithoutItsEndMarkSaysSo) {
   options.endMark = false;
   const d88::ConvertedDump dump = readBytes(d88build::teleDisk({plainTrack(0, 0, 2)}, options));
   EXPECT_EQ(dump.found.sectors, 2);
-  EXPECT_EQ(dump.stopped,
+  EXPECT_EQ(english(dump.stopped),
             "the file ends inside the end-of-image mark or a track header at track record 1");
 }
 
@@ -391,7 +393,7 @@ TEST(TeleDiskTest, TheBuiltDiskHoldsNoMoreThanAFloppysTracksCan) {
     SCOPED_TRACE(c.what);
     const d88::ConvertedDump dump = readBytes(c.bytes);
     EXPECT_EQ(dump.found.tracks, c.tracks);
-    EXPECT_EQ(dump.stopped, c.reason);
+    EXPECT_EQ(english(dump.stopped), c.reason);
     EXPECT_LE(dump.image.size(), static_cast<std::size_t>(d88::kMaxConvertedDiskSize));
     EXPECT_EQ(listTrack(dump.image, c.lastTrack).size(), c.lastRecords);
   }
@@ -428,7 +430,7 @@ TEST(TeleDiskTest, DecompressionStopsAtItsBound) {
   const d88::ConvertedDump dump = readBytes(image);
   // The largest converted disk, 3,396,800 bytes, and for each of 164 tracks a
   // header and 255 sector headers: 4 + 255 * 6 bytes.
-  EXPECT_EQ(dump.stopped, "the decompressed data would pass 3648376 bytes");
+  EXPECT_EQ(english(dump.stopped), "the decompressed data would pass 3648376 bytes");
   EXPECT_EQ(dump.found.sectors, 3648376 / (6 + 2 + 1 + 4 * 16383));
 }
 

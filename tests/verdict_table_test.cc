@@ -16,10 +16,12 @@
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
 #include "messages/language.h"
+#include "messages/wording.h"
 #include "report/disk_report.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
 #include "tests/test_support.h"
+#include "text/finding.h"
 #include "verdict/file_verdict.h"
 #include "web/disk_map.h"
 
@@ -263,8 +265,9 @@ TEST(VerdictTable, D88infoGivesEachVerdictInJapaneseInAJapaneseLocale) {
 
     // The page's report in Japanese is d88info's, in UTF-8.
     report::OpenedImage opened;
-    std::string error;
-    ASSERT_TRUE(report::openImage(dir.file(c.name).c_str(), &opened, &error)) << error;
+    text::Finding error;
+    ASSERT_TRUE(report::openImage(dir.file(c.name).c_str(), &opened, &error))
+        << messages::worded(error, messages::Language::kEnglish);
     report::ReportOptions options;
     options.language = messages::Language::kJapanese;
     std::string page;

@@ -1,6 +1,7 @@
 #include "text/finding.h"
 
 #include <cstring>
+#include <utility>
 
 namespace text {
 
@@ -76,6 +77,12 @@ FindingValue Finding::valueOf(double real) {
   value.kind = FindingValue::Kind::kReal;
   value.real = real;
   return value;
+}
+
+Finding systemFinding(std::string said, Finding gloss) {
+  // A pattern of no words of ours, so none of the catalogue's.
+  static const char kValueAlone[] = "%s";
+  return Finding(kValueAlone, systemText(std::move(said), std::move(gloss)));
 }
 
 SystemText systemText(std::string said, Finding gloss) {

@@ -108,6 +108,10 @@ bool operator==(const FindingValue& a, const FindingValue& b);
 // A SystemText of `said`, glossed in other languages by `gloss`.
 SystemText systemText(std::string said, Finding gloss);
 
+// A finding that is a system's text alone: `said` in English, `gloss` (when
+// given) in other languages.
+Finding systemFinding(std::string said, Finding gloss = Finding());
+
 }  // namespace text
 
 #endif  // TEXT_FINDING_H_

@@ -24,7 +24,9 @@
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
 #include "messages/language.h"
+#include "messages/wording.h"
 #include "report/disk_report.h"
+#include "text/finding.h"
 #include "web/disk_map.h"
 #include "web/json_writer.h"
 #include "web/set_overview_json.h"
@@ -250,11 +252,13 @@ int page_report(int sectors, int japanese) {
     report::ReportOptions options;
     options.sectors = sectors != 0;
     options.language = japanese != 0 ? messages::Language::kJapanese : messages::Language::kEnglish;
-    std::string error;
+    text::Finding error;
     done = report::reportImage(imageName.c_str(), options, out, &error);
     std::fclose(out);
-    if (!done)
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n", imageName.c_str(), error.c_str());
+    if (!done) {
+      std::fprintf(stderr, "d88info: cannot open %s: %s\n", imageName.c_str(),
+                   messages::worded(error, messages::Language::kEnglish).c_str());
+    }
   }
   std::fflush(stderr);
   std::filesystem::current_path("/", ignored);
