@@ -1793,10 +1793,12 @@ std::vector<Input> inputs() {
 // and the names of their blocks and fields, units, and the abbreviations a
 // Japanese user reads as they are.
 const char* const kKeptWords[] = {
-    // Formats and their parts.
+    // Formats of images and their parts: TeleDisk's signatures, KryoFlux's
+    // blocks and the keys of its KFInfo.
     "ImageDisk", "TeleDisk", "SuperCard", "Pro", "HxC", "HFE", "KryoFlux", "SCP", "IMD", "TD", "td",
-    "KFInfo", "StreamInfo", "StreamEnd", "EOF", "sck", "ick", "raw", "zip", "lzh", "tar", "cab",
-    "ISO", "gzip", "xz", "MFM", "FM", "CRC", "ID",
+    "KFInfo", "StreamInfo", "StreamEnd", "EOF", "sck", "ick", "raw", "MFM", "FM", "CRC", "ID",
+    // Formats of archives, and a kind of file.
+    "zip", "ZIP", "lzh", "LZH", "LHa", "LHA", "tar", "cab", "cpio", "ISO", "gzip", "xz", "FIFO",
     // Units.
     "rpm", "tpi", "ns", "Hz", "kbps", "KB", "KiB", "MiB", "GiB",
     // The names the programs' help gives what a command line holds.
@@ -1877,6 +1879,32 @@ std::string linesWithEnglish(const std::string& stream, const std::string& text,
     found << "\n";
   }
   return found.str();
+}
+
+// The check itself on lines of each kind: what it must pass and what it must
+// find.
+TEST(EnglishWordsOfOurs, AreFoundOutsideNamesQuotesOptionsAndSystemTexts) {
+  const Written written = {{"disk.td0", "/dev/null"}, {"cut.lzh:disk.d88"}, ""};
+  const std::vector<std::string> names = namesOf(written, program("d88info"));
+  const struct {
+    std::string line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"disk.td0: 342107 バイト、TeleDisk、1 枚の D88 ディスク（348848 バイト）として読みました",
+       {}},
+      {"  コメント: \"dumped by hand\"", {}},
+      {"d88info: disk.td0 を開けません: No such file or directory", {}},
+      {"'d88info --help' で使い方を確かめてください。", {}},
+      {"    MUS101    1024 バイト  ディスクにセクター C 22 H 1 R 3 N 1 がありません", {}},
+      {"  名前:   \"sz\\x81\\x88\"、ステータス 0xE0", {}},
+      {"d88info: cut.lzh:disk.d88: エントリーを読めません（Bad lzh data）。読み飛ばします",
+       {"Bad", "data"}},
+      {"d88info: /dev/null を開けません: it is a character device, not an image file",
+       {"it", "is", "character", "device", "not", "an", "image", "file"}},
+      {"  ストリーム: 24 faults more", {"faults", "more"}},
+      {"d88merge: unknown option '--bogus'", {"unknown", "option"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(englishWords(c.line, names), c.words) << c.line;
 }
 
 // The locales the runs take, built once for every test of this build with
