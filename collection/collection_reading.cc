@@ -29,9 +29,9 @@ InputRead::Kind readDump(const std::string& name, bool named,
   diskset::BuildBudget budget;
   const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening, &budget);
   if (!opened) {
-    *why = text::Finding("cannot read at offset %lld: %s",
-                         static_cast<long long>(opened.fault.offset),
-                         d88::readErrorFinding(opened.fault.cause));
+    *why =
+        text::Finding("cannot read at offset %lld: %s", static_cast<long long>(opened.fault.offset),
+                      d88::readErrorFinding(opened.fault.cause));
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
