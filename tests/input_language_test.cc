@@ -1630,9 +1630,7 @@ std::vector<Input> inputs() {
         {"d88info_sectors", 1, {}},
         {"d88info_set", 1, {}},
         {"d88info_beside", 1, {}},
-        {"d88merge",
-         1,
-         {"d88merge: cannot open pipe.d88: cannot read at offset 0: Illegal seek"}}}});
+        {"d88merge", 1, {"d88merge: cannot open pipe.d88: it is a FIFO, not an image file"}}}});
   all.push_back(
       {"socket",
        kEveryProgram,
@@ -1646,7 +1644,7 @@ std::vector<Input> inputs() {
         {"d88info_sectors", 1, {}},
         {"d88info_set", 1, {}},
         {"d88info_beside", 1, {}},
-        {"d88merge", 1, {"d88merge: cannot open socket.d88: No such device or address"}}}});
+        {"d88merge", 1, {"d88merge: cannot open socket.d88: it is a socket, not an image file"}}}});
   all.push_back({"folder_empty",
                  kEveryProgram,
                  [](const Folder& f) {
