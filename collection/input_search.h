@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/finding.h"
+
 namespace collection {
 
 struct FoundInput {
@@ -23,6 +25,10 @@ struct UnlistedFolder {
   std::string path;
   std::string why;
 };
+
+// Why `folder` is unlisted: the system's text, or ours for a folder that holds
+// no file.
+text::SystemText unlistedReason(const UnlistedFolder& folder);
 
 struct InputSearch {
   std::vector<FoundInput> inputs;  // in the operands' order, each folder's names in byte order

@@ -19,10 +19,9 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
-#include "messages/catalogue.h"
 #include "messages/language.h"
 #include "output/output_file.h"
-#include "text/format.h"
+#include "text/finding.h"
 
 namespace d88merge {
 
@@ -39,25 +38,26 @@ void failWith(const char* pattern, const std::string& name, const char* reason =
   }
 }
 
-// A fault told in the catalogue's message `pattern`, whose reason is itself a
-// message of the catalogue: `fill` gives the line from a pattern and a reason,
-// once in English and once in Japanese.
-template <typename Fill>
-void failFor(const char* pattern, const char* reason, Fill fill) {
+// A fault told as `finding`.
+void failWith(const text::Finding& finding) {
   cli::flushStandardOutput();
-  const char* japanese = messages::japaneseOf(pattern);
-  const std::string inJapanese =
-      japanese != nullptr ? fill(japanese, cli::japaneseOr(reason)) : std::string();
-  cli::writeMessage(stderr, fill(pattern, reason).c_str(),
-                    japanese != nullptr ? inJapanese.c_str() : nullptr);
+  cli::printFinding(stderr, finding);
+}
+
+// The reason a read failed: the system's text, or ours for a file that shrank
+// while it was read.
+text::SystemText readErrorWords(int cause) {
+  const char* said = d88::readErrorText(cause);
+  if (cause != d88::kErrorSourceShrank) return text::systemText(said, text::Finding());
+  return text::systemText(said, text::Finding("the file became shorter while it was read"));
 }
 
 const char* writeFailure(d88::WriteResult result) {
   switch (result) {
-    case d88::WriteResult::kTooManyRecords: return "a track holds more than 65535 records";
-    case d88::WriteResult::kDataTooLong: return "a record holds more than 65535 bytes";
-    case d88::WriteResult::kDiskTooLarge: return "a disk passes the largest size stored";
-    default: return "";
+    case d88::WriteResult::kTooManyRecords: return N_("a track holds more than 65535 records");
+    case d88::WriteResult::kDataTooLong: return N_("a record holds more than 65535 bytes");
+    case d88::WriteResult::kDiskTooLarge: return N_("a disk passes the largest size stored");
+    default: return nullptr;
   }
 }
 
@@ -73,18 +73,14 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
     const int disk = static_cast<int>(unreadDisk.disk);
     const d88::ReadFault& fault = unreadDisk.fault;
     if (unreadDisk.track < 0) {
-      failFor(
+      failWith(text::Finding(
           "d88merge: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is "
           "passed over\n",
-          d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-            return text::format(pattern, name.c_str(), disk, offsetOf(fault), reason, disk);
-          });
+          name, disk, offsetOf(fault), readErrorWords(fault.cause), disk));
     } else {
-      const int track = static_cast<int>(unreadDisk.track);
-      failFor("d88merge: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), track, offsetOf(fault), reason, disk);
-              });
+      failWith(text::Finding(
+          "d88merge: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n", name,
+          static_cast<int>(unreadDisk.track), offsetOf(fault), readErrorWords(fault.cause), disk));
     }
   }
   bool any = !unread.empty();
@@ -93,24 +89,21 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
       const merge::Source& source = disk.sources[static_cast<std::size_t>(fault.source)];
       const std::string name = printableName(inputs[static_cast<std::size_t>(source.input)].name);
       const char letter = diskset::kDiskLabels[disk.row].letter;
-      failFor(
+      failWith(text::Finding(
           "d88merge: %s: cannot read track %d at offset %lld: %s; disk %c takes nothing of it "
           "from there on\n",
-          d88::readErrorText(fault.fault.cause), [&](const char* pattern, const char* reason) {
-            return text::format(pattern, name.c_str(), static_cast<int>(fault.track),
-                                offsetOf(fault.fault), reason, letter);
-          });
+          name, static_cast<int>(fault.track), offsetOf(fault.fault),
+          readErrorWords(fault.fault.cause), letter));
       any = true;
     }
   }
   return any;
 }
 
-std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
-  std::string letters;
+text::List diskLetters(const std::vector<merge::MergedDisk>& disks) {
+  text::List letters;
   for (const merge::MergedDisk& disk : disks) {
-    if (!letters.empty()) letters += ", ";
-    letters += diskset::kDiskLabels[disk.row].letter;
+    letters.items.emplace_back(1, diskset::kDiskLabels[disk.row].letter);
   }
   return letters;
 }
@@ -131,10 +124,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // Folders are walked; what they hold that is no disk image is passed over.
   const collection::InputSearch search = collection::findInputs(inputs);
   for (const collection::UnlistedFolder& folder : search.unlisted) {
-    failFor("d88merge: cannot open %s: %s\n", folder.why.c_str(),
-            [&](const char* pattern, const char* reason) {
-              return text::format(pattern, printableName(folder.path).c_str(), reason);
-            });
+    failWith(text::Finding("d88merge: cannot open %s: %s\n", printableName(folder.path),
+                           collection::unlistedReason(folder)));
     return 1;
   }
   int passedOver = 0;
@@ -147,10 +138,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     if (!diskset::openDump(*image, std::move(source), &opening, &budget)) {
       const std::string name = printableName(path);
       const d88::ReadFault fault = image->lastFault();
-      failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
+      failWith(text::Finding("d88merge: cannot open %s: cannot read at offset %lld: %s\n", name,
+                             offsetOf(fault), readErrorWords(fault.cause)));
       return DumpAdded::kFailed;
     }
     if (!named && !diskset::holdsSetDisk(*image) &&
@@ -169,10 +158,9 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     if (opening.readFault.failed) {
       const std::string name = printableName(path);
       const d88::ReadFault& fault = opening.readFault;
-      failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
+      failWith(text::Finding(
+          "d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n", name,
+          offsetOf(fault), readErrorWords(fault.cause)));
       readFailed = true;
     }
     sources.push_back({path, image.get()});
@@ -210,7 +198,10 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
         });
     if (archived.isArchive) {
       cli::flushStandardOutput();
-      if (collection::sayArchiveNotes(archived, "d88merge", stderr)) readFailed = true;
+      for (const text::Finding& note : collection::archiveNotes(archived, "d88merge")) {
+        cli::printFinding(stderr, note);
+      }
+      if (collection::archiveFailed(archived)) readFailed = true;
       if (failed) return 1;
       continue;
     }
@@ -247,8 +238,9 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
   if (!merge::buildImage(disks, &image, &built)) {
-    failFor("d88merge: cannot build the merged image: %s; nothing written\n", writeFailure(built),
-            [](const char* pattern, const char* reason) { return text::format(pattern, reason); });
+    const char* why = writeFailure(built);
+    failWith(text::Finding("d88merge: cannot build the merged image: %s; nothing written\n",
+                           why != nullptr ? text::Finding(why) : text::Finding()));
     return 1;
   }
   std::string reason;
@@ -267,11 +259,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   }
   const unsigned long long size = image.size();
   if (disks.size() == 1) {
-    cli::printMessage(stdout, "wrote %s: 1 disk (%s), %llu bytes\n", shownOutput.c_str(),
-                      diskLetters(disks).c_str(), size);
+    cli::printMessage(stdout, "wrote %s: 1 disk (%s), %llu bytes\n", shownOutput,
+                      diskLetters(disks), size);
   } else {
-    cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput.c_str(),
-                      static_cast<int>(disks.size()), diskLetters(disks).c_str(), size);
+    cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput,
+                      static_cast<int>(disks.size()), diskLetters(disks), size);
   }
   return readFailed ? 1 : 0;
 }
