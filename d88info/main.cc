@@ -248,14 +248,14 @@ int main(int argc, char** argv) {
   // --jobs without its count and a prefix of several options, which names them.
   if (const cli::GivenOption* wrong = line.firstProblem()) {
     if (wrong->id == kJobsOption && wrong->problem == cli::OptionProblem::kMissingValue) {
-      return usageError("d88info: option '%s' needs a number of threads\n", wrong->name);
+      return usageError(N_("d88info: option '%s' needs a number of threads\n"), wrong->name);
     }
     if (wrong->problem == cli::OptionProblem::kAmbiguous) {
       cli::printFinding(stderr, cli::describeProblem(*wrong, "d88info"));
       cli::printMessage(stderr, "Try 'd88info --help'.\n");
       return cli::kUsageErrorStatus;
     }
-    return usageError("d88info: unknown option '%s'\n", wrong->argument);
+    return usageError(N_("d88info: unknown option '%s'\n"), wrong->argument);
   }
   RunOptions run;
   run.report.sectors = line.has(kSectorsOption);
@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
   for (const cli::GivenOption& given : line.options) {
     if (given.id != kJobsOption) continue;
     run.jobs = jobsOf(given.value);
-    if (run.jobs == 0) return usageError("d88info: invalid number of threads '%s'\n", given.value);
+    if (run.jobs == 0)
+      return usageError(N_("d88info: invalid number of threads '%s'\n"), given.value);
   }
   if (line.operands.empty()) {
     const char* invoked = argc > 0 ? argv[0] : "d88info";

@@ -24,9 +24,9 @@ void ProgressLine::show(const collection::Progress& progress) {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double megabytes = static_cast<double>(progress.bytes) / 1e6;
   const double rate = seconds > 0 ? megabytes / seconds : 0;
-  const text::Finding line("%lld of %lld files, %.1f MB, %.1f MB/s",
-                           static_cast<long long>(progress.done),
-                           static_cast<long long>(progress.found), megabytes, rate);
+  const text::Finding line =
+      text::Finding("%lld of %lld files, %.1f MB, %.1f MB/s", static_cast<long long>(progress.done),
+                    static_cast<long long>(progress.found), megabytes, rate);
   // The line is padded over what the last one showed, then the cursor goes back.
   std::fputs("\r", stderr);
   cli::printFinding(stderr, line);

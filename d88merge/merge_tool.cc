@@ -172,7 +172,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     int openError = 0;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
     if (file == nullptr) {
-      failWith("d88merge: cannot open %s: %s\n", printableName(path), std::strerror(openError));
+      failWith(N_("d88merge: cannot open %s: %s\n"), printableName(path), std::strerror(openError));
       return 1;
     }
     d88::FileIdentity identity;
@@ -181,7 +181,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
         return d88::sameFile(seen, identity);
       });
       if (again) {
-        failWith("d88merge: %s: named twice; read once\n", printableName(path));
+        failWith(N_("d88merge: %s: named twice; read once\n"), printableName(path));
         continue;
       }
       read.push_back(identity);
@@ -213,10 +213,10 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   }
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {
-    failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
+    failWith(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
     return 1;
   }
-  const char* const exists = "d88merge: %s exists; give -f to replace it\n";
+  const char* const exists = N_("d88merge: %s exists; give -f to replace it\n");
   if (!replace && output::nameIsTaken(output.c_str())) {
     failWith(exists, shownOutput);
     return 1;
@@ -250,11 +250,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
                                      options)) {
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
-      failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
+      failWith(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
       return 1;
     case output::StoreResult::kExists: failWith(exists, shownOutput); return 1;
     case output::StoreResult::kFailed:
-      failWith("d88merge: cannot write %s: %s\n", shownOutput, reason.c_str());
+      failWith(N_("d88merge: cannot write %s: %s\n"), shownOutput, reason.c_str());
       return 1;
   }
   const unsigned long long size = image.size();
