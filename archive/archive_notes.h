@@ -1,25 +1,33 @@
 // What every program says of an archive's entry it passes over, and of an
-// archive that breaks off: one home for those words, in English and Japanese.
+// archive that breaks off: one home for those findings, worded by the catalogue.
 #ifndef ARCHIVE_ARCHIVE_NOTES_H_
 #define ARCHIVE_ARCHIVE_NOTES_H_
 
 #include <string>
 
 #include "archive/archive_reader.h"
+#include "text/finding.h"
 
 namespace archive {
 
-struct NoteText {
-  std::string english;
-  std::string japanese;
-};
-
 // "PROGRAM: ARCHIVE:ENTRY: why; passed over", `place` as it is printed.
-NoteText passedOverNote(const char* program, const std::string& place, const Entry& entry);
+text::Finding passedOverNote(const char* program, const std::string& place, const Entry& entry);
 
 // "PROGRAM: ARCHIVE: ...; what came before is kept" for an entry next() gave
 // as kDamaged, `archiveName` as it is printed.
-NoteText damageNote(const char* program, const std::string& archiveName, const Entry& damage);
+text::Finding damageNote(const char* program, const std::string& archiveName, const Entry& damage);
+
+// Why the archive of `damage` (an entry next() gave as kDamaged) cannot be read
+// on, without the program or the archive: "the archive is damaged: ...".
+text::Finding damageReason(const Entry& damage);
+
+// libarchive's words on `entry`, said as they stand in English and by their
+// kind in other languages; the kind alone when libarchive gave no words.
+text::SystemText libraryWords(const Entry& entry);
+
+// The reason a read of the archive's file failed: the system's text, or ours
+// for a file that shrank while it was read.
+text::SystemText readErrorWords(int cause);
 
 // True when an entry passed over for `problem` may hold a dump left unread: the
 // run then ends with a failure. An entry larger than any dump is none.

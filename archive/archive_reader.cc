@@ -26,13 +26,7 @@ const std::int64_t kMaxArchiveBytes = std::int64_t{1} << 30;
 
 namespace {
 
-using libarchive_stream::Header;
-using libarchive_stream::Kind;
-using libarchive_stream::Step;
-
 constexpr std::size_t kEntryChunk = 1 << 20;
-
-std::string mib(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // A source the caller keeps, for a D88Image that wants to own one.
 class BorrowedSource final : public d88::ByteSource {
@@ -67,7 +61,7 @@ bool hasSuffix(const std::string& name, const char* suffix) {
 
 class LibArchiveReader final : public ArchiveReader {
  public:
-  LibArchiveReader(std::unique_ptr<libarchive_stream::Stream> stream, std::string singleName)
+  LibArchiveReader(std::unique_ptr<Stream> stream, std::string singleName)
       : stream_(std::move(stream)), singleName_(std::move(singleName)) {}
 
   EntryStatus next(Entry* entry) override;
@@ -86,10 +80,15 @@ class LibArchiveReader final : public ArchiveReader {
   EntryStatus damaged(Entry* entry);
   // The entry passed over at the archive's bound, and the end for every later call.
   EntryStatus overArchiveBound(Entry* entry);
-  EntryStatus passOver(Entry* entry, Problem problem, const std::string& why);
+  EntryStatus passOver(Entry* entry, Problem problem);
+  // libarchive's words on the latest failure, and their kind, into `entry`.
+  void takeDetail(Entry* entry) const {
+    entry->detail = stream_->errorText();
+    entry->failure = stream_->failure();
+  }
   EntryStatus end(Entry* entry, EntryStatus status);
 
-  std::unique_ptr<libarchive_stream::Stream> stream_;
+  std::unique_ptr<Stream> stream_;
   std::string singleName_;  // the entry's name for a single file, or empty
   std::int64_t expanded_ = 0;
   std::vector<std::uint8_t> drain_;
@@ -99,10 +98,9 @@ class LibArchiveReader final : public ArchiveReader {
   Entry doneEntry_;
 };
 
-EntryStatus LibArchiveReader::passOver(Entry* entry, Problem problem, const std::string& why) {
+EntryStatus LibArchiveReader::passOver(Entry* entry, Problem problem) {
   std::vector<std::uint8_t>().swap(entry->bytes);
   entry->problem = problem;
-  entry->why = why;
   return EntryStatus::kPassedOver;
 }
 
@@ -115,9 +113,7 @@ EntryStatus LibArchiveReader::end(Entry* entry, EntryStatus status) {
 }
 
 EntryStatus LibArchiveReader::overArchiveBound(Entry* entry) {
-  passOver(entry, Problem::kArchiveTooLarge,
-           "the archive expands past " + mib(kMaxArchiveBytes) +
-               ", the most one archive may; this entry and the rest are passed over");
+  passOver(entry, Problem::kArchiveTooLarge);
   done_ = true;
   doneStatus_ = EntryStatus::kEnd;
   doneEntry_ = Entry();
@@ -125,17 +121,13 @@ EntryStatus LibArchiveReader::overArchiveBound(Entry* entry) {
 }
 
 EntryStatus LibArchiveReader::damaged(Entry* entry) {
-  entry->detail = stream_->errorText();
+  takeDetail(entry);
   const d88::ReadFault& fault = stream_->readFault();
   if (fault.failed) {
     entry->fault = fault;
     entry->problem = Problem::kReadFailure;
-    entry->why = "cannot read the file at offset " + std::to_string(fault.offset) + ": " +
-                 d88::readErrorText(fault.cause);
   } else {
     entry->problem = Problem::kDamaged;
-    entry->why = "the archive is damaged";
-    if (!entry->detail.empty()) entry->why += ": " + entry->detail;
   }
   return end(entry, EntryStatus::kDamaged);
 }
@@ -145,7 +137,7 @@ EntryStatus LibArchiveReader::drainData(Entry* entry) {
   for (;;) {
     const std::int64_t got = stream_->readData(drain_.data(), drain_.size());
     if (got == 0) return EntryStatus::kEntry;
-    if (got == libarchive_stream::kArchiveFatal) return damaged(entry);
+    if (got == kArchiveFatal) return damaged(entry);
     // The entry is passed over already; why its rest cannot be read matters not.
     if (got < 0) return EntryStatus::kEntry;
     if (!expand(got)) return overArchiveBound(entry);
@@ -161,10 +153,10 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
     const std::int64_t got = stream_->readData(bytes.data() + had, kEntryChunk);
     bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
     if (got == 0) return EntryStatus::kEntry;
-    if (got == libarchive_stream::kArchiveFatal) return damaged(entry);
+    if (got == kArchiveFatal) return damaged(entry);
     if (got < 0) {
-      entry->detail = stream_->errorText();
-      return passOver(entry, Problem::kUnreadable, "cannot be read: " + entry->detail);
+      takeDetail(entry);
+      return passOver(entry, Problem::kUnreadable);
     }
     if (!expand(got)) return overArchiveBound(entry);
   }
@@ -173,8 +165,7 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
   std::vector<std::uint8_t>().swap(bytes);
   const EntryStatus drained = drainData(entry);
   if (drained != EntryStatus::kEntry) return drained;
-  return passOver(entry, Problem::kTooLarge,
-                  "expands past " + mib(kMaxEntryBytes) + ", the most one entry may");
+  return passOver(entry, Problem::kTooLarge);
 }
 
 EntryStatus LibArchiveReader::next(Entry* entry) {
@@ -191,7 +182,7 @@ EntryStatus LibArchiveReader::next(Entry* entry) {
     if (step == Step::kFatal) return damaged(entry);
     if (header.regularFile && !header.link) break;
   }
-  if (header.encrypted) return passOver(entry, Problem::kEncrypted, "is encrypted");
+  if (header.encrypted) return passOver(entry, Problem::kEncrypted);
   // The header's size is a hint for the first allocation only, with room for
   // the chunk that finds the end (or that the entry is larger than it said).
   if (header.sizeKnown && header.size > 0) {
@@ -202,8 +193,7 @@ EntryStatus LibArchiveReader::next(Entry* entry) {
   if (status != EntryStatus::kEntry) return status;
   d88::MemorySource inside(entry->bytes.data(), entry->bytes.size());
   if (ArchiveReader::open(inside) != nullptr) {
-    return passOver(entry, Problem::kNestedArchive,
-                    "an archive inside an archive; unpack it first");
+    return passOver(entry, Problem::kNestedArchive);
   }
   return EntryStatus::kEntry;
 }
@@ -233,23 +223,23 @@ std::string singleFileName(const std::string& archiveName) {
 std::unique_ptr<ArchiveReader> ArchiveReader::open(d88::ByteSource& file, std::string* format,
                                                    const std::string& archiveName) {
   if (holdsSetDisk(file)) return nullptr;
-  std::unique_ptr<libarchive_stream::Stream> stream = libarchive_stream::open(file);
+  std::unique_ptr<Stream> stream = openStream(file);
   const std::string filters = stream->filterNames();
   // An archive of no entry is none: a run of zeros reads as an empty tar.
   if (stream->firstStep() == Step::kEnd) return nullptr;
   switch (stream->kind()) {
-    case Kind::kNone: return nullptr;
-    case Kind::kSingleFile:
+    case StreamKind::kNone: return nullptr;
+    case StreamKind::kSingleFile:
       // A file is no archive merely because it is not compressed.
       if (filters.empty()) return nullptr;
       if (format != nullptr) *format = filters;
       return std::make_unique<LibArchiveReader>(std::move(stream), singleFileName(archiveName));
-    case Kind::kOldCpio:
+    case StreamKind::kOldCpio:
       // Its magic is two bytes, which any file may start with: it counts only
       // when its first header reads.
       if (stream->firstStep() != Step::kHeader) return nullptr;
       break;
-    case Kind::kArchive: break;
+    case StreamKind::kArchive: break;
   }
   const std::string name = stream->formatName();
   if (format != nullptr) *format = filters.empty() ? name : name + " (" + filters + ")";

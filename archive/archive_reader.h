@@ -24,13 +24,13 @@ extern const std::int64_t kMaxArchiveBytes;
 // What next() found.
 enum class EntryStatus {
   kEntry,       // a file entry, its bytes in Entry::bytes
-  kPassedOver,  // a file entry not read, Entry::why says why (too large, an archive inside...)
+  kPassedOver,  // a file entry not read, Entry::problem says why (too large, an archive inside...)
   kEnd,         // the archive ended cleanly
-  kDamaged,     // the archive cannot be read on: Entry::why says why, Entry::fault a read failure
+  kDamaged,  // the archive cannot be read on: Entry::problem says why, Entry::fault a read failure
 };
 
-// Why an entry was passed over or the archive stopped, for a program that
-// gives its own words; Entry::why says the same in English.
+// Why an entry was passed over or the archive stopped, worded by
+// archive_notes.h.
 enum class Problem {
   kNone,
   kTooLarge,         // the entry expands past kMaxEntryBytes
@@ -38,8 +38,18 @@ enum class Problem {
   kNestedArchive,    // the entry is an archive itself, not opened
   kEncrypted,        // the entry is encrypted
   kUnreadable,       // libarchive cannot read this entry (an unsupported method, a bad check)
-  kDamaged,          // the archive cannot be read on (kDamaged): libarchive's words in why
+  kDamaged,          // the archive cannot be read on (kDamaged): libarchive's words in detail
   kReadFailure,      // reading the archive's file failed (kDamaged): Entry::fault says where
+};
+
+// The kind of a failure libarchive reports (kUnreadable, kDamaged), told from
+// its error number and, where that says too little, its words.
+enum class Failure {
+  kNone,
+  kDamagedData,  // the data fails its checks or cannot be decoded
+  kCutShort,     // the data ends before the entry or the archive does
+  kWrongSize,    // the data expands to another size than its header says
+  kUnsupported,  // a method or a variant libarchive does not read
 };
 
 struct Entry {
@@ -48,11 +58,12 @@ struct Entry {
   // Windows, they arrive in UTF-8 where the system has a C.UTF-8 locale.
   std::string name;
   std::vector<std::uint8_t> bytes;  // kEntry: the whole entry
-  std::string why;                  // kPassedOver, kDamaged: in plain words
   d88::ReadFault fault;             // kDamaged by a failure to read the archive itself
   Problem problem = Problem::kNone;
-  // libarchive's own words on an entry it cannot read or a damaged archive, or empty.
+  // libarchive's own words on an entry it cannot read or a damaged archive, or
+  // empty, and the kind of failure they tell.
   std::string detail;
+  Failure failure = Failure::kNone;
 };
 
 class ArchiveReader {

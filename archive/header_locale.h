@@ -10,7 +10,7 @@
 #ifndef ARCHIVE_HEADER_LOCALE_H_
 #define ARCHIVE_HEADER_LOCALE_H_
 
-namespace libarchive_stream {
+namespace archive {
 
 // While one stands, this thread reads headers in the UTF-8 locale, when there
 // is one.
@@ -28,6 +28,6 @@ class Utf8Headers {
   void* previous_ = nullptr;  // the locale this thread had before, where one was set
 };
 
-}  // namespace libarchive_stream
+}  // namespace archive
 
 #endif  // ARCHIVE_HEADER_LOCALE_H_

@@ -2,7 +2,7 @@
 
 #include "archive/header_locale.h"
 
-namespace libarchive_stream {
+namespace archive {
 
 namespace {
 
@@ -24,4 +24,4 @@ Utf8Headers::~Utf8Headers() {
 
 bool Utf8Headers::available() { return utf8() != static_cast<locale_t>(0); }
 
-}  // namespace libarchive_stream
+}  // namespace archive

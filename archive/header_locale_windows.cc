@@ -1,6 +1,6 @@
 #include "archive/header_locale.h"
 
-namespace libarchive_stream {
+namespace archive {
 
 Utf8Headers::Utf8Headers() = default;
 
@@ -8,4 +8,4 @@ Utf8Headers::~Utf8Headers() = default;
 
 bool Utf8Headers::available() { return false; }
 
-}  // namespace libarchive_stream
+}  // namespace archive

@@ -1,19 +1,46 @@
 #include "archive/libarchive_stream.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "archive/header_locale.h"
 
-namespace libarchive_stream {
+// libarchive's struct archive may not stand beside namespace archive: its
+// header is declared inside a namespace of its own, its functions keeping their
+// C names. What it includes is included above, at the top.
+namespace archive {
+namespace libarchive {
+#include <archive.h>
+#include <archive_entry.h>
+}  // namespace libarchive
+}  // namespace archive
+
+namespace archive {
 
 namespace {
+
+using Archive = libarchive::archive;
+using ArchiveEntry = libarchive::archive_entry;
+using libarchive::la_int64_t;
+using libarchive::la_ssize_t;
+using namespace libarchive;  // libarchive's functions, by their C names
 
 constexpr std::int64_t kReadChunk = 64 * 1024;
 
@@ -21,7 +48,7 @@ constexpr std::int64_t kReadChunk = 64 * 1024;
 // library would run an outside program, which a reader of untrusted files never
 // starts: each is tried once on an archive object of its own, and one that only
 // warns is left out.
-using SupportFunction = int (*)(struct archive*);
+using SupportFunction = int (*)(Archive*);
 const SupportFunction kFilters[] = {
     archive_read_support_filter_gzip,     archive_read_support_filter_bzip2,
     archive_read_support_filter_xz,       archive_read_support_filter_lzma,
@@ -34,7 +61,7 @@ const bool* builtInFilters() {
     bool builtIn[kFilterCount];
     Probe() : builtIn() {
       for (std::size_t i = 0; i < kFilterCount; ++i) {
-        struct archive* probe = archive_read_new();
+        Archive* probe = archive_read_new();
         builtIn[i] = probe != nullptr && kFilters[i](probe) == ARCHIVE_OK;
         if (probe != nullptr) archive_read_free(probe);
       }
@@ -43,7 +70,7 @@ const bool* builtInFilters() {
   return probe.builtIn;
 }
 
-void supportFormats(struct archive* reader) {
+void supportFormats(Archive* reader) {
   archive_read_support_format_zip(reader);
   archive_read_support_format_lha(reader);
   archive_read_support_format_7zip(reader);
@@ -87,6 +114,30 @@ const char* nameOfFormat(int format) {
   }
 }
 
+bool says(const std::string& lowered, const char* words) {
+  return lowered.find(words) != std::string::npos;
+}
+
+// The kind of a failure libarchive reports, from its words where they tell
+// one; else a failure it gave words or its error number for a bad format
+// (EILSEQ) is damaged data.
+Failure failureOf(int error, const std::string& said) {
+  std::string lowered = said;
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (says(lowered, "wrong size") || says(lowered, "size mismatch")) return Failure::kWrongSize;
+  // zlib's Z_BUF_ERROR (-5) and liblzma's LZMA_BUF_ERROR: the compressed data ran out.
+  if (says(lowered, "truncated") || says(lowered, "premature end") ||
+      says(lowered, "unexpected end") || says(lowered, "decompression failed (-5)") ||
+      says(lowered, "no progress is possible")) {
+    return Failure::kCutShort;
+  }
+  if (says(lowered, "unsupported") || says(lowered, "not supported")) return Failure::kUnsupported;
+  if (error == EILSEQ || !said.empty()) {
+    return Failure::kDamagedData;
+  }
+  return Failure::kNone;
+}
+
 class LibArchiveStream final : public Stream {
  public:
   explicit LibArchiveStream(d88::ByteSource& file) : file_(file), chunk_(kReadChunk) {}
@@ -98,7 +149,7 @@ class LibArchiveStream final : public Stream {
 
   void start();
 
-  Kind kind() const override { return kind_; }
+  StreamKind kind() const override { return kind_; }
   std::string formatName() const override { return nameOfFormat(format_); }
   std::string filterNames() const override { return filters_; }
   Step firstStep() const override { return firstStep_; }
@@ -111,21 +162,24 @@ class LibArchiveStream final : public Stream {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
   }
+  Failure failure() const override {
+    return failureOf(reader_ != nullptr ? archive_errno(reader_) : 0, errorText());
+  }
   const d88::ReadFault& readFault() const override { return fault_; }
 
  private:
-  static la_ssize_t readCallback(struct archive* reader, void* self, const void** buffer);
-  static la_int64_t skipCallback(struct archive* reader, void* self, la_int64_t request);
-  static la_int64_t seekCallback(struct archive* reader, void* self, la_int64_t offset, int whence);
+  static la_ssize_t readCallback(Archive* reader, void* self, const void** buffer);
+  static la_int64_t skipCallback(Archive* reader, void* self, la_int64_t request);
+  static la_int64_t seekCallback(Archive* reader, void* self, la_int64_t offset, int whence);
 
   Step readHeader(Header* header);
 
   d88::ByteSource& file_;
-  struct archive* reader_ = nullptr;
+  Archive* reader_ = nullptr;
   std::vector<std::uint8_t> chunk_;
   std::int64_t position_ = 0;
   d88::ReadFault fault_;
-  Kind kind_ = Kind::kNone;
+  StreamKind kind_ = StreamKind::kNone;
   int format_ = 0;
   std::string filters_;
   bool firstPending_ = false;
@@ -133,7 +187,7 @@ class LibArchiveStream final : public Stream {
   Header first_;
 };
 
-la_ssize_t LibArchiveStream::readCallback(struct archive* reader, void* self, const void** buffer) {
+la_ssize_t LibArchiveStream::readCallback(Archive* reader, void* self, const void** buffer) {
   auto* me = static_cast<LibArchiveStream*>(self);
   *buffer = me->chunk_.data();
   const d88::ReadResult got = me->file_.readAt(me->position_, me->chunk_.data(), kReadChunk);
@@ -149,7 +203,7 @@ la_ssize_t LibArchiveStream::readCallback(struct archive* reader, void* self, co
   return -1;
 }
 
-la_int64_t LibArchiveStream::skipCallback(struct archive*, void* self, la_int64_t request) {
+la_int64_t LibArchiveStream::skipCallback(Archive*, void* self, la_int64_t request) {
   auto* me = static_cast<LibArchiveStream*>(self);
   const std::int64_t size = me->file_.size();
   if (size < 0 || request <= 0) return 0;
@@ -159,8 +213,7 @@ la_int64_t LibArchiveStream::skipCallback(struct archive*, void* self, la_int64_
   return skipped;
 }
 
-la_int64_t LibArchiveStream::seekCallback(struct archive*, void* self, la_int64_t offset,
-                                          int whence) {
+la_int64_t LibArchiveStream::seekCallback(Archive*, void* self, la_int64_t offset, int whence) {
   auto* me = static_cast<LibArchiveStream*>(self);
   const std::int64_t size = me->file_.size();
   std::int64_t base = 0;
@@ -196,17 +249,17 @@ void LibArchiveStream::start() {
   }
   const int base = format_ & ARCHIVE_FORMAT_BASE_MASK;
   if (base == ARCHIVE_FORMAT_RAW) {
-    kind_ = Kind::kSingleFile;
+    kind_ = StreamKind::kSingleFile;
   } else if (format_ == ARCHIVE_FORMAT_CPIO_BIN_LE || format_ == ARCHIVE_FORMAT_CPIO_BIN_BE) {
-    kind_ = Kind::kOldCpio;
+    kind_ = StreamKind::kOldCpio;
   } else if (*nameOfFormat(format_) != '\0') {
-    kind_ = Kind::kArchive;
+    kind_ = StreamKind::kArchive;
   }
 }
 
 Step LibArchiveStream::readHeader(Header* header) {
   *header = Header();
-  struct archive_entry* entry = nullptr;
+  ArchiveEntry* entry = nullptr;
   const Utf8Headers inUtf8;
   const int code = archive_read_next_header(reader_, &entry);
   // libarchive stops at a failed read for good, but some formats then take
@@ -242,10 +295,10 @@ std::int64_t LibArchiveStream::readData(void* dest, std::size_t count) {
 
 }  // namespace
 
-std::unique_ptr<Stream> open(d88::ByteSource& file) {
+std::unique_ptr<Stream> openStream(d88::ByteSource& file) {
   auto stream = std::make_unique<LibArchiveStream>(file);
   stream->start();
   return stream;
 }
 
-}  // namespace libarchive_stream
+}  // namespace archive

@@ -1,7 +1,7 @@
 // libarchive's reading of one archive over a d88::ByteSource, in plain terms.
-// Its own namespace, apart from archive::, because libarchive's header declares
-// a struct archive that a namespace of that name may not stand beside: only
-// libarchive_stream.cc includes that header, and it never names archive::.
+// libarchive's header declares a struct archive, which may not stand beside
+// this namespace: libarchive_stream.cc alone includes it, inside a namespace of
+// its own within this one.
 #ifndef ARCHIVE_LIBARCHIVE_STREAM_H_
 #define ARCHIVE_LIBARCHIVE_STREAM_H_
 
@@ -10,12 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "archive/archive_reader.h"
 #include "d88/byte_source.h"
 
-namespace libarchive_stream {
+namespace archive {
 
 // What libarchive bid for the file.
-enum class Kind {
+enum class StreamKind {
   kNone,        // no format read it
   kSingleFile,  // libarchive's raw format: one file, perhaps compressed
   kOldCpio,     // binary cpio, whose magic is two bytes long
@@ -48,7 +49,7 @@ class Stream {
 
   // The kind found, and its names: "zip", "lha", "7-Zip"...; the compression
   // filters found ("gzip", "bzip2, xz") or empty for none.
-  virtual Kind kind() const = 0;
+  virtual StreamKind kind() const = 0;
   virtual std::string formatName() const = 0;
   virtual std::string filterNames() const = 0;
 
@@ -58,8 +59,9 @@ class Stream {
   virtual Step nextHeader(Header* header) = 0;
   // Up to `count` bytes of the current entry's data into dest.
   virtual std::int64_t readData(void* dest, std::size_t count) = 0;
-  // libarchive's words on the latest failure, or empty.
+  // libarchive's words on the latest failure, or empty, and its kind.
   virtual std::string errorText() const = 0;
+  virtual Failure failure() const = 0;
   // The failure to read the file that stopped the archive, if one did.
   virtual const d88::ReadFault& readFault() const = 0;
 };
@@ -68,8 +70,8 @@ class Stream {
 // 7-Zip, tar, cab, ISO 9660, rar, cpio and raw, and the filters gzip, bzip2, xz,
 // lzma and compress whose decoders are built in; its first header read. Never
 // null; kind() says whether a format was found.
-std::unique_ptr<Stream> open(d88::ByteSource& file);
+std::unique_ptr<Stream> openStream(d88::ByteSource& file);
 
-}  // namespace libarchive_stream
+}  // namespace archive
 
 #endif  // ARCHIVE_LIBARCHIVE_STREAM_H_

@@ -117,7 +117,7 @@ void BM_CutDiskAToFiles(benchmark::State& state) {
     d88::D88Image image;
     image.openSource(std::make_unique<d88::MemorySource>(d88.data(), d88.size()));
     output::WorkingFolderSink sink{output::ProtectedFile()};
-    if (cutting::cutDisks(image, "disk-a.d88", sink) != 0)
+    if (cutting::cutDisks(image, "disk-a.d88", sink, {}) != 0)
       state.SkipWithError("a file was not written");
   }
   std::fflush(stdout);

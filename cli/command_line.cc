@@ -1,6 +1,9 @@
 #include "cli/command_line.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -50,19 +53,22 @@ class Parser {
 
  private:
   // The row whose long name is `name`, else the one row it is a prefix of.
-  const Option* findLong(const std::string& name, OptionProblem* problem) const {
+  // Else *problem says why none is, and *candidates the rows it is a prefix of.
+  const Option* findLong(const std::string& name, OptionProblem* problem,
+                         std::vector<std::string>* candidates) const {
     const Option* found = nullptr;
-    int prefixOf = 0;
+    std::vector<std::string> prefixOf;
     for (const Option* row = rows_; row != end_; ++row) {
       if (row->longName == nullptr) continue;
       if (name == row->longName) return row;
       if (!name.empty() && std::strncmp(row->longName, name.c_str(), name.size()) == 0) {
         found = row;
-        ++prefixOf;
+        prefixOf.push_back(std::string("--") + row->longName);
       }
     }
-    if (prefixOf == 1) return found;
-    *problem = prefixOf == 0 ? OptionProblem::kUnknown : OptionProblem::kAmbiguous;
+    if (prefixOf.size() == 1) return found;
+    *problem = prefixOf.empty() ? OptionProblem::kUnknown : OptionProblem::kAmbiguous;
+    *candidates = std::move(prefixOf);
     return nullptr;
   }
 
@@ -86,7 +92,7 @@ class Parser {
     GivenOption given;
     given.argument = arg;
     const std::string name = arg.substr(2, valueJoined ? equals - 2 : std::string::npos);
-    const Option* row = findLong(name, &given.problem);
+    const Option* row = findLong(name, &given.problem, &given.candidates);
     if (row == nullptr) {
       given.name = "--" + name;
       line_.options.push_back(given);
@@ -160,16 +166,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const Option* op
   return mode == ParseMode::kStrict ? parser.parseStrict() : parser.parseGnu();
 }
 
-std::string describeProblem(const GivenOption& given) {
-  const std::string quoted = "'" + given.name + "'";
+text::Finding describeProblem(const GivenOption& given, const char* program) {
+  const std::string& name = given.name;
   switch (given.problem) {
     case OptionProblem::kNone: break;
-    case OptionProblem::kUnknown: return "unknown option " + quoted;
-    case OptionProblem::kAmbiguous: return "option " + quoted + " is ambiguous";
-    case OptionProblem::kMissingValue: return "option " + quoted + " needs a value";
-    case OptionProblem::kUnwantedValue: return "option " + quoted + " takes no value";
+    case OptionProblem::kUnknown: return text::Finding("%s: unknown option '%s'\n", program, name);
+    case OptionProblem::kAmbiguous:
+      return text::Finding("%s: option '%s' is ambiguous: %s\n", program, name,
+                           text::List{given.candidates});
+    case OptionProblem::kMissingValue:
+      return text::Finding("%s: option '%s' needs a value\n", program, name);
+    case OptionProblem::kUnwantedValue:
+      return text::Finding("%s: option '%s' takes no value\n", program, name);
   }
-  return "";
+  return text::Finding();
 }
 
 }  // namespace cli

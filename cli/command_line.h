@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "text/finding.h"
+
 namespace cli {
 
 // The exit status for a command line the program refuses.
@@ -60,6 +62,9 @@ struct GivenOption {
   std::string name;
   // The whole argument it came from: "--out=a.d88", "-fo".
   std::string argument;
+  // kAmbiguous: the options its prefix begins, "--sectors", "--set", in the
+  // table's order.
+  std::vector<std::string> candidates;
 };
 
 struct CommandLine {
@@ -84,9 +89,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const Option (&o
   return parseCommandLine(argc, argv, options, N, mode);
 }
 
-// What is wrong with `given`, as GNU programs say it: "unknown option '-x'",
-// "option '--output' needs a value", ...; empty when nothing is.
-std::string describeProblem(const GivenOption& given);
+// What is wrong with `given`, as GNU programs say it, a line led by `program`:
+// "d88merge: unknown option '-x'", "d88merge: option '--output' needs a value",
+// "d88info: option '--s' is ambiguous: --sectors, --set"...; an empty finding
+// when nothing is.
+text::Finding describeProblem(const GivenOption& given, const char* program);
 
 }  // namespace cli
 

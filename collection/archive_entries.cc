@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "archive/archive_notes.h"
-#include "cli/console.h"
-#include "text/format.h"
 #include "text/names.h"
 
 namespace collection {
@@ -41,22 +39,21 @@ ArchiveReading readArchive(d88::ByteSource& file, const std::string& path,
   }
 }
 
-namespace {
-
-void say(std::FILE* stream, const archive::NoteText& note) {
-  cli::writeMessage(stream, note.english.c_str(), note.japanese.c_str());
-}
-
-}  // namespace
-
-bool sayArchiveNotes(const ArchiveReading& reading, const char* program, std::FILE* stream) {
-  bool failed = reading.damaged;
+std::vector<text::Finding> archiveNotes(const ArchiveReading& reading, const char* program) {
+  std::vector<text::Finding> notes;
   for (const archive::Entry& entry : reading.passedOver) {
-    say(stream, archive::passedOverNote(program, text::printableName(entry.name), entry));
-    failed = failed || archive::leavesDumpUnread(entry.problem);
+    notes.push_back(archive::passedOverNote(program, text::printableName(entry.name), entry));
   }
   if (reading.damaged) {
-    say(stream, archive::damageNote(program, text::printableName(reading.path), reading.fault));
+    notes.push_back(archive::damageNote(program, text::printableName(reading.path), reading.fault));
+  }
+  return notes;
+}
+
+bool archiveFailed(const ArchiveReading& reading) {
+  bool failed = reading.damaged;
+  for (const archive::Entry& entry : reading.passedOver) {
+    failed = failed || archive::leavesDumpUnread(entry.problem);
   }
   return failed;
 }

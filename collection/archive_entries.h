@@ -1,17 +1,17 @@
 // The images inside an archive as inputs of a run: each entry read in turn,
 // named ARCHIVE:ENTRY, and what the archive passed over or where it broke off,
-// said in the catalogue's words by whichever program reads it.
+// as findings that whichever program reads it says.
 #ifndef COLLECTION_ARCHIVE_ENTRIES_H_
 #define COLLECTION_ARCHIVE_ENTRIES_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "archive/archive_reader.h"
 #include "d88/byte_source.h"
+#include "text/finding.h"
 
 namespace collection {
 
@@ -40,10 +40,13 @@ ArchiveReading readArchive(d88::ByteSource& file, const std::string& path, const
 using ArchiveOpener = ArchiveReading (*)(d88::ByteSource& file, const std::string& path,
                                          const EntryVisit& visit);
 
-// Writes, in the user's language, what `reading` passed over and any fault it
-// ended in, each line led by `program` ("d88info"). True when the archive
-// ended in a fault or an entry that may hold a dump was left unread.
-bool sayArchiveNotes(const ArchiveReading& reading, const char* program, std::FILE* stream);
+// What `reading` passed over and any fault it ended in, each a line led by
+// `program` ("d88info"), in the archive's order.
+std::vector<text::Finding> archiveNotes(const ArchiveReading& reading, const char* program);
+
+// True when the archive ended in a fault or an entry that may hold a dump was
+// left unread.
+bool archiveFailed(const ArchiveReading& reading);
 
 }  // namespace collection
 

@@ -8,7 +8,12 @@
 
 namespace collection {
 
-const char kNoFileInside[] = "the folder holds no file";
+const char kNoFileInside[] = N_("the folder holds no file");
+
+text::SystemText unlistedReason(const UnlistedFolder& folder) {
+  if (folder.why != kNoFileInside) return text::systemText(folder.why, text::Finding());
+  return text::systemText(folder.why, text::Finding(kNoFileInside));
+}
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/finding.h"
+
 namespace collection {
 
 struct FoundInput {
@@ -29,6 +31,10 @@ struct PassedEntry {
   std::string path;
   bool link = false;  // a link, not followed; else a device, a FIFO or a socket
 };
+
+// Why `folder` is unlisted: the system's text, or ours for a folder that holds
+// no file.
+text::SystemText unlistedReason(const UnlistedFolder& folder);
 
 struct InputSearch {
   std::vector<FoundInput> inputs;  // in the operands' order, each folder's names in byte order

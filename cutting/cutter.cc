@@ -5,16 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "cli/console.h"
-#include "cli/standard_output.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
-#include "messages/language.h"
-#include "messages/wording.h"
 #include "output/output_file.h"
-#include "verdict/file_verdict.h"
+#include "text/finding.h"
 
 namespace cutting {
 
@@ -23,75 +19,91 @@ const char kOpenFailedMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
     "\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
 
+namespace {
+
+// The reason a read failed: the system's text, or ours for a file that shrank
+// while it was read.
+text::Finding readErrorWords(int cause) { return d88::readErrorFinding(cause); }
+
+}  // namespace
+
+void Cutter::tell(CutEvent::Kind kind, text::Finding finding, const char* line) {
+  if (!events_) return;
+  CutEvent event;
+  event.kind = kind;
+  event.line = line;
+  event.finding = std::move(finding);
+  events_(event);
+}
+
 void Cutter::cutFile(const diskset::FileCut& cut) {
   const char* name = cut.name;
   const diskset::FilePlan plan =
       diskset::planFile(image_, cut, transferBuffer_.data(), diskset::kTransferBufferSize);
   if (plan.outcome == diskset::FileOutcome::kReadError) {
-    const std::string track = "track " + std::to_string(plan.run.stoppedAt.track);
-    reportReadFault(track.c_str(), plan.run.lookup.fault, std::string(name) + " is not written");
+    const d88::ReadFault& fault = plan.run.lookup.fault;
+    fail(text::Finding("d88cut: %s: cannot read track %d at offset %lld: %s; %s is not written\n",
+                       imageName_, static_cast<int>(plan.run.stoppedAt.track),
+                       static_cast<long long>(fault.offset), readErrorWords(fault.cause), name));
     return;
   }
   if (plan.outcome == diskset::FileOutcome::kUnfit ||
       plan.outcome == diskset::FileOutcome::kSkipped) {
     return;
   }
-  std::printf("cutting ... %s\n", name);
+  tell(CutEvent::Kind::kCutting, text::Finding(), name);
   if (plan.outcome == diskset::FileOutcome::kZeroFilled) {
-    const std::int32_t got = plan.run.bytes;
-    const std::int32_t wanted = plan.wanted;
-    cli::flushStandardOutput();
-    cli::printFinding(stderr, verdict::zeroFillNote(name, got, wanted));
-    // Where the C library buffers standard error (a Windows one into a file),
-    // the note goes out before the next line on standard output.
-    std::fflush(stderr);
+    tell(CutEvent::Kind::kNote,
+         text::Finding("d88cut: %s: only %d of %d bytes could be read; the rest is zero-filled\n",
+                       name, static_cast<int>(plan.run.bytes), static_cast<int>(plan.wanted)));
   }
   std::string reason;
   const output::StoreResult result = sink_.store(name, transferBuffer_.data() + cut.skip,
                                                  static_cast<std::size_t>(cut.length), &reason);
-  if (result != output::StoreResult::kStored) {
-    cli::flushStandardOutput();
-    if (result == output::StoreResult::kProtected) {
-      std::fprintf(stderr, "d88cut: %s: is the image being read; not replaced\n", name);
-    } else if (output::isNoFile(result)) {
-      cli::printMessage(stderr, "d88cut: %s: is %s, not a file; not replaced\n", name,
-                        output::noFileKind(result));
-    } else {
-      std::fprintf(stderr, "d88cut: cannot write %s: %s\n", name, reason.c_str());
-    }
-    failed_ = true;
+  if (result == output::StoreResult::kProtected) {
+    fail(text::Finding("d88cut: %s: is the image being read; not replaced\n", name));
+  } else if (output::isNoFile(result)) {
+    fail(text::Finding("d88cut: %s: is %s, not a file; not replaced\n", name,
+                       output::noFileKind(result)));
+  } else if (result != output::StoreResult::kStored) {
+    fail(text::Finding("d88cut: cannot write %s: %s\n", name,
+                       text::systemText(reason, text::Finding())));
   }
 }
 
-void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
-                             const std::string& cost) {
-  cli::flushStandardOutput();
-  std::fprintf(stderr, "d88cut: %s: cannot read %s at offset %lld: %s; %s\n", imageName_, where,
-               static_cast<long long>(fault.offset), d88::readErrorText(fault.cause), cost.c_str());
+void Cutter::fail(text::Finding finding) {
+  tell(CutEvent::Kind::kFault, std::move(finding));
   failed_ = true;
 }
 
 void Cutter::cutDisk(std::int32_t index) {
-  const std::string disk = "disk " + std::to_string(index);
   const d88::ReadOutcome selected = diskset::selectSetDisk(image_, index);
   if (!selected) {
     const d88::ReadFault& fault = selected.fault;
-    if (fault.failed)
-      reportReadFault(("the header of " + disk).c_str(), fault, disk + " is passed over");
+    if (fault.failed) {
+      fail(text::Finding(
+          "d88cut: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is passed "
+          "over\n",
+          imageName_, static_cast<int>(index), static_cast<long long>(fault.offset),
+          readErrorWords(fault.cause), static_cast<int>(index)));
+    }
     return;
   }
   const diskset::LabelReading reading = diskset::readLabel(image_, transferBuffer_.data());
   if (reading.finding == diskset::LabelFinding::kUnreadable) {
-    const std::string track = "track " + std::to_string(diskset::kLabelSector.track);
-    reportReadFault(track.c_str(), reading.lookup.fault, disk + " is passed over");
+    const d88::ReadFault& fault = reading.lookup.fault;
+    fail(text::Finding(
+        "d88cut: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n", imageName_,
+        static_cast<int>(diskset::kLabelSector.track), static_cast<long long>(fault.offset),
+        readErrorWords(fault.cause), static_cast<int>(index)));
     return;
   }
   if (reading.row == nullptr) return;
-  cli::writeShiftJis(stdout, reading.row->message);
+  tell(CutEvent::Kind::kRecognised, text::Finding(), reading.row->message);
   if (origin_ != nullptr) {
-    cli::flushStandardOutput();
-    cli::printMessage(stderr, "d88cut: %s: disk %c is read from %s\n", origin_->archive,
-                      reading.row->letter, origin_->entry);
+    tell(CutEvent::Kind::kNote,
+         text::Finding("d88cut: %s: disk %c is read from %s\n", origin_->archive,
+                       reading.row->letter, origin_->entry));
   }
   if (reading.row->cutList != nullptr) runCutList(*reading.row->cutList);
 }
@@ -101,26 +113,37 @@ void Cutter::runCutList(const diskset::CutList& list) {
 }
 
 int cutDisks(d88::D88Image& image, const char* imageName, output::FileSink& sink,
-             const EntryOrigin* origin) {
-  Cutter cutter(image, imageName, sink, origin);
+             const CutEvents& events, const EntryOrigin* origin) {
+  Cutter cutter(image, imageName, sink, events, origin);
   const std::int32_t diskCount = image.diskCount();
   for (std::int32_t i = 0; i < diskCount; ++i) cutter.cutDisk(i);
   return cutter.failed() ? 1 : 0;
 }
 
-int cutLooseImage(d88::D88Image& image, const char* path) {
-  return cutImageFile(image, path, nullptr);
+int cutLooseImage(d88::D88Image& image, const char* path, const CutEvents& events) {
+  return cutImageFile(image, path, events, nullptr);
 }
 
-int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep) {
+namespace {
+
+void tellOnce(const CutEvents& events, CutEvent::Kind kind, text::Finding finding) {
+  if (!events) return;
+  CutEvent event;
+  event.kind = kind;
+  event.finding = std::move(finding);
+  events(event);
+}
+
+}  // namespace
+
+int cutImageFile(d88::D88Image& image, const char* path, const CutEvents& events,
+                 ArchiveStep archiveStep) {
   // A device is never read: it may have no end, and opening some acts on the
   // drive. Refused in d88info's words.
   const diskset::FileKind kind = diskset::fileKindAt(path);
   if (kind == diskset::FileKind::kCharacterDevice || kind == diskset::FileKind::kBlockDevice) {
-    cli::flushStandardOutput();
-    std::fprintf(
-        stderr, "d88cut: cannot open %s: %s\n", path,
-        messages::worded(diskset::notAnImageReason(kind), messages::Language::kEnglish).c_str());
+    tellOnce(events, CutEvent::Kind::kFault,
+             text::Finding("d88cut: cannot open %s: %s\n", path, diskset::notAnImageReason(kind)));
     return 1;
   }
   // The image's identity comes from the very file the reader reads, so that no
@@ -129,7 +152,8 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
   output::ProtectedFile keep =
       file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
   int archiveStatus = 0;
-  if (file != nullptr && archiveStep != nullptr && archiveStep(*file, path, keep, &archiveStatus)) {
+  if (file != nullptr && archiveStep != nullptr &&
+      archiveStep(*file, path, keep, events, &archiveStatus)) {
     return archiveStatus;
   }
   std::unique_ptr<d88::ByteSource> source = diskset::dumpSource(path, std::move(file));
@@ -138,19 +162,18 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
   if (source != nullptr) keep.add(output::ProtectedFile::ofEvery(*source, path));
   diskset::DumpOpening opening;
   if (!diskset::openDump(image, std::move(source), &opening)) {
-    cli::flushStandardOutput();
-    cli::writeShiftJis(stderr, kOpenFailedMessage);
+    tellOnce(events, CutEvent::Kind::kUnopenable, text::Finding());
     return 1;
   }
   if (opening.readFault.failed) {
-    cli::flushStandardOutput();
-    std::fprintf(stderr,
+    tellOnce(events, CutEvent::Kind::kFault,
+             text::Finding(
                  "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
                  path, static_cast<long long>(opening.readFault.offset),
-                 d88::readErrorText(opening.readFault.cause));
+                 readErrorWords(opening.readFault.cause)));
   }
   output::WorkingFolderSink folder(std::move(keep));
-  const int status = cutDisks(image, path, folder);
+  const int status = cutDisks(image, path, folder, events);
   return opening.readFault.failed ? 1 : status;
 }
 

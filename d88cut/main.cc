@@ -5,6 +5,7 @@
 #include "cli/standard_output.h"
 #include "cutting/cutter.h"
 #include "d88/d88_image.h"
+#include "d88cut/cut_telling.h"
 #include "d88cut/help_text.h"
 
 namespace {
@@ -27,6 +28,6 @@ int main(int argc, char** argv) {
   }
   cli::treatFileSizeLimitAsWriteError();
   d88::D88Image image;
-  const int status = cutting::cutImage(image, line.operands.front().c_str());
+  const int status = cutting::cutImage(image, line.operands.front().c_str(), d88cut::tellCutEvent);
   return cli::finishStandardOutput("d88cut") ? status : 1;
 }

@@ -52,16 +52,23 @@ struct RunOptions {
 // What a folder's walk met that is said on stderr: folders that cannot be
 // listed, or hold no file.
 bool reportUnlisted(const collection::InputSearch& search) {
-  const char* pattern = "d88info: cannot open %s: %s\n";
   for (const collection::UnlistedFolder& folder : search.unlisted) {
     cli::flushStandardOutput();
-    const std::string name = report::printablePath(folder.path.c_str());
-    const std::string english = text::format(pattern, name.c_str(), folder.why.c_str());
-    const std::string japanese =
-        text::format(cli::japaneseOr(pattern), name.c_str(), cli::japaneseOr(folder.why.c_str()));
-    cli::writeMessage(stderr, english.c_str(), japanese.c_str());
+    cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
+                      report::printablePath(folder.path.c_str()),
+                      collection::unlistedReason(folder));
   }
   return !search.unlisted.empty();
+}
+
+// What an archive passed over and any fault it ended in, on stderr: true when
+// the run fails for it.
+bool sayArchiveNotes(const collection::ArchiveReading& reading) {
+  cli::flushStandardOutput();
+  for (const text::Finding& note : collection::archiveNotes(reading, "d88info")) {
+    cli::printFinding(stderr, note);
+  }
+  return collection::archiveFailed(reading);
 }
 
 void sayPassedOver(const std::string& path) {
@@ -117,8 +124,7 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
         report(name, std::move(image));
       });
   if (!archived.isArchive) return false;
-  cli::flushStandardOutput();
-  if (collection::sayArchiveNotes(archived, "d88info", stderr)) *status = 1;
+  if (sayArchiveNotes(archived)) *status = 1;
   return true;
 }
 
@@ -227,7 +233,7 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     for (const collection::ImageRead& image : read.images) {
       if (image.readFault) status = 1;
     }
-    if (collection::sayArchiveNotes(read.archive, "d88info", stderr)) status = 1;
+    if (sayArchiveNotes(read.archive)) status = 1;
     for (const auto& [name, why] : read.unreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
                         report::printablePath(name.c_str()).c_str(), why);
@@ -271,12 +277,17 @@ int main(int argc, char** argv) {
     return cli::finishStandardOutput("d88info") ? 0 : 1;
   }
   // Every fault is named as an unknown option, by the whole argument, but for
-  // --jobs without its count.
+  // --jobs without its count and a prefix of several options, which names them.
   if (const cli::GivenOption* wrong = line.firstProblem()) {
     if (wrong->id == kJobsOption && wrong->problem == cli::OptionProblem::kMissingValue) {
-      return usageError("d88info: option '%s' needs a number of threads\n", wrong->name);
+      return usageError(N_("d88info: option '%s' needs a number of threads\n"), wrong->name);
     }
-    return usageError("d88info: unknown option '%s'\n", wrong->argument);
+    if (wrong->problem == cli::OptionProblem::kAmbiguous) {
+      cli::printFinding(stderr, cli::describeProblem(*wrong, "d88info"));
+      cli::printMessage(stderr, "Try 'd88info --help'.\n");
+      return cli::kUsageErrorStatus;
+    }
+    return usageError(N_("d88info: unknown option '%s'\n"), wrong->argument);
   }
   RunOptions run;
   run.report.sectors = line.has(kSectorsOption);
@@ -285,7 +296,8 @@ int main(int argc, char** argv) {
   for (const cli::GivenOption& given : line.options) {
     if (given.id != kJobsOption) continue;
     run.jobs = jobsOf(given.value);
-    if (run.jobs == 0) return usageError("d88info: invalid number of threads '%s'\n", given.value);
+    if (run.jobs == 0)
+      return usageError(N_("d88info: invalid number of threads '%s'\n"), given.value);
   }
   if (line.operands.empty()) {
     const char* invoked = argc > 0 ? argv[0] : "d88info";

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "cli/console.h"
-#include "text/format.h"
+#include "messages/wording.h"
+#include "text/finding.h"
 
 namespace d88info {
 
@@ -23,16 +24,14 @@ void ProgressLine::show(const collection::Progress& progress) {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double megabytes = static_cast<double>(progress.bytes) / 1e6;
   const double rate = seconds > 0 ? megabytes / seconds : 0;
-  const char* pattern = "%lld of %lld files, %.1f MB, %.1f MB/s";
-  const std::string english = text::format(pattern, static_cast<long long>(progress.done),
-                                           static_cast<long long>(progress.found), megabytes, rate);
-  const std::string japanese =
-      text::format(cli::japaneseOr(pattern), static_cast<long long>(progress.done),
-                   static_cast<long long>(progress.found), megabytes, rate);
+  const text::Finding line =
+      text::Finding("%lld of %lld files, %.1f MB, %.1f MB/s", static_cast<long long>(progress.done),
+                    static_cast<long long>(progress.found), megabytes, rate);
   // The line is padded over what the last one showed, then the cursor goes back.
   std::fputs("\r", stderr);
-  cli::writeMessage(stderr, english.c_str(), japanese.c_str());
-  const std::size_t width = std::max(english.size(), japanese.size());
+  cli::printFinding(stderr, line);
+  const std::size_t width = std::max(messages::worded(line, messages::Language::kEnglish).size(),
+                                     messages::worded(line, messages::Language::kJapanese).size());
   if (width < width_) std::fputs(std::string(width_ - width, ' ').c_str(), stderr);
   if (width > width_) width_ = width;
   std::fflush(stderr);

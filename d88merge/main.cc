@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <string>
 
 #include "cli/command_line.h"
 #include "cli/console.h"
@@ -21,10 +20,7 @@ int main(int argc, char** argv) {
     return cli::finishStandardOutput("d88merge") ? 0 : 1;
   }
   if (request.action == Action::kUsageError) {
-    const std::string english = "d88merge: " + request.error + "\n";
-    const std::string japanese =
-        "d88merge: " + std::string(cli::japaneseOr(request.error.c_str())) + "\n";
-    cli::writeMessage(stderr, english.c_str(), japanese.c_str());
+    cli::printFinding(stderr, request.error);
     cli::printMessage(stderr, "Try 'd88merge --help'.\n");
     return cli::kUsageErrorStatus;
   }

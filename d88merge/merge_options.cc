@@ -1,5 +1,7 @@
 #include "d88merge/merge_options.h"
 
+#include <utility>
+
 #include "cli/command_line.h"
 
 namespace d88merge {
@@ -19,10 +21,10 @@ const cli::Option kOptions[] = {
 };
 // clang-format on
 
-MergeRequest answer(Action action, const std::string& error = "") {
+MergeRequest answer(Action action, text::Finding error = text::Finding()) {
   MergeRequest request;
   request.action = action;
-  request.error = error;
+  request.error = std::move(error);
   return request;
 }
 
@@ -36,23 +38,30 @@ MergeRequest readMergeRequest(int argc, const char* const* argv) {
   bool outputGiven = false;
   for (const cli::GivenOption& given : line.options) {
     if (given.problem != cli::OptionProblem::kNone) {
-      return answer(Action::kUsageError, cli::describeProblem(given));
+      return answer(Action::kUsageError, cli::describeProblem(given, "d88merge"));
     }
     if (given.id == kForceOption) {
       request.force = true;
     } else if (given.id != kOutputOption) {
       continue;
     } else if (outputGiven) {
-      return answer(Action::kUsageError, "more than one output file given");
+      return answer(Action::kUsageError,
+                    text::Finding("d88merge: more than one output file given\n"));
     } else if (given.value.empty()) {
-      return answer(Action::kUsageError, "the output file name is empty");
+      return answer(Action::kUsageError,
+                    text::Finding("d88merge: the output file name is empty\n"));
     } else {
       outputGiven = true;
       request.output = given.value;
     }
   }
-  if (!outputGiven) return answer(Action::kUsageError, "no output file given (-o OUTPUT)");
-  if (line.operands.empty()) return answer(Action::kUsageError, "no input image given");
+  if (!outputGiven) {
+    return answer(Action::kUsageError,
+                  text::Finding("d88merge: no output file given (-o OUTPUT)\n"));
+  }
+  if (line.operands.empty()) {
+    return answer(Action::kUsageError, text::Finding("d88merge: no input image given\n"));
+  }
   request.inputs = line.operands;
   request.action = Action::kMerge;
   return request;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/finding.h"
+
 namespace d88merge {
 
 struct MergeRequest {
@@ -12,10 +14,10 @@ struct MergeRequest {
     kMerge,
     kHelp,        // --help or -h was given
     kVersion,     // --version was given, and no --help
-    kUsageError,  // `error` says what is wrong
+    kUsageError,  // `error` says what is wrong, a line of its own
   };
   Action action = Action::kUsageError;
-  std::string error;
+  text::Finding error;
   std::string output;
   bool force = false;  // -f: an existing OUTPUT may be replaced
   std::vector<std::string> inputs;

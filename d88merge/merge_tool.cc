@@ -20,7 +20,6 @@
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
-#include "messages/catalogue.h"
 #include "messages/language.h"
 #include "output/output_file.h"
 #include "text/finding.h"
@@ -92,11 +91,10 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
   return any;
 }
 
-std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
-  std::string letters;
+text::List diskLetters(const std::vector<merge::MergedDisk>& disks) {
+  text::List letters;
   for (const merge::MergedDisk& disk : disks) {
-    if (!letters.empty()) letters += ", ";
-    letters += diskset::kDiskLabels[disk.row].letter;
+    letters.items.emplace_back(1, diskset::kDiskLabels[disk.row].letter);
   }
   return letters;
 }
@@ -118,9 +116,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   // Folders are walked; what they hold that is no disk image is passed over.
   const collection::InputSearch search = collection::findInputs(inputs);
   for (const collection::UnlistedFolder& folder : search.unlisted) {
-    // The folder's reason is the catalogue's English, or the system's text.
     fail(N_("d88merge: cannot open %s: %s\n"), printableName(folder.path),
-         text::Finding(folder.why.c_str()));
+         collection::unlistedReason(folder));
     return 1;
   }
   int passedOver = 0;
@@ -211,7 +208,10 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
         });
     if (archived.isArchive) {
       cli::flushStandardOutput();
-      if (collection::sayArchiveNotes(archived, "d88merge", stderr)) readFailed = true;
+      for (const text::Finding& note : collection::archiveNotes(archived, "d88merge")) {
+        cli::printFinding(stderr, note);
+      }
+      if (collection::archiveFailed(archived)) readFailed = true;
       if (failed) return 1;
       continue;
     }
@@ -282,11 +282,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   }
   const unsigned long long size = image.size();
   if (disks.size() == 1) {
-    cli::printMessage(stdout, "wrote %s: 1 disk (%s), %llu bytes\n", shownOutput.c_str(),
-                      diskLetters(disks).c_str(), size);
+    cli::printMessage(stdout, "wrote %s: 1 disk (%s), %llu bytes\n", shownOutput,
+                      diskLetters(disks), size);
   } else {
-    cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput.c_str(),
-                      static_cast<int>(disks.size()), diskLetters(disks).c_str(), size);
+    cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput,
+                      static_cast<int>(disks.size()), diskLetters(disks), size);
   }
   return readFailed ? 1 : 0;
 }

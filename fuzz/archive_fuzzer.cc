@@ -28,7 +28,10 @@ void checkReader(archive::ArchiveReader& reader) {
   }
   archive::Entry again;
   if (reader.next(&again) != status || again.name != entry.name) std::abort();
-  if (status == archive::EntryStatus::kDamaged && again.why.empty()) std::abort();
+  if (status == archive::EntryStatus::kDamaged && again.problem != archive::Problem::kDamaged &&
+      again.problem != archive::Problem::kReadFailure) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<archive::ArchiveReader> reader =
       archive::ArchiveReader::open(file, nullptr, "input.gz");
   if (reader == nullptr) return 0;
-  const int status = cutting::cutArchive(*reader, "input.gz", sink);
+  const int status = cutting::cutArchive(*reader, "input.gz", sink, {});
   if (status != 0 && status != 1) std::abort();
   reader = archive::ArchiveReader::open(file);
   if (reader != nullptr) checkReader(*reader);

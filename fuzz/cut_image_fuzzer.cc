@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > fuzz::kMaxInputSize) return 0;
   d88::D88Image image;
   fuzz::openInput(image, data, size);
-  if (cutting::cutDisks(image, "image", sink) != 0) std::abort();  // the sink never fails
+  if (cutting::cutDisks(image, "image", sink, {}) != 0) std::abort();  // the sink never fails
   return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (opening.imageSize > d88::kMaxConvertedDiskSize || image.diskCount() != 1)) {
     std::abort();
   }
-  const int status = cutting::cutDisks(image, "image", sink);
+  const int status = cutting::cutDisks(image, "image", sink, {});
   if (status != 0 && status != 1) std::abort();
   fuzz::checkMerge({{"image", &image}});
   return 0;

@@ -25,6 +25,7 @@ text::FillValue fillValue(const text::FindingValue& value, Language language) {
       break;
     case Kind::kText: filled.text = value.text; break;
     case Kind::kNumbers: filled.text = numberRanges(value.numbers, language); break;
+    case Kind::kList: filled.text = joinedList(value.items, language); break;
     case Kind::kFinding:
       if (!value.nested.empty()) filled.text = worded(value.nested.front(), language);
       break;

@@ -13,7 +13,8 @@ namespace messages {
 
 // `finding` in `language`: its pattern's translation (the English itself when
 // the catalogue has none) filled in with its values, each nested finding worded
-// in the same language, Numbers as ranges ("0..4, 6"; 「0〜4、6」), a
+// in the same language, Numbers as ranges ("0..4, 6"; 「0〜4、6」), a List
+// as a list ("A, B"; 「A、B」), a
 // SystemText as the system said it in English and as its gloss otherwise.
 std::string worded(const text::Finding& finding, Language language);
 

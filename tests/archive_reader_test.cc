@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_notes.h"
 #include "d88/byte_source.h"
+#include "messages/wording.h"
 #include "testimages/archive_writers.h"
 #include "testimages/d88_builder.h"
 #include "tests/archive_support.h"
@@ -27,12 +29,36 @@ namespace fs = std::filesystem;
 using archive::ArchiveReader;
 using archive::Entry;
 using archive::EntryStatus;
+using archive::Failure;
 using archive::Problem;
+using messages::Language;
 using testing_support::archiveKind;
 using testing_support::ArchiveKind;
 using testing_support::Bytes;
 using testing_support::readFile;
 using testing_support::ScopedTempDir;
+
+// A note on `entry` of "a.zip", passed over or the archive's damage, in `language`.
+std::string passedOverWords(const Entry& entry, Language language) {
+  return messages::worded(archive::passedOverNote("d88info", "a.zip:" + entry.name, entry),
+                          language);
+}
+std::string damageWords(const Entry& entry, Language language) {
+  return messages::worded(archive::damageNote("d88info", "a.zip", entry), language);
+}
+
+// True when `text` holds a letter of the Latin alphabet outside `names`.
+bool holdsLatinOutside(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+      text.erase(at, name.size());
+    }
+  }
+  for (const char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
 
 struct Found {
   EntryStatus status;
@@ -84,7 +110,7 @@ TEST_P(ArchiveKinds, GivesEachDiskWholeInOrder) {
   EXPECT_EQ(format, kind.format);
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
-    EXPECT_EQ(found[i].status, EntryStatus::kEntry) << found[i].entry.why;
+    EXPECT_EQ(found[i].status, EntryStatus::kEntry) << found[i].entry.detail;
     EXPECT_EQ(found[i].entry.name, files[i]);
     EXPECT_TRUE(found[i].entry.bytes == readFile(dir.file(files[i])));
   }
@@ -207,15 +233,15 @@ TEST(ArchiveReader, LhaLevelZeroNameInShiftJisReads) {
   });
   std::string format;
   const std::vector<Found> found = readArchive(lzh, &format);
-  ASSERT_EQ(found.size(), 3u) << found.back().entry.why;
+  ASSERT_EQ(found.size(), 3u) << found.back().entry.detail;
   EXPECT_EQ(format, "lha");
 #if defined(_WIN32)
-  EXPECT_EQ(found[0].status, EntryStatus::kEntry) << found[0].entry.why;
+  EXPECT_EQ(found[0].status, EntryStatus::kEntry) << found[0].entry.detail;
 #else
   // Taken as CP932, the name arrives in UTF-8.
   EXPECT_EQ(found[0].entry.name, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88");
 #endif
-  EXPECT_TRUE(found[0].entry.bytes == disk) << found[0].entry.why;
+  EXPECT_TRUE(found[0].entry.bytes == disk) << found[0].entry.detail;
   EXPECT_EQ(found[1].entry.name, "DISK/B.D88");
   EXPECT_TRUE(found[1].entry.bytes == disk);
   EXPECT_EQ(found[2].status, EntryStatus::kEnd);
@@ -235,7 +261,11 @@ TEST(ArchiveReader, ArchiveInsideIsPassedOverNamed) {
   EXPECT_EQ(found[1].status, EntryStatus::kPassedOver);
   EXPECT_EQ(found[1].entry.name, "inner.tar.gz");
   EXPECT_EQ(found[1].entry.problem, Problem::kNestedArchive);
-  EXPECT_EQ(found[1].entry.why, "an archive inside an archive; unpack it first");
+  EXPECT_EQ(
+      passedOverWords(found[1].entry, Language::kEnglish),
+      "d88info: a.zip:inner.tar.gz: an archive inside an archive is not opened; passed over\n");
+  EXPECT_FALSE(holdsLatinOutside(passedOverWords(found[1].entry, Language::kJapanese),
+                                 {"d88info", "a.zip:inner.tar.gz"}));
   EXPECT_TRUE(found[1].entry.bytes.empty());
   EXPECT_EQ(found[2].entry.name, "C.d88");
   EXPECT_EQ(found[2].status, EntryStatus::kEntry);
@@ -290,11 +320,21 @@ TEST(ArchiveReader, TruncatedArchiveIsDamagedAfterWhatCameBefore) {
       const std::vector<Found> found = readArchive(cut, nullptr, path);
       ASSERT_FALSE(found.empty()) << part;
       ASSERT_EQ(found.back().status, EntryStatus::kDamaged) << part;
-      EXPECT_EQ(found.back().entry.problem, Problem::kDamaged);
-      // libarchive has no words for a 7-Zip archive cut short.
-      EXPECT_EQ(found.back().entry.why.rfind("the archive is damaged", 0), 0u);
-      EXPECT_EQ(found.back().entry.detail.empty(), std::string(name) == "7z")
-          << found.back().entry.detail;
+      const Entry& damage = found.back().entry;
+      EXPECT_EQ(damage.problem, Problem::kDamaged);
+      // libarchive has no words for a 7-Zip archive cut short; the others' say
+      // it is cut short (zip's as zlib's want of input).
+      EXPECT_EQ(damage.detail.empty(), std::string(name) == "7z") << damage.detail;
+      const std::string english = damageWords(damage, Language::kEnglish);
+      const std::string japanese = damageWords(damage, Language::kJapanese);
+      if (!damage.detail.empty()) {
+        EXPECT_EQ(damage.failure, Failure::kCutShort) << damage.detail;
+        EXPECT_EQ(english, "d88info: a.zip: the archive is damaged (" + damage.detail +
+                               "); what came before is kept\n");
+      } else {
+        EXPECT_EQ(english, "d88info: a.zip: the archive is damaged; what came before is kept\n");
+      }
+      EXPECT_FALSE(holdsLatinOutside(japanese, {"d88info", "a.zip"})) << japanese;
       EXPECT_LT(found.size(), put.size() + 1);
       for (std::size_t i = 0; i + 1 < found.size(); ++i) {
         EXPECT_EQ(found[i].status, EntryStatus::kEntry);
@@ -338,15 +378,16 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
     std::unique_ptr<ArchiveReader> reader = ArchiveReader::open(source);
     ASSERT_NE(reader, nullptr);
     const std::vector<Found> found = readAll(*reader);
-    ASSERT_GE(found.size(), 2u) << found.back().entry.why;
+    ASSERT_GE(found.size(), 2u) << found.back().entry.detail;
     const Entry& last = found.back().entry;
     EXPECT_EQ(found.back().status, EntryStatus::kDamaged);
     EXPECT_EQ(last.problem, Problem::kReadFailure);
     EXPECT_TRUE(last.fault.failed);
     EXPECT_EQ(last.fault.offset, failAt);
     EXPECT_EQ(last.fault.cause, EIO);
-    EXPECT_EQ(last.why, "cannot read the file at offset " + std::to_string(failAt) + ": " +
-                            d88::readErrorText(EIO));
+    EXPECT_EQ(messages::worded(archive::damageReason(last), Language::kEnglish),
+              "cannot read the file at offset " + std::to_string(failAt) + ": " +
+                  d88::readErrorText(EIO));
     for (std::size_t i = 0; i + 1 < found.size(); ++i) {
       EXPECT_EQ(found[i].status, EntryStatus::kEntry);
       EXPECT_EQ(found[i].entry.name, files[i]);
@@ -398,7 +439,9 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   EXPECT_EQ(found[0].status, EntryStatus::kPassedOver);
   EXPECT_EQ(found[0].entry.name, "zeros.d88");
   EXPECT_EQ(found[0].entry.problem, Problem::kTooLarge);
-  EXPECT_EQ(found[0].entry.why, "expands past 256 MiB, the most one entry may");
+  EXPECT_EQ(passedOverWords(found[0].entry, Language::kEnglish),
+            "d88info: a.zip:zeros.d88: the entry expands past 256 MiB, the most one entry may; "
+            "passed over\n");
   EXPECT_EQ(found[1].status, EntryStatus::kEntry);
   EXPECT_EQ(found[2].status, EntryStatus::kEnd);
   const std::int64_t peak = peakResidentBytes();
@@ -470,9 +513,17 @@ TEST(ArchiveReader, SizeInTheHeaderIsNotTrusted) {
     // check of the size then finds it wrong.
     EXPECT_EQ(found[0].status, EntryStatus::kPassedOver);
     EXPECT_EQ(found[0].entry.problem, Problem::kUnreadable);
-    EXPECT_EQ(found[0].entry.why, "cannot be read: ZIP uncompressed data is wrong size (read " +
-                                      std::to_string(disk.size()) + ", expected " +
-                                      std::to_string(said) + ")");
+    const std::string detail = "ZIP uncompressed data is wrong size (read " +
+                               std::to_string(disk.size()) + ", expected " + std::to_string(said) +
+                               ")";
+    EXPECT_EQ(found[0].entry.detail, detail);
+    EXPECT_EQ(found[0].entry.failure, Failure::kWrongSize);
+    // libarchive's words in English, their kind in Japanese.
+    EXPECT_EQ(passedOverWords(found[0].entry, Language::kEnglish),
+              "d88info: a.zip:A.d88: the entry cannot be read (" + detail + "); passed over\n");
+    const std::string japanese = passedOverWords(found[0].entry, Language::kJapanese);
+    EXPECT_EQ(japanese.find("ZIP"), std::string::npos) << japanese;
+    EXPECT_FALSE(holdsLatinOutside(japanese, {"d88info", "a.zip:A.d88"})) << japanese;
     EXPECT_EQ(found[1].status, EntryStatus::kEnd);
   }
 }

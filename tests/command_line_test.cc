@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/wording.h"
+
 namespace {
 
 using cli::OptionProblem;
@@ -198,23 +200,32 @@ TEST(DescribeProblem, SaysWhatIsWrongAsGnuProgramsDo) {
     const char* argument;
   };
   const Problem problems[] = {
-      {{"-x"}, "unknown option '-x'", "-x"},
-      {{"-fy"}, "unknown option '-y'", "-fy"},
-      {{"--frobnicate=3"}, "unknown option '--frobnicate'", "--frobnicate=3"},
-      {{"--se"}, "option '--se' is ambiguous", "--se"},
-      {{"-o"}, "option '-o' needs a value", "-o"},
-      {{"--ou"}, "option '--output' needs a value", "--ou"},
-      {{"--he=all"}, "option '--help' takes no value", "--he=all"},
+      {{"-x"}, "prog: unknown option '-x'\n", "-x"},
+      {{"-fy"}, "prog: unknown option '-y'\n", "-fy"},
+      {{"--frobnicate=3"}, "prog: unknown option '--frobnicate'\n", "--frobnicate=3"},
+      {{"--se"}, "prog: option '--se' is ambiguous: --sectors, --seek\n", "--se"},
+      {{"-o"}, "prog: option '-o' needs a value\n", "-o"},
+      {{"--ou"}, "prog: option '--output' needs a value\n", "--ou"},
+      {{"--he=all"}, "prog: option '--help' takes no value\n", "--he=all"},
   };
   for (const Problem& p : problems) {
     SCOPED_TRACE(p.args.front());
     const cli::CommandLine line = parse(p.args);
     const cli::GivenOption* problem = line.firstProblem();
     ASSERT_NE(problem, nullptr);
-    EXPECT_EQ(cli::describeProblem(*problem), p.message);
+    EXPECT_EQ(
+        messages::worded(cli::describeProblem(*problem, "prog"), messages::Language::kEnglish),
+        p.message);
     EXPECT_EQ(problem->argument, p.argument);
   }
-  EXPECT_EQ(cli::describeProblem(parse({"-f"}).options.front()), "");
+  EXPECT_TRUE(cli::describeProblem(parse({"-f"}).options.front(), "prog").empty());
+  // The candidates of an ambiguous prefix, listed as Japanese lists them.
+  const cli::CommandLine ambiguous = parse({"--se"});
+  EXPECT_EQ(ambiguous.firstProblem()->candidates,
+            (std::vector<std::string>{"--sectors", "--seek"}));
+  EXPECT_EQ(messages::worded(cli::describeProblem(*ambiguous.firstProblem(), "prog"),
+                             messages::Language::kJapanese),
+            "prog: オプション '--se' は曖昧です（候補: --sectors、--seek）\n");
 }
 
 }  // namespace

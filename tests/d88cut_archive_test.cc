@@ -250,6 +250,102 @@ TEST(D88cutArchive, NotesInJapanese) {
   EXPECT_EQ(inJapanese.err, "d88cut: " + archive + ": ディスク A は A.d88 から読みました\n");
   EXPECT_EQ(inJapanese.out, inEnglish.out);
 }
+
+// True when `text` holds a letter of the Latin alphabet outside `names`.
+bool holdsLatinOutside(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+      text.erase(at, name.size());
+    }
+  }
+  for (const char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
+
+// libarchive's failures, each kind: its own words in English, as they always
+// were; in Japanese the kind in our words, and no English word of ours or
+// libarchive's. Every entry passed over the same.
+TEST(D88cutArchive, FailuresAndEntriesPassedOverInEitherLanguage) {
+  ScopedTempDir dir;
+  const fs::path locales = dir.path() / "locales";
+  if (!testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
+    GTEST_SKIP() << "no Japanese locale could be built: install the Debian package locales";
+  }
+  const fs::path images = dir.path() / "images";
+  fs::create_directory(images);
+  writeSet(images, false);
+  ASSERT_EQ(testing_support::runProgram("zip", {"-q", "inner.zip", "B.d88"}, images).status, 0);
+  struct Case {
+    const char* kind;
+    const char* what;
+    double cutAt;      // the part of the archive kept, or 0
+    double harmAt;     // where 64 bytes are overwritten, or 0
+    const char* said;  // in English, libarchive's words begin so
+    const char* japaneseKind;
+  };
+  const Case cases[] = {
+      {"lzh", "cut short", 0.6, 0, "Truncated LHa", "データが途中で切れています"},
+      {"lzh", "damaged", 0, 0.5, "Bad lzh data", "データが壊れています"},
+      {"zip", "cut short", 0.6, 0, "ZIP decompression failed (-5)", "データが途中で切れています"},
+      {"gzip", "cut short", 0.6, 0, "truncated gzip input", "データが途中で切れています"},
+  };
+  const std::string japanese = "LOCPATH=" + locales.string() + " LC_ALL=ja_JP.UTF-8 ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.what);
+    const ArchiveKind& kind = archiveKind(c.kind);
+    if (!testing_support::toolPresent(kind.tool)) {
+      std::printf("passed over: %s\n", testing_support::noTool(kind).c_str());
+      continue;
+    }
+    std::string why;
+    const std::vector<std::string> put =
+        kind.singleFile ? std::vector<std::string>{"C.d88"} : kDisks;
+    const std::string whole =
+        writeArchive(kind, images, std::string("set-") + c.kind + kind.suffix, put, &why);
+    ASSERT_FALSE(whole.empty()) << why;
+    Bytes bytes = readFile(whole);
+    if (c.cutAt > 0) bytes.resize(static_cast<std::size_t>(bytes.size() * c.cutAt));
+    if (c.harmAt > 0) {
+      const std::size_t at = static_cast<std::size_t>(bytes.size() * c.harmAt);
+      for (std::size_t i = at; i < at + 64 && i < bytes.size(); ++i) bytes[i] = 0x5A;
+    }
+    const std::string archive = (images / (std::string("harmed-") + c.kind + kind.suffix)).string();
+    testing_support::writeBytes(archive, bytes);
+    const RunResult inEnglish = cut(archive, dir.path() / "en");
+    const RunResult inJapanese = cut(archive, dir.path() / "ja", japanese);
+    EXPECT_EQ(inEnglish.status, 1);
+    EXPECT_EQ(inJapanese.status, 1);
+    EXPECT_EQ(inJapanese.out, inEnglish.out);
+    // A line on stderr tells the failure: an entry passed over, or the damage.
+    const std::string& err = inEnglish.err;
+    EXPECT_NE(err.find(std::string("(") + c.said), std::string::npos) << err;
+    const std::string& errJa = inJapanese.err;
+    EXPECT_NE(errJa.find(std::string("（") + c.japaneseKind + "）"), std::string::npos) << errJa;
+    std::vector<std::string> names = {archive, "d88cut"};
+    for (const std::string& disk : kDisks) {
+      names.push_back(disk);
+      names.push_back("ディスク " + disk.substr(0, 1));  // a disk's letter
+    }
+    EXPECT_FALSE(holdsLatinOutside(errJa, names)) << errJa;
+  }
+
+  // Each kind of entry passed over: an encrypted one, an archive inside.
+  ASSERT_EQ(
+      testing_support::runProgram("zip", {"-q", "-P", "pw", "passed.zip", "C.d88"}, images).status,
+      0);
+  ASSERT_EQ(
+      testing_support::runProgram("zip", {"-q", "passed.zip", "A.d88", "inner.zip"}, images).status,
+      0);
+  const std::string passed = (images / "passed.zip").string();
+  const RunResult inJapanese = cut(passed, dir.path() / "ja-passed", japanese);
+  EXPECT_EQ(inJapanese.status, 1);
+  EXPECT_EQ(inJapanese.err,
+            "d88cut: " + passed + ":C.d88: エントリーが暗号化されています。読み飛ばします\n" +
+                "d88cut: " + passed + ": ディスク A は A.d88 から読みました\n" + "d88cut: " +
+                passed + ":inner.zip: アーカイブの中のアーカイブは開きません。読み飛ばします\n");
+}
 #endif
 
 }  // namespace

@@ -258,4 +258,93 @@ TEST(ProgramMessages, FollowTheLanguageOfTheUser) {
   EXPECT_EQ(merged.out.substr(merged.out.size() - last.size()), last);
 }
 
+// Every command-line error of every program, from the catalogue: English bytes
+// as they always were (an ambiguous prefix now named with its candidates), the
+// same in Japanese with no English word of ours; d88cut's fixed usage line the
+// same in both.
+TEST(ProgramMessages, CommandLineErrorsInEitherLanguage) {
+  testing_support::ScopedTempDir scratch;
+  const std::string tryInfo = "Try 'd88info --help'.\n";
+  const std::string tryInfoJa = "'d88info --help' で使い方を確かめてください。\n";
+  const std::string tryMerge = "Try 'd88merge --help'.\n";
+  const std::string tryMergeJa = "'d88merge --help' で使い方を確かめてください。\n";
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    std::string english;
+    std::string japanese;
+  };
+  const Case cases[] = {
+      {D88INFO_PATH,
+       {"--bogus", "a.d88"},
+       2,
+       "d88info: unknown option '--bogus'\n" + tryInfo,
+       "d88info: 不明なオプション '--bogus'\n" + tryInfoJa},
+      {D88INFO_PATH,
+       {"--s", "a.d88"},
+       2,
+       "d88info: option '--s' is ambiguous: --sectors, --set\n" + tryInfo,
+       "d88info: オプション '--s' は曖昧です（候補: --sectors、--set）\n" + tryInfoJa},
+      {D88INFO_PATH,
+       {"a.d88", "-j"},
+       2,
+       "d88info: option '-j' needs a number of threads\n" + tryInfo,
+       "d88info: オプション '-j' にはスレッド数が必要です\n" + tryInfoJa},
+      {D88INFO_PATH,
+       {"--jobs=many", "a.d88"},
+       2,
+       "d88info: invalid number of threads 'many'\n" + tryInfo,
+       "d88info: スレッド数 'many' は正しくありません\n" + tryInfoJa},
+      {D88MERGE_PATH,
+       {"--bogus", "-o", "o.d88", "a.d88"},
+       2,
+       "d88merge: unknown option '--bogus'\n" + tryMerge,
+       "d88merge: 不明なオプション '--bogus'\n" + tryMergeJa},
+      {D88MERGE_PATH,
+       {"a.d88", "--output"},
+       2,
+       "d88merge: option '--output' needs a value\n" + tryMerge,
+       "d88merge: オプション '--output' には値が必要です\n" + tryMergeJa},
+      {D88MERGE_PATH,
+       {"--force=yes", "-o", "o.d88", "a.d88"},
+       2,
+       "d88merge: option '--force' takes no value\n" + tryMerge,
+       "d88merge: オプション '--force' は値を取りません\n" + tryMergeJa},
+      {D88MERGE_PATH,
+       {"-o", "o.d88", "-o", "p.d88", "a.d88"},
+       2,
+       "d88merge: more than one output file given\n" + tryMerge,
+       "d88merge: 出力ファイルが二つ以上指定されています\n" + tryMergeJa},
+      {D88MERGE_PATH,
+       {"-o", "", "a.d88"},
+       2,
+       "d88merge: the output file name is empty\n" + tryMerge,
+       "d88merge: 出力ファイル名が空です\n" + tryMergeJa},
+      {D88MERGE_PATH,
+       {"-o", "o.d88"},
+       2,
+       "d88merge: no input image given\n" + tryMerge,
+       "d88merge: 入力イメージが指定されていません\n" + tryMergeJa},
+      {D88CUT_PATH,
+       {"a.d88", "b.d88"},
+       1,
+       std::string("Usage: ") + D88CUT_PATH + " [d88file]\n",
+       std::string("Usage: ") + D88CUT_PATH + " [d88file]\n"},
+  };
+  Locale japanese;
+  japanese.lang = "ja_JP.UTF-8";
+  Locale english;
+  english.lang = "C";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
+    const HelpRun inJapanese = runIn(c.program, c.args, scratch.path(), japanese, "", false);
+    EXPECT_EQ(inJapanese.status, c.status);
+    EXPECT_EQ(inJapanese.out, c.japanese);
+    const HelpRun inEnglish = runIn(c.program, c.args, scratch.path(), english, "", false);
+    EXPECT_EQ(inEnglish.status, c.status);
+    EXPECT_EQ(inEnglish.out, c.english);
+  }
+}
+
 }  // namespace

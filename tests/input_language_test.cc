@@ -1736,7 +1736,7 @@ std::vector<Input> inputs() {
   all.push_back({"info_ambiguous_prefix",
                  {"d88info"},
                  line({"--s", "disk.d88"}),
-                 {{"d88info", 2, {"d88info: unknown option '--s'"}}}});
+                 {{"d88info", 2, {"d88info: option '--s' is ambiguous: --sectors, --set"}}}});
   all.push_back({"info_missing_value",
                  {"d88info"},
                  line({"--set", "disk.d88", "--jobs"}),
@@ -1835,6 +1835,9 @@ bool fixedLineOfD88cut(const std::string& line) {
 // kKeptWords.
 std::vector<std::string> englishWords(std::string line, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    // An option given (--s) is an option where it stands, not a name to take
+    // out of a longer one (--sectors).
+    if (name[0] == '-') continue;
     for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at)) {
       line.replace(at, name.size(), " ");
     }

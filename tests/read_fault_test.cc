@@ -11,6 +11,7 @@
 
 #include "cutting/cutter.h"
 #include "d88/d88_image.h"
+#include "d88cut/cut_telling.h"
 #include "diskset/catalogue.h"
 #include "output/output_file.h"
 #include "tests/test_support.h"
@@ -49,7 +50,7 @@ Cut cutOpened(d88::D88Image& image, const fs::path& dir) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   Cut cut;
-  cut.status = cutting::cutDisks(image, "image.d88", sink);
+  cut.status = cutting::cutDisks(image, "image.d88", sink, d88cut::tellCutEvent);
   std::fflush(stdout);
   cut.out = testing::internal::GetCapturedStdout();
   cut.err = testing::internal::GetCapturedStderr();

@@ -36,7 +36,7 @@ bool Finding::operator==(const Finding& other) const {
 
 bool operator==(const FindingValue& a, const FindingValue& b) {
   return a.kind == b.kind && a.whole == b.whole && a.natural == b.natural && a.real == b.real &&
-         a.text == b.text && a.numbers == b.numbers && a.nested == b.nested;
+         a.text == b.text && a.numbers == b.numbers && a.items == b.items && a.nested == b.nested;
 }
 
 FindingValue Finding::valueOf(const Finding& finding) {
@@ -50,6 +50,13 @@ FindingValue Finding::valueOf(const Numbers& numbers) {
   FindingValue value;
   value.kind = FindingValue::Kind::kNumbers;
   value.numbers = numbers.values;
+  return value;
+}
+
+FindingValue Finding::valueOf(const List& list) {
+  FindingValue value;
+  value.kind = FindingValue::Kind::kList;
+  value.items = list.items;
   return value;
 }
 

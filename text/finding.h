@@ -27,6 +27,11 @@ struct Numbers {
   std::vector<std::int32_t> values;
 };
 
+// Texts worded as a list: "A, B, C" in English, 「A、B、C」 in Japanese.
+struct List {
+  std::vector<std::string> items;
+};
+
 // A text of the system or of a library (an errno text, a library's message):
 // said as it stands in English, and in any other language as `gloss`, a
 // finding of our own that says what kind of failure it is.
@@ -37,13 +42,14 @@ struct SystemText {
 
 // One value of a finding.
 struct FindingValue {
-  enum class Kind { kSigned, kUnsigned, kReal, kText, kNumbers, kFinding, kSystemText };
+  enum class Kind { kSigned, kUnsigned, kReal, kText, kNumbers, kFinding, kSystemText, kList };
   Kind kind = Kind::kSigned;
   long long whole = 0;
   unsigned long long natural = 0;
   double real = 0;
   std::string text;                   // kText, kSystemText
   std::vector<std::int32_t> numbers;  // kNumbers
+  std::vector<std::string> items;     // kList
   std::vector<Finding> nested;        // kFinding: the finding; kSystemText: its gloss, if any
 };
 
@@ -53,7 +59,7 @@ class Finding {
   Finding() = default;
 
   // `pattern` (a string literal of the catalogue, without msgctxt) and its
-  // values: integers, doubles, texts (const char*, std::string), Numbers,
+  // values: integers, doubles, texts (const char*, std::string), Numbers, List,
   // SystemText or nested Findings, in the order of the English's conversions.
   template <typename... Values>
   explicit Finding(const char* pattern, const Values&... values)
@@ -77,6 +83,7 @@ class Finding {
  private:
   static FindingValue valueOf(const Finding& finding);
   static FindingValue valueOf(const Numbers& numbers);
+  static FindingValue valueOf(const List& list);
   static FindingValue valueOf(const SystemText& systemText);
   static FindingValue valueOf(const std::string& text);
   static FindingValue valueOf(const char* text);

@@ -142,9 +142,4 @@ std::string verdictWords(const FileVerdict& verdict, Language language) {
   return words.told("skipped: %s", why);
 }
 
-Finding zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted) {
-  return Finding("d88cut: %s: only %d of %d bytes could be read; the rest is zero-filled\n", name,
-                 static_cast<int>(read), static_cast<int>(wanted));
-}
-
 }  // namespace verdict

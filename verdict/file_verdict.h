@@ -64,11 +64,6 @@ std::string verdictWords(const FileVerdict& verdict,
 std::string sectorListWords(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
                             messages::Language language = messages::Language::kEnglish);
 
-// d88cut's note on standard error for the file `name`, zero-filled after
-// `read` of `wanted` bytes: "d88cut: NAME: only 1024 of 4096 bytes could be
-// read; the rest is zero-filled", with its line end.
-text::Finding zeroFillNote(const char* name, std::int32_t read, std::int32_t wanted);
-
 // The outcome's name in the page's JSON: "complete", "marked", "zero-filled",
 // "not-written", "skipped".
 const char* outcomeName(Outcome outcome);

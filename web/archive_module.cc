@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_notes.h"
 #include "archive/archive_reader.h"
 #include "d88/byte_source.h"
+#include "messages/wording.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ std::unique_ptr<d88::MemorySource> source;
 std::unique_ptr<archive::ArchiveReader> reader;
 std::string format;
 archive::Entry entry;
+std::string why;
 
 }  // namespace
 
@@ -54,19 +57,23 @@ const char* page_archive_format() { return format.c_str(); }
 int page_archive_next() {
   if (!reader) return 2;
   entry = archive::Entry();
+  why.clear();
   switch (reader->next(&entry)) {
     case archive::EntryStatus::kEntry: return 0;
-    case archive::EntryStatus::kPassedOver: return 1;
+    case archive::EntryStatus::kPassedOver: why = entry.detail; return 1;
     case archive::EntryStatus::kEnd: return 2;
     case archive::EntryStatus::kDamaged: break;
   }
+  why = messages::worded(archive::damageReason(entry), messages::Language::kEnglish);
   return 3;
 }
 
 const char* page_archive_entry_name() { return entry.name.c_str(); }
 const std::uint8_t* page_archive_entry_bytes() { return entry.bytes.data(); }
 std::uint32_t page_archive_entry_size() { return static_cast<std::uint32_t>(entry.bytes.size()); }
-const char* page_archive_entry_why() { return entry.why.c_str(); }
+// Why, in English: libarchive's words on an entry passed over, or why a
+// damaged archive cannot be read on.
+const char* page_archive_entry_why() { return why.c_str(); }
 // Why, as the number of its archive::Problem, for the page's own words.
 int page_archive_entry_problem() { return static_cast<int>(entry.problem); }
 

@@ -90,6 +90,21 @@ void emptyFolder(const char* path) {
   std::filesystem::create_directory(path, ignored);
 }
 
+// What d88cut says of a cut's events, said as d88cut says it: the page shows
+// the module's stdout and stderr as they come.
+void tellCut(const cutting::CutEvent& event) {
+  using Kind = cutting::CutEvent::Kind;
+  switch (event.kind) {
+    case Kind::kRecognised: cli::writeShiftJis(stdout, event.line); break;
+    case Kind::kCutting: std::printf("cutting ... %s\n", event.line); break;
+    case Kind::kNote: cli::printFinding(stderr, event.finding); break;
+    case Kind::kFault:
+      std::fputs(messages::worded(event.finding, messages::Language::kEnglish).c_str(), stderr);
+      break;
+    case Kind::kUnopenable: cli::writeShiftJis(stderr, cutting::kOpenFailedMessage); break;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -215,7 +230,7 @@ int page_cut(int japanese) {
   std::error_code ignored;
   std::filesystem::current_path(kOutputDir, ignored);
   d88::D88Image image;
-  const int status = cutting::cutLooseImage(image, imagePath.c_str());
+  const int status = cutting::cutLooseImage(image, imagePath.c_str(), tellCut);
   std::fflush(stdout);
   std::fflush(stderr);
   std::filesystem::current_path("/", ignored);
