@@ -123,7 +123,7 @@ class DiskReporter {
   void report(std::int32_t index) {
     const std::int32_t offset = image_.diskOffset(index);
     told("\nDisk %d at offset %d (0x%X)\n", static_cast<int>(index), static_cast<int>(offset),
-        static_cast<unsigned>(offset));
+         static_cast<unsigned>(offset));
     const d88::ReadOutcome selected = diskset::selectSetDisk(image_, index);
     if (!selected) {
       if (selected.fault.failed) {
