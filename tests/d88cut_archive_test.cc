@@ -77,6 +77,12 @@ struct SetCase {
   bool damaged;
 };
 
+std::string setName(const SetCase& c) {
+  return std::string(c.kind) + (c.damaged ? "_damaged" : "");
+}
+
+void PrintTo(const SetCase& c, std::ostream* out) { *out << setName(c); }
+
 class ArchivedSet : public testing::TestWithParam<SetCase> {};
 
 // The archive gives what the loose image gives, byte for byte: stdout, the
@@ -116,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, ArchivedSet,
                                          SetCase{"7z", false}, SetCase{"tar_xz", false},
                                          SetCase{"lzh", true}, SetCase{"zip", true}),
                          [](const testing::TestParamInfo<SetCase>& info) {
-                           return std::string(info.param.kind) +
-                                  (info.param.damaged ? "_damaged" : "");
+                           return setName(info.param);
                          });
 
 TEST(D88cutArchive, SingleCompressedFileIsNamedWithoutItsSuffix) {
