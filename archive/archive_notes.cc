@@ -41,12 +41,12 @@ text::Finding passedOverNote(const char* program, const std::string& place, cons
     case Problem::kTooLarge:
       return text::Finding(
           "%s: %s: the entry expands past %lld MiB, the most one entry may; passed over\n", program,
-          name, mebibytes(kMaxEntryBytes));
+          name, mebibytes(entry.bound));
     case Problem::kArchiveTooLarge:
       return text::Finding(
           "%s: %s: the archive expands past %lld MiB, the most one archive may; this entry "
           "and the rest are passed over\n",
-          program, name, mebibytes(kMaxArchiveBytes));
+          program, name, mebibytes(entry.bound));
     case Problem::kNestedArchive:
       return text::Finding("%s: %s: an archive inside an archive is not opened; passed over\n",
                            program, name);

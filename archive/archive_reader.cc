@@ -23,6 +23,7 @@ const std::int64_t kMaxEntryBytes = std::int64_t{256} << 20;
 // than any set's archive, and a bomb's cost (the time to expand it) stays
 // within a second or two.
 const std::int64_t kMaxArchiveBytes = std::int64_t{1} << 30;
+const Bounds kProgramBounds = {kMaxEntryBytes, kMaxArchiveBytes};
 
 namespace {
 
@@ -61,8 +62,8 @@ bool hasSuffix(const std::string& name, const char* suffix) {
 
 class LibArchiveReader final : public ArchiveReader {
  public:
-  LibArchiveReader(std::unique_ptr<Stream> stream, std::string singleName)
-      : stream_(std::move(stream)), singleName_(std::move(singleName)) {}
+  LibArchiveReader(std::unique_ptr<Stream> stream, const Bounds& bounds, std::string singleName)
+      : stream_(std::move(stream)), bounds_(bounds), singleName_(std::move(singleName)) {}
 
   EntryStatus next(Entry* entry) override;
 
@@ -75,7 +76,7 @@ class LibArchiveReader final : public ArchiveReader {
   // Counts `bytes` more expanded: false past the archive's bound.
   bool expand(std::int64_t bytes) {
     expanded_ += bytes;
-    return expanded_ <= kMaxArchiveBytes;
+    return expanded_ <= bounds_.archiveBytes;
   }
   EntryStatus damaged(Entry* entry);
   // The entry passed over at the archive's bound, and the end for every later call.
@@ -89,6 +90,7 @@ class LibArchiveReader final : public ArchiveReader {
   EntryStatus end(Entry* entry, EntryStatus status);
 
   std::unique_ptr<Stream> stream_;
+  const Bounds bounds_;
   std::string singleName_;  // the entry's name for a single file, or empty
   std::int64_t expanded_ = 0;
   std::vector<std::uint8_t> drain_;
@@ -113,6 +115,7 @@ EntryStatus LibArchiveReader::end(Entry* entry, EntryStatus status) {
 }
 
 EntryStatus LibArchiveReader::overArchiveBound(Entry* entry) {
+  entry->bound = bounds_.archiveBytes;
   passOver(entry, Problem::kArchiveTooLarge);
   done_ = true;
   doneStatus_ = EntryStatus::kEnd;
@@ -148,7 +151,7 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
   std::vector<std::uint8_t>& bytes = entry->bytes;
   for (;;) {
     const std::size_t had = bytes.size();
-    if (static_cast<std::int64_t>(had) > kMaxEntryBytes) break;
+    if (static_cast<std::int64_t>(had) > bounds_.entryBytes) break;
     bytes.resize(had + kEntryChunk);
     const std::int64_t got = stream_->readData(bytes.data() + had, kEntryChunk);
     bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
@@ -165,6 +168,7 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
   std::vector<std::uint8_t>().swap(bytes);
   const EntryStatus drained = drainData(entry);
   if (drained != EntryStatus::kEntry) return drained;
+  entry->bound = bounds_.entryBytes;
   return passOver(entry, Problem::kTooLarge);
 }
 
@@ -186,13 +190,13 @@ EntryStatus LibArchiveReader::next(Entry* entry) {
   // The header's size is a hint for the first allocation only, with room for
   // the chunk that finds the end (or that the entry is larger than it said).
   if (header.sizeKnown && header.size > 0) {
-    entry->bytes.reserve(static_cast<std::size_t>(std::min(header.size, kMaxEntryBytes)) +
+    entry->bytes.reserve(static_cast<std::size_t>(std::min(header.size, bounds_.entryBytes)) +
                          kEntryChunk);
   }
   const EntryStatus status = readData(entry);
   if (status != EntryStatus::kEntry) return status;
   d88::MemorySource inside(entry->bytes.data(), entry->bytes.size());
-  if (ArchiveReader::open(inside) != nullptr) {
+  if (ArchiveReader::open(inside, bounds_) != nullptr) {
     return passOver(entry, Problem::kNestedArchive);
   }
   return EntryStatus::kEntry;
@@ -220,7 +224,8 @@ std::string singleFileName(const std::string& archiveName) {
   return name.empty() ? "data" : name;
 }
 
-std::unique_ptr<ArchiveReader> ArchiveReader::open(d88::ByteSource& file, std::string* format,
+std::unique_ptr<ArchiveReader> ArchiveReader::open(d88::ByteSource& file, const Bounds& bounds,
+                                                   std::string* format,
                                                    const std::string& archiveName) {
   if (holdsSetDisk(file)) return nullptr;
   std::unique_ptr<Stream> stream = openStream(file);
@@ -233,7 +238,8 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(d88::ByteSource& file, std::s
       // A file is no archive merely because it is not compressed.
       if (filters.empty()) return nullptr;
       if (format != nullptr) *format = filters;
-      return std::make_unique<LibArchiveReader>(std::move(stream), singleFileName(archiveName));
+      return std::make_unique<LibArchiveReader>(std::move(stream), bounds,
+                                                singleFileName(archiveName));
     case StreamKind::kOldCpio:
       // Its magic is two bytes, which any file may start with: it counts only
       // when its first header reads.
@@ -243,7 +249,7 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(d88::ByteSource& file, std::s
   }
   const std::string name = stream->formatName();
   if (format != nullptr) *format = filters.empty() ? name : name + " (" + filters + ")";
-  return std::make_unique<LibArchiveReader>(std::move(stream), std::string());
+  return std::make_unique<LibArchiveReader>(std::move(stream), bounds, std::string());
 }
 
 }  // namespace archive

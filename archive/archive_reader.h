@@ -21,6 +21,15 @@ extern const std::int64_t kMaxEntryBytes;
 // of the archive is passed over, so that a bomb costs no more than this.
 extern const std::int64_t kMaxArchiveBytes;
 
+// What a reader may expand, given by its caller: the programs give
+// kProgramBounds, a test megabytes that show the same.
+struct Bounds {
+  std::int64_t entryBytes;    // one entry; a larger one is passed over
+  std::int64_t archiveBytes;  // the archive, over all its entries read
+};
+// kMaxEntryBytes and kMaxArchiveBytes. The notes name the bound an entry passed.
+extern const Bounds kProgramBounds;
+
 // What next() found.
 enum class EntryStatus {
   kEntry,       // a file entry, its bytes in Entry::bytes
@@ -33,8 +42,8 @@ enum class EntryStatus {
 // archive_notes.h.
 enum class Problem {
   kNone,
-  kTooLarge,         // the entry expands past kMaxEntryBytes
-  kArchiveTooLarge,  // the archive expands past kMaxArchiveBytes: this entry and the rest
+  kTooLarge,         // the entry expands past Bounds::entryBytes
+  kArchiveTooLarge,  // the archive expands past Bounds::archiveBytes: this entry and the rest
   kNestedArchive,    // the entry is an archive itself, not opened
   kEncrypted,        // the entry is encrypted
   kUnreadable,       // libarchive cannot read this entry (an unsupported method, a bad check)
@@ -64,6 +73,8 @@ struct Entry {
   // empty, and the kind of failure they tell.
   std::string detail;
   Failure failure = Failure::kNone;
+  // kTooLarge, kArchiveTooLarge: the bound the entry or the archive passed.
+  std::int64_t bound = 0;
 };
 
 class ArchiveReader {
@@ -75,8 +86,10 @@ class ArchiveReader {
   // compression filter was found. *format (when given) names the kind: "zip",
   // "lha", "7-Zip", "tar (gzip)", "gzip"... The entry of a single compressed
   // file is named after `archiveName` (a path or a name) without its
-  // compression suffix, or "data" when no name is given.
-  static std::unique_ptr<ArchiveReader> open(d88::ByteSource& file, std::string* format = nullptr,
+  // compression suffix, or "data" when no name is given. The entries are read
+  // within `bounds`.
+  static std::unique_ptr<ArchiveReader> open(d88::ByteSource& file, const Bounds& bounds,
+                                             std::string* format = nullptr,
                                              const std::string& archiveName = std::string());
 
   virtual ~ArchiveReader() = default;

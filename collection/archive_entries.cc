@@ -16,7 +16,7 @@ ArchiveReading readArchive(d88::ByteSource& file, const std::string& path,
                            const EntryVisit& visit) {
   ArchiveReading reading;
   std::unique_ptr<archive::ArchiveReader> reader =
-      archive::ArchiveReader::open(file, nullptr, path);
+      archive::ArchiveReader::open(file, archive::kProgramBounds, nullptr, path);
   if (reader == nullptr) return reading;
   reading.isArchive = true;
   reading.path = path;

@@ -46,7 +46,7 @@ namespace {
 bool cutIfArchive(d88::FileSource& file, const char* path, output::ProtectedFile& keep,
                   const CutEvents& events, int* status) {
   std::unique_ptr<archive::ArchiveReader> reader =
-      archive::ArchiveReader::open(file, nullptr, path);
+      archive::ArchiveReader::open(file, archive::kProgramBounds, nullptr, path);
   if (reader == nullptr) return false;
   output::WorkingFolderSink folder(std::move(keep));
   *status = cutArchive(*reader, path, folder, events);

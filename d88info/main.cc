@@ -259,7 +259,7 @@ int jobsOf(const std::string& value) {
 
 bool isArchive(const std::string& path) {
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
-  return file != nullptr && archive::ArchiveReader::open(*file) != nullptr;
+  return file != nullptr && archive::ArchiveReader::open(*file, archive::kProgramBounds) != nullptr;
 }
 
 int usageError(const char* pattern, const std::string& argument) {

@@ -23,7 +23,8 @@ void checkReader(archive::ArchiveReader& reader) {
   archive::EntryStatus status = archive::EntryStatus::kEntry;
   while (status == archive::EntryStatus::kEntry || status == archive::EntryStatus::kPassedOver) {
     status = reader.next(&entry);
-    if (static_cast<std::int64_t>(entry.bytes.size()) > archive::kMaxEntryBytes) std::abort();
+    if (static_cast<std::int64_t>(entry.bytes.size()) > archive::kProgramBounds.entryBytes)
+      std::abort();
     if (status != archive::EntryStatus::kEntry && !entry.bytes.empty()) std::abort();
   }
   archive::Entry again;
@@ -40,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > fuzz::kMaxInputSize) return 0;
   fuzz::FaultySource file(data, size);
   std::unique_ptr<archive::ArchiveReader> reader =
-      archive::ArchiveReader::open(file, nullptr, "input.gz");
+      archive::ArchiveReader::open(file, archive::kProgramBounds, nullptr, "input.gz");
   if (reader == nullptr) return 0;
   const int status = cutting::cutArchive(*reader, "input.gz", sink, {});
   if (status != 0 && status != 1) std::abort();
-  reader = archive::ArchiveReader::open(file);
+  reader = archive::ArchiveReader::open(file, archive::kProgramBounds);
   if (reader != nullptr) checkReader(*reader);
   return 0;
 }

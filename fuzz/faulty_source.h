@@ -33,10 +33,11 @@ class FaultySource final : public d88::ByteSource {
     const std::int64_t end = offset + count < size ? offset + count : size;
     if (error_ != 0 && end > at_) {
       const std::int64_t good = offset < at_ ? at_ - offset : 0;
-      std::memcpy(dest, data_ + offset, static_cast<std::size_t>(good));
+      // (A read of nothing may name no buffer: an empty vector's data().)
+      if (good > 0) std::memcpy(dest, data_ + offset, static_cast<std::size_t>(good));
       return d88::failedRead(offset, good, error_);
     }
-    std::memcpy(dest, data_ + offset, static_cast<std::size_t>(end - offset));
+    if (end > offset) std::memcpy(dest, data_ + offset, static_cast<std::size_t>(end - offset));
     return d88::ReadResult{end - offset, {}};
   }
 

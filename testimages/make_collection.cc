@@ -216,115 +216,183 @@ bool isAscii(const std::string& text) {
   return true;
 }
 
+namespace fs = std::filesystem;
+
+struct Options {
+  fs::path root;
+  std::string folder;  // as given, for the summary
+  int images = kDefaultImages;
+  int seed = 1;
+  bool list = false;
+};
+
+// The options from the command line, or the status to exit with.
+int parseOptions(int argc, char** argv, Options* options) {
+  std::vector<std::string> operands;
+  const int parsed = toolcli::parse(kTool, argc, argv, {{"--list", &options->list}}, &operands);
+  if (parsed >= 0) return parsed;
+  if (operands.empty() || operands.size() > 3) {
+    return toolcli::refuse(kTool,
+                           "give the FOLDER, and the number of IMAGES and the SEED if wanted");
+  }
+  if (operands.size() >= 2 &&
+      !toolcli::parseCount(operands[1], kFewestImages, kMostImages, &options->images)) {
+    return toolcli::refuse(kTool, "IMAGES is a number from 30 to 100000, not " + operands[1]);
+  }
+  if (operands.size() == 3 && !toolcli::parseCount(operands[2], 0, 2147483647, &options->seed)) {
+    return toolcli::refuse(kTool, "SEED is a number, not " + operands[2]);
+  }
+  options->folder = operands[0];
+  options->root = operands[0];
+  std::error_code error;
+  if (fs::exists(options->root, error) && !fs::is_empty(options->root, error)) {
+    return toolcli::refuse(kTool, operands[0] + " is not empty");
+  }
+  return -1;
+}
+
+// Writes the collection: its folders, its archives and then its loose files,
+// each step drawing on one plan's random numbers in the same order.
+class CollectionWriter {
+ public:
+  explicit CollectionWriter(const Options& options)
+      : options_(options), plan_(static_cast<std::uint64_t>(options.seed)) {}
+
+  int write() {
+    folders_ = makeFolders(std::max(8, options_.images / 15), plan_);
+    if (!makeFolderTree()) return toolcli::kWriteFailed;
+    kinds_ = planKinds(options_.images, plan_);
+    numberEachKind();
+    lzh_ = collbuild::lzhWriterFound();
+    if (!writeArchives() || !writeLooseFiles()) return toolcli::kWriteFailed;
+    printSummary(options_.folder, tally_, folders_, lzh_);
+    for (const std::string& line : tally_.list) std::printf("%s\n", line.c_str());
+    return toolcli::kDone;
+  }
+
+ private:
+  bool makeFolderTree() {
+    std::error_code error;
+    for (const Folder& folder : folders_) {
+      const fs::path path = options_.root / fs::u8path(folder.path);
+      fs::create_directories(path, error);
+      if (error) {
+        std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", kTool.name,
+                     path.string().c_str(), error.message().c_str());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Each file's place among the files of its kind, which picks the disk of a
+  // copy, the harm of a damaged one and the format of a dump in turn.
+  void numberEachKind() {
+    ordinals_.resize(kinds_.size());
+    std::map<Kind, int> seen;
+    for (std::size_t i = 0; i < kinds_.size(); ++i) ordinals_[i] = seen[kinds_[i]]++;
+  }
+
+  // A place in a folder picked at random, relative to the collection's folder.
+  std::string placeIn(const std::string& name) {
+    const Folder& folder =
+        folders_[static_cast<std::size_t>(plan_.below(static_cast<int>(folders_.size())))];
+    return folder.path.empty() ? name : folder.path + "/" + name;
+  }
+
+  MadeFile fileFor(std::size_t index) const {
+    Rng mix(static_cast<std::uint64_t>(options_.seed) * 1000003u + index);
+    Rng rng(mix.next());
+    return makeFile(kinds_[index], ordinals_[index], rng);
+  }
+
+  static std::string nameOf(const std::string& stem, const std::string& extension,
+                            std::size_t index) {
+    char number[24];
+    std::snprintf(number, sizeof number, "-%04zu", index);
+    return stem + number + extension;
+  }
+
+  // The archives hold the first files of the shuffled list, a few each.
+  bool writeArchives() {
+    static const ArchiveKind kTurns[] = {ArchiveKind::kLzh, ArchiveKind::kZip,
+                                         ArchiveKind::kSevenZip, ArchiveKind::kLzh,
+                                         ArchiveKind::kZip};
+    static const char* const kArchiveStems[] = {"set",      "dumps",     "disks",
+                                                "ゲーム集", "old disks", "from_friend"};
+    const int archives = std::max(3, options_.images / 60);
+    for (int k = 0; k < archives && next_ < kinds_.size(); ++k) {
+      ArchiveKind kind = kTurns[k % 5];
+      if (kind == ArchiveKind::kLzh && !lzh_) kind = ArchiveKind::kZip;
+      const int size = 2 + plan_.below(7);
+      const std::string place = placeIn(std::string(kArchiveStems[plan_.below(6)]) + "-" +
+                                        std::to_string(k) + collbuild::archiveExtension(kind));
+      if (!writeArchive(kind, size, place)) return false;
+    }
+    return true;
+  }
+
+  // The archive `place` of `kind`, holding the next `size` files.
+  bool writeArchive(ArchiveKind kind, int size, const std::string& place) {
+    const fs::path path = options_.root / fs::u8path(place);
+    std::vector<collbuild::ArchiveEntry> entries;
+    for (int j = 0; j < size && next_ < kinds_.size(); ++j, ++next_) {
+      MadeFile file = fileFor(next_);
+      // jlha is given the names as they are: only ASCII ones reach the archive intact.
+      const bool ascii = kind != ArchiveKind::kLzh || isAscii(file.stem);
+      std::string name = nameOf(ascii ? file.stem : "file", file.extension, next_);
+      if (plan_.chance(40)) name = "disks/" + name;
+      count(tally_, file, place + ":" + name, true, options_.list);
+      entries.push_back({name, std::move(file.bytes)});
+    }
+    std::string why;
+    if (!collbuild::writeArchive(kind, path.string(), entries,
+                                 (options_.root / ".scratch").string(), &why)) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", kTool.name, path.string().c_str(),
+                   why.c_str());
+      return false;
+    }
+    ++tally_.archives[kind];
+    tally_.archiveEntries[kind] += static_cast<int>(entries.size());
+    ++tally_.files;
+    std::error_code error;
+    tally_.bytes += static_cast<long long>(fs::file_size(path, error));
+    return true;
+  }
+
+  // The files no archive took, each in a folder of its own picking.
+  bool writeLooseFiles() {
+    for (; next_ < kinds_.size(); ++next_) {
+      const MadeFile file = fileFor(next_);
+      const std::string place = placeIn(nameOf(file.stem, file.extension, next_));
+      const fs::path path = options_.root / fs::u8path(place);
+      if (!d88build::writeFile(path.string(), file.bytes)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, path.string().c_str());
+        return false;
+      }
+      count(tally_, file, place, false, options_.list);
+    }
+    return true;
+  }
+
+  const Options& options_;
+  Rng plan_;
+  std::vector<Folder> folders_;
+  std::vector<Kind> kinds_;
+  std::vector<int> ordinals_;
+  bool lzh_ = false;
+  std::size_t next_ = 0;  // the next file of kinds_ to write
+  Tally tally_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // libarchive turns the entries' UTF-8 names into each format's own encoding
   // through the locale's: one that reads UTF-8 gives every name, whatever the user's.
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  std::vector<std::string> operands;
-  bool list = false;
-  const int parsed = toolcli::parse(kTool, argc, argv, {{"--list", &list}}, &operands);
-  if (parsed >= 0) return parsed;
-  if (operands.empty() || operands.size() > 3) {
-    return toolcli::refuse(kTool,
-                           "give the FOLDER, and the number of IMAGES and the SEED if wanted");
-  }
-  int images = kDefaultImages, seed = 1;
-  if (operands.size() >= 2 &&
-      !toolcli::parseCount(operands[1], kFewestImages, kMostImages, &images)) {
-    return toolcli::refuse(kTool, "IMAGES is a number from 30 to 100000, not " + operands[1]);
-  }
-  if (operands.size() == 3 && !toolcli::parseCount(operands[2], 0, 2147483647, &seed)) {
-    return toolcli::refuse(kTool, "SEED is a number, not " + operands[2]);
-  }
-  namespace fs = std::filesystem;
-  const fs::path root = operands[0];
-  std::error_code error;
-  if (fs::exists(root, error) && !fs::is_empty(root, error)) {
-    return toolcli::refuse(kTool, operands[0] + " is not empty");
-  }
-  Rng plan(static_cast<std::uint64_t>(seed));
-  const std::vector<Folder> folders = makeFolders(std::max(8, images / 15), plan);
-  for (const Folder& folder : folders) {
-    fs::create_directories(root / fs::u8path(folder.path), error);
-    if (error) {
-      std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", kTool.name,
-                   (root / fs::u8path(folder.path)).string().c_str(), error.message().c_str());
-      return toolcli::kWriteFailed;
-    }
-  }
-  const std::vector<Kind> kinds = planKinds(images, plan);
-  const bool lzh = collbuild::lzhWriterFound();
-  // A place in a folder picked at random, relative to the collection's folder.
-  auto placeIn = [&](const std::string& name) {
-    const Folder& folder =
-        folders[static_cast<std::size_t>(plan.below(static_cast<int>(folders.size())))];
-    return folder.path.empty() ? name : folder.path + "/" + name;
-  };
-  // Each file's place among the files of its kind, which picks the disk of a
-  // copy, the harm of a damaged one and the format of a dump in turn.
-  std::vector<int> ordinals(kinds.size());
-  std::map<Kind, int> seen;
-  for (std::size_t i = 0; i < kinds.size(); ++i) ordinals[i] = seen[kinds[i]]++;
-  auto fileFor = [&](std::size_t index) {
-    Rng mix(static_cast<std::uint64_t>(seed) * 1000003u + index);
-    Rng rng(mix.next());
-    return makeFile(kinds[index], ordinals[index], rng);
-  };
-  auto nameOf = [](const std::string& stem, const std::string& extension, std::size_t index) {
-    char number[24];
-    std::snprintf(number, sizeof number, "-%04zu", index);
-    return stem + number + extension;
-  };
-  Tally tally;
-  std::size_t next = 0;
-  // The archives hold the first files of the shuffled list, a few each.
-  static const ArchiveKind kTurns[] = {ArchiveKind::kLzh, ArchiveKind::kZip, ArchiveKind::kSevenZip,
-                                       ArchiveKind::kLzh, ArchiveKind::kZip};
-  static const char* const kArchiveStems[] = {"set",      "dumps",     "disks",
-                                              "ゲーム集", "old disks", "from_friend"};
-  const int archives = std::max(3, images / 60);
-  for (int k = 0; k < archives && next < kinds.size(); ++k) {
-    ArchiveKind kind = kTurns[k % 5];
-    if (kind == ArchiveKind::kLzh && !lzh) kind = ArchiveKind::kZip;
-    const int size = 2 + plan.below(7);
-    const std::string place = placeIn(std::string(kArchiveStems[plan.below(6)]) + "-" +
-                                      std::to_string(k) + collbuild::archiveExtension(kind));
-    const fs::path path = root / fs::u8path(place);
-    std::vector<collbuild::ArchiveEntry> entries;
-    for (int j = 0; j < size && next < kinds.size(); ++j, ++next) {
-      MadeFile file = fileFor(next);
-      // jlha is given the names as they are: only ASCII ones reach the archive intact.
-      const bool ascii = kind != ArchiveKind::kLzh || isAscii(file.stem);
-      std::string name = nameOf(ascii ? file.stem : "file", file.extension, next);
-      if (plan.chance(40)) name = "disks/" + name;
-      count(tally, file, place + ":" + name, true, list);
-      entries.push_back({name, std::move(file.bytes)});
-    }
-    std::string why;
-    if (!collbuild::writeArchive(kind, path.string(), entries, (root / ".scratch").string(),
-                                 &why)) {
-      std::fprintf(stderr, "%s: cannot write %s: %s\n", kTool.name, path.string().c_str(),
-                   why.c_str());
-      return toolcli::kWriteFailed;
-    }
-    ++tally.archives[kind];
-    tally.archiveEntries[kind] += static_cast<int>(entries.size());
-    ++tally.files;
-    tally.bytes += static_cast<long long>(fs::file_size(path, error));
-  }
-  for (; next < kinds.size(); ++next) {
-    const MadeFile file = fileFor(next);
-    const std::string place = placeIn(nameOf(file.stem, file.extension, next));
-    const fs::path path = root / fs::u8path(place);
-    if (!d88build::writeFile(path.string(), file.bytes)) {
-      std::fprintf(stderr, "%s: cannot write %s\n", kTool.name, path.string().c_str());
-      return toolcli::kWriteFailed;
-    }
-    count(tally, file, place, false, list);
-  }
-  printSummary(operands[0], tally, folders, lzh);
-  for (const std::string& line : tally.list) std::printf("%s\n", line.c_str());
-  return toolcli::kDone;
+  Options options;
+  const int refused = parseOptions(argc, argv, &options);
+  if (refused >= 0) return refused;
+  return CollectionWriter(options).write();
 }

@@ -78,9 +78,10 @@ std::vector<Found> readAll(ArchiveReader& reader) {
 }
 
 std::vector<Found> readArchive(const Bytes& bytes, std::string* format = nullptr,
-                               const std::string& name = std::string()) {
+                               const std::string& name = std::string(),
+                               const archive::Bounds& bounds = archive::kProgramBounds) {
   d88::MemorySource source(bytes.data(), bytes.size());
-  std::unique_ptr<ArchiveReader> reader = ArchiveReader::open(source, format, name);
+  std::unique_ptr<ArchiveReader> reader = ArchiveReader::open(source, bounds, format, name);
   if (reader == nullptr) return {};
   return readAll(*reader);
 }
@@ -129,7 +130,8 @@ TEST(ArchiveReader, NoArchiveInAnImageOrAPlainFile) {
   const Bytes empty;
   for (const Bytes* bytes : {&image, &text, &empty}) {
     d88::MemorySource source(bytes->data(), bytes->size());
-    EXPECT_EQ(ArchiveReader::open(source), nullptr) << testing_support::hex(*bytes);
+    EXPECT_EQ(ArchiveReader::open(source, archive::kProgramBounds), nullptr)
+        << testing_support::hex(*bytes);
   }
 }
 
@@ -143,7 +145,8 @@ TEST(ArchiveReader, SetDiskThatLooksCompressedIsNoArchive) {
     const Bytes image = d88build::serialiseImage({disk});
     d88::MemorySource source(image.data(), image.size());
     std::string format;
-    std::unique_ptr<ArchiveReader> reader = ArchiveReader::open(source, &format);
+    std::unique_ptr<ArchiveReader> reader =
+        ArchiveReader::open(source, archive::kProgramBounds, &format);
     if (row >= 0) {
       EXPECT_EQ(reader, nullptr);
     } else {
@@ -375,7 +378,7 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
     const Bytes bytes = readFile(dir.file(stored.options.back()));
     const std::int64_t failAt = static_cast<std::int64_t>(bytes.size() / 2);
     testing_support::FailingSource source(bytes, failAt, failAt + 1, EIO);
-    std::unique_ptr<ArchiveReader> reader = ArchiveReader::open(source);
+    std::unique_ptr<ArchiveReader> reader = ArchiveReader::open(source, archive::kProgramBounds);
     ASSERT_NE(reader, nullptr);
     const std::vector<Found> found = readAll(*reader);
     ASSERT_GE(found.size(), 2u) << found.back().entry.detail;
@@ -412,27 +415,38 @@ std::int64_t peakResidentBytes() {
 #endif
 }
 
-// A gigabyte of zeros in a zip of about a megabyte: the entry is passed over,
-// named, once it passes the bound, and what it costs is bounded too.
+// The programs read within 256 MiB an entry and 1 GiB an archive; the tests
+// below show the bounds on megabytes.
+TEST(ArchiveReader, ProgramsReadWithinAnEntrysAndAnArchivesBound) {
+  EXPECT_EQ(archive::kProgramBounds.entryBytes, std::int64_t{256} << 20);
+  EXPECT_EQ(archive::kProgramBounds.archiveBytes, std::int64_t{1} << 30);
+  EXPECT_EQ(archive::kMaxEntryBytes, archive::kProgramBounds.entryBytes);
+  EXPECT_EQ(archive::kMaxArchiveBytes, archive::kProgramBounds.archiveBytes);
+}
+
+// 48 MB of zeros in a zip of some 50 KB, read within 4 MiB an entry: the entry
+// is passed over, named, once it passes the bound, and what it costs is
+// bounded too; the entry after it is read.
 TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   if (!testing_support::toolPresent("sh")) GTEST_SKIP() << "writing the bomb needs a POSIX shell";
   if (!testing_support::toolPresent("zip"))
     GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
+  const archive::Bounds bounds = {std::int64_t{4} << 20, std::int64_t{64} << 20};
   ScopedTempDir dir;
   testing_support::writeBytes(dir.file("A.d88"),
                               d88build::serialiseImage({testing_support::setDisk(0, 1)}));
   const testing_support::RunResult made =
       testing_support::runProgram("sh",
                                   {"-c",
-                                   "head -c 1000000000 /dev/zero >zeros.d88 && zip -q bomb.zip "
+                                   "head -c 48000000 /dev/zero >zeros.d88 && zip -q bomb.zip "
                                    "zeros.d88 A.d88 && rm zeros.d88"},
                                   dir.path());
   ASSERT_EQ(made.status, 0) << made.err;
   const Bytes bomb = readFile(dir.file("bomb.zip"));
-  EXPECT_LT(bomb.size(), 2u << 20);
+  EXPECT_LT(bomb.size(), 1u << 20);
 
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<Found> found = readArchive(bomb);
+  const std::vector<Found> found = readArchive(bomb, nullptr, std::string(), bounds);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(found.size(), 3u);
@@ -440,20 +454,22 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   EXPECT_EQ(found[0].entry.name, "zeros.d88");
   EXPECT_EQ(found[0].entry.problem, Problem::kTooLarge);
   EXPECT_EQ(passedOverWords(found[0].entry, Language::kEnglish),
-            "d88info: a.zip:zeros.d88: the entry expands past 256 MiB, the most one entry may; "
+            "d88info: a.zip:zeros.d88: the entry expands past 4 MiB, the most one entry may; "
             "passed over\n");
   EXPECT_EQ(found[1].status, EntryStatus::kEntry);
+  EXPECT_EQ(found[1].entry.name, "A.d88");
   EXPECT_EQ(found[2].status, EntryStatus::kEnd);
   const std::int64_t peak = peakResidentBytes();
   std::printf("the bomb took %.2f s, peak resident %lld MiB\n", seconds,
               static_cast<long long>(peak >> 20));
 #if !defined(__SANITIZE_ADDRESS__)
-  // (A sanitizer's allocator and shadow memory add their own.)
+  // Well under the 48 MB the entry expands to. (A sanitizer's allocator and
+  // shadow memory add their own.)
   if (peak >= 0) {
-    EXPECT_LT(peak, archive::kMaxEntryBytes + (std::int64_t{128} << 20));
+    EXPECT_LT(peak, bounds.entryBytes + (std::int64_t{24} << 20));
   }
 #endif
-  EXPECT_LT(seconds, 60.0);
+  EXPECT_LT(seconds, 30.0);
 }
 
 // Many entries of zeros, each within the entry's bound, together past the
@@ -463,21 +479,29 @@ TEST(ArchiveReader, ArchivePastItsBoundEndsThere) {
     GTEST_SKIP() << "writing the archive needs a POSIX shell";
   if (!testing_support::toolPresent("zip"))
     GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
+  const archive::Bounds bounds = {std::int64_t{4} << 20, std::int64_t{16} << 20};
   ScopedTempDir dir;
   const testing_support::RunResult made = testing_support::runProgram(
       "sh",
       {"-c",
-       "head -c 200000000 /dev/zero >z && for i in 1 2 3 4 5 6 7; do cp z z$i; done && "
+       "head -c 3000000 /dev/zero >z && for i in 1 2 3 4 5 6 7; do cp z z$i; done && "
        "zip -q many.zip z1 z2 z3 z4 z5 z6 z7 && rm z z1 z2 z3 z4 z5 z6 z7"},
       dir.path());
   ASSERT_EQ(made.status, 0) << made.err;
-  const std::vector<Found> found = readArchive(readFile(dir.file("many.zip")));
-  // 5 entries of 200 MB fit in 1 GiB; the sixth passes it.
+  const std::vector<Found> found =
+      readArchive(readFile(dir.file("many.zip")), nullptr, std::string(), bounds);
+  // 5 entries of 3 MB fit in 16 MiB; the sixth passes it.
   ASSERT_EQ(found.size(), 7u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(found[i].status, EntryStatus::kEntry) << i;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(found[i].status, EntryStatus::kEntry) << i;
+    EXPECT_EQ(found[i].entry.bytes.size(), 3000000u) << i;
+  }
   EXPECT_EQ(found[5].status, EntryStatus::kPassedOver);
   EXPECT_EQ(found[5].entry.name, "z6");
   EXPECT_EQ(found[5].entry.problem, Problem::kArchiveTooLarge);
+  EXPECT_EQ(passedOverWords(found[5].entry, Language::kEnglish),
+            "d88info: a.zip:z6: the archive expands past 16 MiB, the most one archive may; this "
+            "entry and the rest are passed over\n");
   EXPECT_EQ(found[6].status, EntryStatus::kEnd);
   EXPECT_TRUE(found[6].entry.name.empty());
 }

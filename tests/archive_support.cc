@@ -30,6 +30,8 @@ const std::vector<ArchiveKind> kArchiveKinds = {
 };
 // clang-format on
 
+void PrintTo(const ArchiveKind& kind, std::ostream* out) { *out << kind.name; }
+
 const ArchiveKind& archiveKind(const std::string& name) {
   for (const ArchiveKind& kind : kArchiveKinds) {
     if (name == kind.name) return kind;

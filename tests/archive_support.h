@@ -4,6 +4,7 @@
 #define TESTS_ARCHIVE_SUPPORT_H_
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ArchiveKind {
   bool singleFile;     // the tool compresses one file: no archive name given
   const char* format;  // what ArchiveReader::open names it
 };
+
+// The kind's name, for a parameterised test's listing.
+void PrintTo(const ArchiveKind& kind, std::ostream* out);
 
 // Every kind the tests write: zip, lzh, 7z (two writers), tar (plain and three
 // filters), cpio, ISO 9660, and single files of gzip, bzip2, xz and lzma.

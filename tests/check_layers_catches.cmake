@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.20)
-# The include check's own test: in a scratch tree, one header planted in each
-# layer that includes a folder its declaration does not name must be caught,
-# naming that header; and the tree with nothing planted must pass.
+# The include check's own test: in a scratch tree, a source planted in each
+# layer for each folder its declaration does not name, including it, must be
+# caught, each named; and the tree with nothing planted must pass.
 # Run as: cmake -DCHECK=... -DLAYERS_FILE=... -DWORK_DIR=... -P check_layers_catches.cmake
 include(${LAYERS_FILE})
 
@@ -28,26 +28,31 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "the check refused a tree that keeps to the layers:\n${out}")
 endif()
 
-set(caught 0)
+# Into one copy of it, in each layer, an include of every folder this layer may
+# not include (one above it, or a program), each in a file of its own: the
+# check must name every one of them.
+set(planted ${WORK_DIR}/planted)
+file(COPY ${clean}/ DESTINATION ${planted})
+set(expected "")
 foreach(layer IN LISTS layers)
-  # A folder this layer may not include: one above it, or a program.
-  set(forbidden "")
-  foreach(other IN LISTS layers outside)
-    if(NOT other STREQUAL layer AND NOT other IN_LIST allowed_${layer})
-      list(APPEND forbidden ${other})
+  foreach(target IN LISTS layers outside)
+    if(NOT target STREQUAL layer AND NOT target IN_LIST allowed_${layer})
+      file(WRITE ${planted}/${layer}/sub/planted_${target}.cc "#include \"${target}/planted_target.h\"\n")
+      list(APPEND expected "${layer}/sub/planted_${target}.cc: #include \"${target}/")
     endif()
   endforeach()
-  foreach(target IN LISTS forbidden)
-    set(tree ${WORK_DIR}/planted-${layer}-${target})
-    file(COPY ${clean}/ DESTINATION ${tree})
-    file(WRITE ${tree}/${layer}/sub/planted.cc "#include \"${target}/planted_target.h\"\n")
-    run_check(${tree} result out)
-    if(result EQUAL 0 OR NOT out MATCHES "${layer}/sub/planted.cc: #include \"${target}/")
-      message(FATAL_ERROR "an include of ${target}/ planted in ${layer}/ was not caught:\n${out}")
-    endif()
-    math(EXPR caught "${caught} + 1")
-    file(REMOVE_RECURSE ${tree})
-  endforeach()
+endforeach()
+run_check(${planted} result out)
+if(result EQUAL 0)
+  message(FATAL_ERROR "the check passed a tree with includes planted against the layers:\n${out}")
+endif()
+set(caught 0)
+foreach(line IN LISTS expected)
+  string(FIND "${out}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "an include planted against the layers was not caught: ${line}\n${out}")
+  endif()
+  math(EXPR caught "${caught} + 1")
 endforeach()
 
 # A folder of sources that no declaration names.

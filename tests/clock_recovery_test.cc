@@ -89,6 +89,14 @@ struct StepCase {
   bool withoutSlips;  // no run is miscounted even while the clock pulls in
 };
 
+std::string stepName(const StepCase& c) {
+  const int percent = static_cast<int>(std::lround(c.step * 100));
+  return (percent < 0 ? "CellShorter" : "CellLonger") + std::to_string(std::abs(percent)) +
+         "Percent";
+}
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << stepName(c); }
+
 class ClockRecoveryStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(ClockRecoveryStep, LocksWithinTheStatedCellsOfAStepInSpeed) {
@@ -115,9 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ClockRecoveryStep,
                                            StepCase{0.02, true}, StepCase{-0.02, true},
                                            StepCase{0.03, false}, StepCase{-0.03, false}),
                          [](const ::testing::TestParamInfo<StepCase>& info) {
-                           const int percent = static_cast<int>(std::lround(info.param.step * 100));
-                           return (percent < 0 ? "CellShorter" : "CellLonger") +
-                                  std::to_string(std::abs(percent)) + "Percent";
+                           return stepName(info.param);
                          });
 
 TEST(ClockRecovery, FollowsADriftOfEightPercentWithoutMiscountingARun) {

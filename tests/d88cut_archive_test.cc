@@ -72,33 +72,61 @@ std::string notes(const std::string& archive, bool damaged) {
   return text;
 }
 
+// A fresh folder for the test, holding the set's images in images/.
+class SetFolder {
+ protected:
+  SetFolder() { fs::create_directory(images); }
+  // d88cut run on `image` in the new folder `name` of the test's folder.
+  RunResult cutInto(const std::string& image, const char* name,
+                    const std::string& locale = kCLocale) const {
+    return cut(image, dir.path() / name, locale);
+  }
+  // The files d88cut wrote in the folder `name`, by name.
+  std::vector<std::pair<std::string, Bytes>> filesOf(const char* name) const {
+    return filesIn(dir.path() / name);
+  }
+
+  ScopedTempDir dir;
+  const fs::path images = dir.path() / "images";
+};
+
+// Skips the test when the tool that writes `kind` is absent; else writes the
+// set (the bad dump's when `damaged`) into images.
+#define WRITE_SET_OR_SKIP(kind, damaged)                                                         \
+  if (!testing_support::toolPresent((kind).tool)) GTEST_SKIP() << testing_support::noTool(kind); \
+  ASSERT_NO_FATAL_FAILURE(writeSet(images, damaged))
+
+class D88cutArchive : public testing::Test, protected SetFolder {};
+
 struct SetCase {
   const char* kind;
   bool damaged;
 };
 
-class ArchivedSet : public testing::TestWithParam<SetCase> {};
+std::string setName(const SetCase& c) {
+  return std::string(c.kind) + (c.damaged ? "_damaged" : "");
+}
+
+void PrintTo(const SetCase& c, std::ostream* out) { *out << setName(c); }
+
+class ArchivedSet : public testing::TestWithParam<SetCase>, protected SetFolder {};
 
 // The archive gives what the loose image gives, byte for byte: stdout, the
 // files, and the loose image's warnings; and a note on each disk's entry.
 TEST_P(ArchivedSet, CutsAsTheLooseImage) {
   const ArchiveKind& kind = archiveKind(GetParam().kind);
-  if (!testing_support::toolPresent(kind.tool)) GTEST_SKIP() << testing_support::noTool(kind);
-  ScopedTempDir dir;
-  const fs::path images = dir.path() / "images";
-  fs::create_directory(images);
-  writeSet(images, GetParam().damaged);
+  WRITE_SET_OR_SKIP(kind, GetParam().damaged);
   std::string why;
   const std::string archive =
       writeArchive(kind, images, std::string("set") + kind.suffix, kDisks, &why);
   ASSERT_FALSE(archive.empty()) << why;
 
-  const RunResult loose = cut((images / "loose.d88").string(), dir.path() / "loose");
-  const RunResult archived = cut(archive, dir.path() / "archived");
+  const RunResult loose = cutInto((images / "loose.d88").string(), "loose");
+  const RunResult archived = cutInto(archive, "archived");
   ASSERT_EQ(loose.status, 0) << loose.err;
   EXPECT_EQ(archived.status, 0) << archived.err;
   EXPECT_EQ(archived.out, loose.out);
-  EXPECT_EQ(filesIn(dir.path() / "archived"), filesIn(dir.path() / "loose"));
+  EXPECT_EQ(filesOf("archived"), filesOf("loose"));
   std::string expected = notes(archive, GetParam().damaged);
   // The bad dump's warning on disk A's short file comes after disk A's note.
   if (GetParam().damaged) {
@@ -116,37 +144,28 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, ArchivedSet,
                                          SetCase{"7z", false}, SetCase{"tar_xz", false},
                                          SetCase{"lzh", true}, SetCase{"zip", true}),
                          [](const testing::TestParamInfo<SetCase>& info) {
-                           return std::string(info.param.kind) +
-                                  (info.param.damaged ? "_damaged" : "");
+                           return setName(info.param);
                          });
 
-TEST(D88cutArchive, SingleCompressedFileIsNamedWithoutItsSuffix) {
+TEST_F(D88cutArchive, SingleCompressedFileIsNamedWithoutItsSuffix) {
   const ArchiveKind& kind = archiveKind("gzip");
-  if (!testing_support::toolPresent(kind.tool)) GTEST_SKIP() << testing_support::noTool(kind);
-  ScopedTempDir dir;
-  const fs::path images = dir.path() / "images";
-  fs::create_directory(images);
-  writeSet(images, false);
+  WRITE_SET_OR_SKIP(kind, false);
   std::string why;
   const std::string archive = writeArchive(kind, images, "", {"C.d88"}, &why);
   ASSERT_FALSE(archive.empty()) << why;
-  const RunResult loose = cut((images / "C.d88").string(), dir.path() / "loose");
-  const RunResult archived = cut(archive, dir.path() / "archived");
+  const RunResult loose = cutInto((images / "C.d88").string(), "loose");
+  const RunResult archived = cutInto(archive, "archived");
   EXPECT_EQ(archived.status, 0);
   EXPECT_EQ(archived.out, loose.out);
   EXPECT_EQ(archived.err, "d88cut: " + archive + ": disk C is read from C.d88\n");
-  EXPECT_EQ(filesIn(dir.path() / "archived"), filesIn(dir.path() / "loose"));
+  EXPECT_EQ(filesOf("archived"), filesOf("loose"));
 }
 
 // A truncated archive is a read error: named, exit 1, and the files of the
 // disks before the cut kept, as the loose image gives them.
-TEST(D88cutArchive, TruncatedArchiveFailsKeepingWhatCameBefore) {
+TEST_F(D88cutArchive, TruncatedArchiveFailsKeepingWhatCameBefore) {
   const ArchiveKind& kind = archiveKind("zip");
-  if (!testing_support::toolPresent(kind.tool)) GTEST_SKIP() << testing_support::noTool(kind);
-  ScopedTempDir dir;
-  const fs::path images = dir.path() / "images";
-  fs::create_directory(images);
-  writeSet(images, false);
+  WRITE_SET_OR_SKIP(kind, false);
   std::string why;
   const std::string whole = writeArchive(kind, images, "set.zip", kDisks, &why);
   ASSERT_FALSE(whole.empty()) << why;
@@ -155,7 +174,7 @@ TEST(D88cutArchive, TruncatedArchiveFailsKeepingWhatCameBefore) {
   testing_support::writeBytes(
       archive, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));
 
-  const RunResult archived = cut(archive, dir.path() / "archived");
+  const RunResult archived = cutInto(archive, "archived");
   EXPECT_EQ(archived.status, 1);
   const std::string lastLine =
       archived.err.substr(archived.err.rfind('\n', archived.err.size() - 2) + 1);
@@ -164,9 +183,9 @@ TEST(D88cutArchive, TruncatedArchiveFailsKeepingWhatCameBefore) {
   EXPECT_NE(lastLine.find("); what came before is kept\n"), std::string::npos) << lastLine;
   // Disks A and B came whole before the cut; each of their files is kept.
   EXPECT_EQ(archived.err.find("d88cut: " + archive + ": disk A is read from A.d88\n"), 0u);
-  const RunResult loose = cut((images / "loose.d88").string(), dir.path() / "loose");
-  const std::vector<std::pair<std::string, Bytes>> looseFiles = filesIn(dir.path() / "loose");
-  const std::vector<std::pair<std::string, Bytes>> kept = filesIn(dir.path() / "archived");
+  const RunResult loose = cutInto((images / "loose.d88").string(), "loose");
+  const std::vector<std::pair<std::string, Bytes>> looseFiles = filesOf("loose");
+  const std::vector<std::pair<std::string, Bytes>> kept = filesOf("archived");
   EXPECT_GE(kept.size(), 16u);
   EXPECT_LT(kept.size(), looseFiles.size());
   for (const auto& file : kept) {
@@ -178,13 +197,9 @@ TEST(D88cutArchive, TruncatedArchiveFailsKeepingWhatCameBefore) {
 }
 
 // Entries that are not read are named, each with why; the others are cut.
-TEST(D88cutArchive, EntriesPassedOverAreNamed) {
+TEST_F(D88cutArchive, EntriesPassedOverAreNamed) {
   const ArchiveKind& kind = archiveKind("zip");
-  if (!testing_support::toolPresent(kind.tool)) GTEST_SKIP() << testing_support::noTool(kind);
-  ScopedTempDir dir;
-  const fs::path images = dir.path() / "images";
-  fs::create_directory(images);
-  writeSet(images, false);
+  WRITE_SET_OR_SKIP(kind, false);
   testing_support::writeBytes((images / "readme.txt").string(), {'h', 'i', '\n'});
   ASSERT_EQ(testing_support::runProgram("zip", {"-q", "inner.zip", "B.d88"}, images).status, 0);
   ASSERT_EQ(
@@ -194,7 +209,7 @@ TEST(D88cutArchive, EntriesPassedOverAreNamed) {
                 .status,
             0);
   const std::string archive = (images / "set.zip").string();
-  const RunResult archived = cut(archive, dir.path() / "archived");
+  const RunResult archived = cutInto(archive, "archived");
   // What may hold a dump and was not read fails the run.
   EXPECT_EQ(archived.status, 1);
   EXPECT_EQ(archived.err, "d88cut: " + archive + ":C.d88: the entry is encrypted; passed over\n" +
@@ -202,19 +217,16 @@ TEST(D88cutArchive, EntriesPassedOverAreNamed) {
                               "d88cut: " + archive +
                               ":inner.zip: an archive inside an archive is not opened; passed "
                               "over\n");
-  const RunResult looseA = cut((images / "A.d88").string(), dir.path() / "loose");
+  const RunResult looseA = cutInto((images / "A.d88").string(), "loose");
   EXPECT_EQ(archived.out, looseA.out);
-  EXPECT_EQ(filesIn(dir.path() / "archived"), filesIn(dir.path() / "loose"));
+  EXPECT_EQ(filesOf("archived"), filesOf("loose"));
 }
 
 // The archive is never written, even when it bears the name of a file cut.
-TEST(D88cutArchive, ArchiveIsNeverReplaced) {
+TEST_F(D88cutArchive, ArchiveIsNeverReplaced) {
   const ArchiveKind& kind = archiveKind("zip");
-  if (!testing_support::toolPresent(kind.tool)) GTEST_SKIP() << testing_support::noTool(kind);
-  ScopedTempDir dir;
-  const fs::path work = dir.path() / "work";
-  fs::create_directory(work);
-  writeSet(work, false);
+  WRITE_SET_OR_SKIP(kind, false);
+  const fs::path& work = images;
   ASSERT_EQ(testing_support::runProgram("zip", {"-q", "set.zip", "A.d88"}, work).status, 0);
   fs::rename(work / "set.zip", work / "DRIVER");
   const Bytes before = readFile((work / "DRIVER").string());
@@ -229,23 +241,19 @@ TEST(D88cutArchive, ArchiveIsNeverReplaced) {
 
 #if !defined(_WIN32)
 // The notes follow the user's language; stdout never changes.
-TEST(D88cutArchive, NotesInJapanese) {
+TEST_F(D88cutArchive, NotesInJapanese) {
   const ArchiveKind& kind = archiveKind("zip");
-  if (!testing_support::toolPresent(kind.tool)) GTEST_SKIP() << testing_support::noTool(kind);
-  ScopedTempDir dir;
+  WRITE_SET_OR_SKIP(kind, false);
   const fs::path locales = dir.path() / "locales";
   if (!testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
     GTEST_SKIP() << "no Japanese locale could be built: install the Debian package locales";
   }
-  const fs::path images = dir.path() / "images";
-  fs::create_directory(images);
-  writeSet(images, false);
   std::string why;
   const std::string archive = writeArchive(kind, images, "set.zip", {"A.d88"}, &why);
   ASSERT_FALSE(archive.empty()) << why;
   const std::string japanese = "LOCPATH=" + locales.string() + " LC_ALL=ja_JP.UTF-8 ";
-  const RunResult inJapanese = cut(archive, dir.path() / "ja", japanese);
-  const RunResult inEnglish = cut(archive, dir.path() / "en");
+  const RunResult inJapanese = cutInto(archive, "ja", japanese);
+  const RunResult inEnglish = cutInto(archive, "en");
   EXPECT_EQ(inJapanese.status, 0);
   EXPECT_EQ(inJapanese.err, "d88cut: " + archive + ": ディスク A は A.d88 から読みました\n");
   EXPECT_EQ(inJapanese.out, inEnglish.out);
@@ -267,14 +275,11 @@ bool holdsLatinOutside(std::string text, const std::vector<std::string>& names) 
 // libarchive's failures, each kind: its own words in English, as they always
 // were; in Japanese the kind in our words, and no English word of ours or
 // libarchive's. Every entry passed over the same.
-TEST(D88cutArchive, FailuresAndEntriesPassedOverInEitherLanguage) {
-  ScopedTempDir dir;
+TEST_F(D88cutArchive, FailuresAndEntriesPassedOverInEitherLanguage) {
   const fs::path locales = dir.path() / "locales";
   if (!testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
     GTEST_SKIP() << "no Japanese locale could be built: install the Debian package locales";
   }
-  const fs::path images = dir.path() / "images";
-  fs::create_directory(images);
   writeSet(images, false);
   ASSERT_EQ(testing_support::runProgram("zip", {"-q", "inner.zip", "B.d88"}, images).status, 0);
   struct Case {

@@ -117,6 +117,21 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
       "cannot read the file at offset " + atFlux + ": " + eio + "; it is read as D88 only\n";
   const std::string infoCaptureD88Only =
       "\n  the file cannot be read at offset " + atFlux + ": " + eio + "; it is read as D88 only\n";
+  // A dump of a format read whole whose read fails past the D88 attempt: it
+  // is read as D88 only.
+  const auto readAsD88Only = [&](const char* what, const char* file) {
+    return Row{what,
+               file,
+               200000,
+               200001,
+               false,
+               {1, "d88cut: IMAGE: " + d88Only, ""},
+               {1, "", infoD88Only},
+               {1, "", infoD88Only},
+               {1, "d88merge: IMAGE: " + d88Only, ""},
+               true,
+               "d88merge: IMAGE: " + d88OnlyJa};
+  };
   // clang-format off
   const Row rows[] = {
       {"a read error in the first disk header", "image.d88", 20, 21, false,
@@ -157,27 +172,9 @@ TEST(FaultyInputsTest, EveryProgramSaysEachReadFaultAndEndsWithStatus1) {
        true,
        "d88merge: IMAGE: トラック 31 をオフセット " + atTrack31 +
            " で読めません: 読んでいる間にファイルが短くなりました。ディスク A にはそこから先を使いません\n"},
-      {"a raw image with a read error", "disk.2d", 200000, 200001, false,
-       {1, "d88cut: IMAGE: " + d88Only, ""},
-       {1, "", infoD88Only},
-       {1, "", infoD88Only},
-       {1, "d88merge: IMAGE: " + d88Only, ""},
-       true,
-       "d88merge: IMAGE: " + d88OnlyJa},
-      {"an ImageDisk image with a read error", "disk.imd", 200000, 200001, false,
-       {1, "d88cut: IMAGE: " + d88Only, ""},
-       {1, "", infoD88Only},
-       {1, "", infoD88Only},
-       {1, "d88merge: IMAGE: " + d88Only, ""},
-       true,
-       "d88merge: IMAGE: " + d88OnlyJa},
-      {"a TeleDisk image with a read error", "disk.td0", 200000, 200001, false,
-       {1, "d88cut: IMAGE: " + d88Only, ""},
-       {1, "", infoD88Only},
-       {1, "", infoD88Only},
-       {1, "d88merge: IMAGE: " + d88Only, ""},
-       true,
-       "d88merge: IMAGE: " + d88OnlyJa},
+      readAsD88Only("a raw image with a read error", "disk.2d"),
+      readAsD88Only("an ImageDisk image with a read error", "disk.imd"),
+      readAsD88Only("a TeleDisk image with a read error", "disk.td0"),
       {"a read error in a capture's track", "disk.scp", inFlux, inFlux + 1, false,
        {1, "d88cut: IMAGE: " + captureD88Only, ""},
        {1, "", infoCaptureD88Only},

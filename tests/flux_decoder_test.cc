@@ -63,6 +63,14 @@ struct DriveCase {
   double driftShare;
 };
 
+std::string driveName(const DriveCase& drive) {
+  return std::to_string(static_cast<int>(drive.rpm)) + "rpmJitter" +
+         std::to_string(static_cast<int>(drive.jitterNs)) + "nsDrift" +
+         std::to_string(static_cast<int>(drive.driftShare * 100)) + "percent";
+}
+
+void PrintTo(const DriveCase& drive, std::ostream* out) { *out << driveName(drive); }
+
 class MfmDecoderDrives : public ::testing::TestWithParam<DriveCase> {};
 
 // The clock follows the drive's speed as it wanders and keeps each
@@ -92,11 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, MfmDecoderDrives,
                                            DriveCase{300, 450, 0.04}, DriveCase{360, 400, 0.04},
                                            DriveCase{300, 200, 0.08}),
                          [](const ::testing::TestParamInfo<DriveCase>& info) {
-                           return std::to_string(static_cast<int>(info.param.rpm)) + "rpmJitter" +
-                                  std::to_string(static_cast<int>(info.param.jitterNs)) +
-                                  "nsDrift" +
-                                  std::to_string(static_cast<int>(info.param.driftShare * 100)) +
-                                  "percent";
+                           return driveName(info.param);
                          });
 
 TEST(MfmDecoder, FluxOfSyncsAloneYieldsNoSector) {

@@ -124,6 +124,8 @@ struct DamageCase {
   bool keptDataDamaged;  // of an unrecovered sector: the data as damaged by kData
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
 Damage at(DamageKind kind, int revolution) { return Damage{kTrack, kR, revolution, kind}; }
 
 const DamageCase kDamageCases[] = {

@@ -65,6 +65,15 @@ Cut cut(const Bytes& image, const std::string& name) {
   return result;
 }
 
+// "DiskA_scp", "DiskB_scp_at_360rpm"...
+std::string tripName(const RoundTrip& trip) {
+  static const char* const kCaptures[] = {"scp", "scp_at_360rpm", "scp_with_80_cylinders", "hfe"};
+  return std::string("Disk") + static_cast<char>('A' + trip.row) + "_" +
+         kCaptures[static_cast<int>(trip.capture)];
+}
+
+void PrintTo(const RoundTrip& trip, std::ostream* out) { *out << tripName(trip); }
+
 class FluxRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(FluxRoundTrip, TheDiskCutFromItsCaptureGivesTheFilesOfItsOwnImage) {
@@ -122,7 +131,7 @@ TEST_P(FluxRoundTrip, TheDiskCutFromItsCaptureGivesTheFilesOfItsOwnImage) {
 
 INSTANTIATE_TEST_SUITE_P(SetDisks, FluxRoundTrip, ::testing::ValuesIn(kRoundTrips),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
-                           return "Row" + std::to_string(info.param.row);
+                           return tripName(info.param);
                          });
 
 }  // namespace

@@ -196,14 +196,23 @@ testing_support::RunResult mergeIn(const std::string& lang, const std::string& l
   return runIn(kMerge, lang, locales, std::move(args), cwd);
 }
 
-TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
-  testing_support::ScopedTempDir locales;
-  if (!testing_support::buildJapaneseLocales(
-          locales.path() / "built", {{"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}})) {
-    GTEST_SKIP() << "d88merge's report in Japanese locales needs them built with localedef from "
-                    "the sources in /usr/share/i18n/locales: install the Debian package locales";
+// The Japanese locales, UTF-8 and EUC-JP, built for the test in `built`; the
+// test skips where they cannot be built.
+class VerdictTableInJapanese : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::buildJapaneseLocales(
+            locales_.path() / "built", {{"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}})) {
+      GTEST_SKIP() << "the reports in Japanese locales need them built with localedef from the "
+                      "sources in /usr/share/i18n/locales: install the Debian package locales";
+    }
   }
-  const std::string built = (locales.path() / "built").string();
+
+  testing_support::ScopedTempDir locales_;
+  const std::string built = (locales_.path() / "built").string();
+};
+
+TEST_F(VerdictTableInJapanese, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     testing_support::ScopedTempDir dir;
@@ -231,14 +240,7 @@ TEST(VerdictTable, D88mergeGivesEachVerdictInJapaneseInAJapaneseLocale) {
   }
 }
 
-TEST(VerdictTable, D88infoGivesEachVerdictInJapaneseInAJapaneseLocale) {
-  testing_support::ScopedTempDir locales;
-  if (!testing_support::buildJapaneseLocales(
-          locales.path() / "built", {{"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}})) {
-    GTEST_SKIP() << "d88info's report in Japanese locales needs them built with localedef from "
-                    "the sources in /usr/share/i18n/locales: install the Debian package locales";
-  }
-  const std::string built = (locales.path() / "built").string();
+TEST_F(VerdictTableInJapanese, D88infoGivesEachVerdictInJapaneseInAJapaneseLocale) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     testing_support::ScopedTempDir dir;

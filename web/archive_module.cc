@@ -45,7 +45,7 @@ std::uint8_t* page_archive_buffer(std::uint32_t size) {
 int page_archive_open(const char* name) {
   source = std::make_unique<d88::MemorySource>(archiveBytes.data(), archiveBytes.size());
   format.clear();
-  reader = archive::ArchiveReader::open(*source, &format, name);
+  reader = archive::ArchiveReader::open(*source, archive::kProgramBounds, &format, name);
   return reader ? 1 : 0;
 }
 

@@ -33,6 +33,8 @@ const outDir = option('out');
 const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 // --shipped: the page as unpacked from its zip, opened from file:// alone.
 const shippedOnly = process.argv.includes('--shipped');
+// --also-shipped DIR: after the whole test of --page, DIR's page as shipped, in the same browser.
+const alsoShipped = process.argv.includes('--also-shipped') ? option('also-shipped') : null;
 
 const RECOGNITION_LINES = [
   'Disk A (オープニングディスク)を認識しました.',
@@ -690,13 +692,13 @@ async function checkFavicon(browser, base) {
 }
 
 // The page as shipped: from file://, the demo cut and reported as natively.
-async function checkShipped(browser) {
-  const { page, log } = await openPage(browser, pathToFileURL(pageDir).href + '/');
+async function checkShipped(browser, shippedDir) {
+  const { page, log } = await openPage(browser, pathToFileURL(shippedDir).href + '/');
   const ms = await checkDemo(page, 'shipped');
   await checkReport(page, 'shipped');
   assert.deepEqual(log.foreign, [], 'shipped: requests to other addresses');
   assert.deepEqual(log.errors, [], 'shipped: errors in the page');
-  console.log('the page in ' + pageDir + ', from file://: the demo cut in ' + ms + ' ms, its files, zip and ' +
+  console.log('the page in ' + shippedDir + ', from file://: the demo cut in ' + ms + ' ms, its files, zip and ' +
               'report as the native programs give them');
   await page.close();
 }
@@ -710,7 +712,7 @@ async function main() {
   });
   if (shippedOnly) {
     try {
-      await checkShipped(browser);
+      await checkShipped(browser, pageDir);
     } finally {
       await browser.close();
       fs.rmSync(work, { recursive: true, force: true });
@@ -764,6 +766,7 @@ async function main() {
     await checkFavicon(browser, base);
     await benchmarkHostile(browser, base);
     console.log('the long report, languages, keyboard, no worker: all checks passed');
+    if (alsoShipped) await checkShipped(browser, alsoShipped);
   } finally {
     await browser.close();
     server.close();
