@@ -29,12 +29,6 @@ text::SystemText libraryWords(const Entry& entry) {
   return text::systemText(said, text::Finding(kind));
 }
 
-text::SystemText readErrorWords(int cause) {
-  const char* said = d88::readErrorText(cause);
-  if (cause != d88::kErrorSourceShrank) return text::systemText(said, text::Finding());
-  return text::systemText(said, text::Finding("the file became shorter while it was read"));
-}
-
 text::Finding passedOverNote(const char* program, const std::string& place, const Entry& entry) {
   const char* name = place.c_str();
   switch (entry.problem) {
@@ -63,7 +57,8 @@ text::Finding damageNote(const char* program, const std::string& archiveName, co
   if (damage.problem == Problem::kReadFailure) {
     return text::Finding(
         "%s: %s: cannot read the file at offset %lld: %s; what came before is kept\n", program,
-        name, static_cast<long long>(damage.fault.offset), readErrorWords(damage.fault.cause));
+        name, static_cast<long long>(damage.fault.offset),
+        d88::readErrorFinding(damage.fault.cause));
   }
   if (damage.detail.empty()) {
     return text::Finding("%s: %s: the archive is damaged; what came before is kept\n", program,
@@ -77,7 +72,7 @@ text::Finding damageReason(const Entry& damage) {
   if (damage.problem == Problem::kReadFailure) {
     return text::Finding("cannot read the file at offset %lld: %s",
                          static_cast<long long>(damage.fault.offset),
-                         readErrorWords(damage.fault.cause));
+                         d88::readErrorFinding(damage.fault.cause));
   }
   if (damage.detail.empty()) return text::Finding("the archive is damaged");
   return text::Finding("the archive is damaged: %s", libraryWords(damage));

@@ -25,10 +25,6 @@ text::Finding damageReason(const Entry& damage);
 // kind in other languages; the kind alone when libarchive gave no words.
 text::SystemText libraryWords(const Entry& entry);
 
-// The reason a read of the archive's file failed: the system's text, or ours
-// for a file that shrank while it was read.
-text::SystemText readErrorWords(int cause);
-
 // True when an entry passed over for `problem` may hold a dump left unread: the
 // run then ends with a failure. An entry larger than any dump is none.
 bool leavesDumpUnread(Problem problem);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "d88/byte_source.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
@@ -19,13 +20,7 @@ const char kOpenFailedMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
     "\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
 
-namespace {
-
-// The reason a read failed: the system's text, or ours for a file that shrank
-// while it was read.
-text::Finding readErrorWords(int cause) { return d88::readErrorFinding(cause); }
-
-}  // namespace
+namespace {}  // namespace
 
 void Cutter::tell(CutEvent::Kind kind, text::Finding finding, const char* line) {
   if (!events_) return;
@@ -44,7 +39,8 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
     const d88::ReadFault& fault = plan.run.lookup.fault;
     fail(text::Finding("d88cut: %s: cannot read track %d at offset %lld: %s; %s is not written\n",
                        imageName_, static_cast<int>(plan.run.stoppedAt.track),
-                       static_cast<long long>(fault.offset), readErrorWords(fault.cause), name));
+                       static_cast<long long>(fault.offset), d88::readErrorFinding(fault.cause),
+                       name));
     return;
   }
   if (plan.outcome == diskset::FileOutcome::kUnfit ||
@@ -85,7 +81,7 @@ void Cutter::cutDisk(std::int32_t index) {
           "d88cut: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is passed "
           "over\n",
           imageName_, static_cast<int>(index), static_cast<long long>(fault.offset),
-          readErrorWords(fault.cause), static_cast<int>(index)));
+          d88::readErrorFinding(fault.cause), static_cast<int>(index)));
     }
     return;
   }
@@ -95,7 +91,7 @@ void Cutter::cutDisk(std::int32_t index) {
     fail(text::Finding(
         "d88cut: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n", imageName_,
         static_cast<int>(diskset::kLabelSector.track), static_cast<long long>(fault.offset),
-        readErrorWords(fault.cause), static_cast<int>(index)));
+        d88::readErrorFinding(fault.cause), static_cast<int>(index)));
     return;
   }
   if (reading.row == nullptr) return;
@@ -170,7 +166,7 @@ int cutImageFile(d88::D88Image& image, const char* path, const CutEvents& events
              text::Finding(
                  "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
                  path, static_cast<long long>(opening.readFault.offset),
-                 readErrorWords(opening.readFault.cause)));
+                 d88::readErrorFinding(opening.readFault.cause)));
   }
   output::WorkingFolderSink folder(std::move(keep));
   const int status = cutDisks(image, path, folder, events);

@@ -202,10 +202,10 @@ class Reporter {
     if (disk_.readFaults.empty()) return;
     text_ += said("  read errors:\n");
     for (const merge::SourceFault& fault : disk_.readFaults) {
-      text_ +=
-          told("    track %d of %s at offset %lld: %s; nothing of it from there on\n",
-               static_cast<int>(fault.track), sourceName(fault.source),
-               static_cast<long long>(fault.fault.offset), verdict::readError(fault.fault.cause));
+      text_ += told("    track %d of %s at offset %lld: %s; nothing of it from there on\n",
+                    static_cast<int>(fault.track), sourceName(fault.source),
+                    static_cast<long long>(fault.fault.offset),
+                    d88::readErrorFinding(fault.fault.cause));
     }
   }
 

@@ -68,11 +68,11 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
     if (unreadDisk.track < 0) {
       fail(N_("d88merge: %s: cannot read the header of disk %d at offset %lld: %s; disk %d is "
               "passed over\n"),
-           name, disk, offsetOf(fault), verdict::readError(fault.cause), disk);
+           name, disk, offsetOf(fault), d88::readErrorFinding(fault.cause), disk);
     } else {
       const int track = static_cast<int>(unreadDisk.track);
       fail(N_("d88merge: %s: cannot read track %d at offset %lld: %s; disk %d is passed over\n"),
-           name, track, offsetOf(fault), verdict::readError(fault.cause), disk);
+           name, track, offsetOf(fault), d88::readErrorFinding(fault.cause), disk);
     }
   }
   bool any = !unread.empty();
@@ -84,7 +84,7 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
       fail(N_("d88merge: %s: cannot read track %d at offset %lld: %s; disk %c takes nothing of it "
               "from there on\n"),
            name, static_cast<int>(fault.track), offsetOf(fault.fault),
-           verdict::readError(fault.fault.cause), letter);
+           d88::readErrorFinding(fault.fault.cause), letter);
       any = true;
     }
   }
@@ -134,7 +134,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
       const std::string name = printableName(path);
       const d88::ReadFault fault = opened.fault;
       fail(N_("d88merge: cannot open %s: cannot read at offset %lld: %s\n"), name, offsetOf(fault),
-           verdict::readError(fault.cause));
+           d88::readErrorFinding(fault.cause));
       return DumpAdded::kFailed;
     }
     if (!named && !diskset::holdsSetDisk(*image) &&
@@ -154,7 +154,7 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
       const std::string name = printableName(path);
       const d88::ReadFault& fault = opening.readFault;
       fail(N_("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n"),
-           name, offsetOf(fault), verdict::readError(fault.cause));
+           name, offsetOf(fault), d88::readErrorFinding(fault.cause));
       readFailed = true;
     }
     sources.push_back({path, image.get()});

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "d88/byte_source.h"
 #include "text/names.h"
 
 namespace verdict {
@@ -33,16 +34,9 @@ Finding sectorFinding(std::int32_t track, std::int32_t c, std::int32_t h, std::i
   return Finding("%s on track %d", text::sectorId(c, h, r, n), static_cast<int>(track));
 }
 
-text::SystemText readError(int cause) {
-  const char* said = d88::readErrorText(cause);
-  if (cause == d88::kErrorSourceShrank) {
-    return text::systemText(said, Finding(N_("the file became shorter while it was read")));
-  }
-  return text::systemText(said, Finding());
-}
-
 Finding faultFinding(const d88::ReadFault& fault) {
-  return Finding("offset %lld: %s", static_cast<long long>(fault.offset), readError(fault.cause));
+  return Finding("offset %lld: %s", static_cast<long long>(fault.offset),
+                 d88::readErrorFinding(fault.cause));
 }
 
 Finding refusalFinding(d88::D88Image& image, std::int32_t track, WalkEnd end) {

@@ -29,10 +29,6 @@ text::Finding shortSectorFinding(d88::D88Image& image, const d88::RunPosition& a
 // "offset N: CAUSE".
 text::Finding faultFinding(const d88::ReadFault& fault);
 
-// The cause of a failure to read (d88::readErrorText): the system's text for
-// an errno, said as it stands in every language; ours for a file that became
-// shorter, in the reader's language.
-text::SystemText readError(int cause);
 
 // "C 15 H 1 R 7 N 1 on track 31".
 text::Finding sectorFinding(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
