@@ -29,7 +29,6 @@ text::Finding shortSectorFinding(d88::D88Image& image, const d88::RunPosition& a
 // "offset N: CAUSE".
 text::Finding faultFinding(const d88::ReadFault& fault);
 
-
 // "C 15 H 1 R 7 N 1 on track 31".
 text::Finding sectorFinding(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                             std::int32_t n);
