@@ -17,25 +17,39 @@ namespace collection {
 
 namespace {
 
-// The disks of one dump, from a source already open.
+std::string cannotRead(const d88::ReadFault& fault) {
+  return std::string("cannot read at offset ") + std::to_string(fault.offset) + ": " +
+         d88::readErrorText(fault.cause);
+}
+
+// The disks of one dump, from a source already open. A failure to read any
+// part of it makes it unreadable, as d88info alone says of it.
 InputRead::Kind readDump(const std::string& name, bool named,
                          std::unique_ptr<d88::ByteSource> source, ImageRead* read,
                          std::string* why) {
   const std::int64_t size = source->size();
   d88::D88Image image;
   diskset::DumpOpening opening;
-  // Each copy is summarised and closed before the next: each has a budget of its own.
-  diskset::BuildBudget budget;
-  const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening, &budget);
+  // Each copy is summarised and closed at once: the run's budget is charged
+  // afterwards, in input order.
+  const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening);
   if (!opened) {
-    *why = std::string("cannot read at offset ") + std::to_string(opened.fault.offset) + ": " +
-           d88::readErrorText(opened.fault.cause);
+    *why = cannotRead(opened.fault);
+    return InputRead::Kind::kUnreadable;
+  }
+  if (opening.readFault.failed) {
+    *why = cannotRead(opening.readFault);
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
-  bool summaryFault = false;
+  read->built = opening.imageSize;
+  d88::ReadFault summaryFault;
   read->disks = summariseDisks(image, size, &summaryFault);
-  read->readFault = opening.readFault.failed || summaryFault;
+  if (summaryFault.failed) {
+    read->disks.clear();
+    *why = cannotRead(summaryFault);
+    return InputRead::Kind::kUnreadable;
+  }
   if (!named && read->disks.empty() && !looksLikeImage(image, opening, size)) {
     return InputRead::Kind::kNoImage;
   }
@@ -87,6 +101,27 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   return result;
 }
 
+// Charges the disks converted to one budget in input order, as d88merge reads
+// the same inputs: an image the budget cannot hold is left out.
+void chargeBuildBudget(std::vector<InputRead>* results) {
+  diskset::BuildBudget budget;
+  for (InputRead& read : *results) {
+    std::vector<ImageRead> kept;
+    for (ImageRead& image : read.images) {
+      if (image.built > 0 && !budget.take(image.built)) {
+        read.overBudget.push_back(image.name);
+      } else {
+        kept.push_back(std::move(image));
+      }
+    }
+    if (!read.overBudget.empty() && read.archive.isArchive) {
+      read.leftOutWhole = !kept.empty();
+      kept.clear();
+    }
+    read.images = std::move(kept);
+  }
+}
+
 }  // namespace
 
 int defaultJobs() {
@@ -119,6 +154,7 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
       results[i] = readInput(inputs[i], openArchive);
       finish(i);
     }
+    chargeBuildBudget(&results);
     return results;
   }
   std::atomic<std::size_t> next{0};
@@ -134,6 +170,7 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
   for (std::size_t t = 1; t < threads; ++t) running.emplace_back(work);
   work();
   for (std::thread& thread : running) thread.join();
+  chargeBuildBudget(&results);
   return results;
 }
 

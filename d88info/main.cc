@@ -69,6 +69,15 @@ void sayPassedOver(const std::string& path) {
                     report::printablePath(path.c_str()).c_str());
 }
 
+void sayOverBudget(const std::string& path, const diskset::BuildBudget& budget) {
+  cli::flushStandardOutput();
+  cli::printMessage(stderr,
+                    "d88info: %s: the disks built from the dumps would pass %lld MiB, the most "
+                    "one run builds; it is left out\n",
+                    report::printablePath(path.c_str()).c_str(),
+                    static_cast<long long>(budget.limit() >> 20));
+}
+
 // True when `file`, read from `path`, is an archive: each of its entries that is a disk image is
 // opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
 // *passedOver; a disk built from another format is charged to the run's *budget.
@@ -84,7 +93,8 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
         if (!diskset::openDump(image->image, std::move(entry), &image->opening, budget)) {
           return;
         }
-        if (!diskset::holdsSetDisk(image->image) &&
+        // A dump the budget refused is named, whatever its D88 reading looks like.
+        if (!image->opening.overBudget && !diskset::holdsSetDisk(image->image) &&
             !collection::looksLikeImage(image->image, image->opening, image->setBytes)) {
           ++*passedOver;
           if (run.verbose) sayPassedOver(name);
@@ -115,10 +125,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     if (!first) std::fputs("\n", stdout);
     first = false;
     if (image->opening.overBudget) {
-      cli::flushStandardOutput();
-      std::fprintf(stderr, "d88info: %s: %s; it is left out\n",
-                   report::printablePath(path.c_str()).c_str(),
-                   diskset::overBudgetText(budget).c_str());
+      sayOverBudget(path, budget);
       status = 1;
       return;
     }
@@ -149,7 +156,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     auto image = std::make_unique<report::OpenedImage>();
     const bool open =
         report::openImage(path.c_str(), std::move(file), image.get(), &error, &budget);
-    if (open && !input.named) {
+    if (open && !input.named && !image->opening.overBudget) {
       if (!diskset::holdsSetDisk(image->image) &&
           !collection::looksLikeImage(image->image, image->opening, image->sourceSize)) {
         ++passedOver;
@@ -192,9 +199,6 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     } else if (read.kind == collection::InputRead::Kind::kNoImage && run.verbose) {
       sayPassedOver(read.path);
     }
-    for (const collection::ImageRead& image : read.images) {
-      if (image.readFault) status = 1;
-    }
     if (collection::sayArchiveNotes(read.archive, "d88info", stderr)) status = 1;
     for (const auto& [name, why] : read.unreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
@@ -203,6 +207,16 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     }
     if (run.verbose) {
       for (const std::string& name : read.noImage) sayPassedOver(name);
+    }
+    for (const std::string& name : read.overBudget) {
+      sayOverBudget(name, diskset::BuildBudget());
+      status = 1;
+    }
+    if (read.leftOutWhole) {
+      cli::printMessage(stderr,
+                        "d88info: %s: d88merge reads an archive whole, and this one holds a dump "
+                        "past the budget; its other copies are left out\n",
+                        report::printablePath(read.path.c_str()).c_str());
     }
   }
   d88info::printSetTable(reads, stdout);
