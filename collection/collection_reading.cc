@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -135,7 +136,8 @@ int defaultJobs() {
 
 std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
                                   ArchiveOpener openArchive,
-                                  const std::function<void(const Progress&)>& progress) {
+                                  const std::function<void(const Progress&)>& progress,
+                                  ThreadShortfall* shortfall) {
   std::vector<InputRead> results(inputs.size());
   Progress shown;
   shown.found = static_cast<std::int64_t>(inputs.size());
@@ -167,7 +169,17 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
   const std::size_t threads = std::min(static_cast<std::size_t>(jobs), inputs.size());
   std::vector<std::thread> running;
   running.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) running.emplace_back(work);
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      running.emplace_back(work);
+    } catch (const std::system_error& failure) {
+      if (shortfall != nullptr) {
+        shortfall->started = static_cast<int>(running.size()) + 1;
+        shortfall->why = failure.what();
+      }
+      break;
+    }
+  }
   work();
   for (std::thread& thread : running) thread.join();
   chargeBuildBudget(&results);

@@ -65,9 +65,16 @@ int defaultJobs();
 // thread at a time. The disks converted are charged to one diskset::BuildBudget
 // in input order, whatever the threads did, and those it cannot hold are left
 // out, named in overBudget.
+// Threads that could not be started: the reading goes on with those that did.
+struct ThreadShortfall {
+  int started = 0;  // the threads that read, the caller's among them
+  std::string why;  // the system's words, or empty when every thread started
+};
+
 std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
                                   ArchiveOpener openArchive,
-                                  const std::function<void(const Progress&)>& progress = {});
+                                  const std::function<void(const Progress&)>& progress = {},
+                                  ThreadShortfall* shortfall = nullptr);
 
 }  // namespace collection
 

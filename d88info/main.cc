@@ -23,6 +23,7 @@
 #include "diskset/file_kind.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
+#include "text/finding.h"
 #include "text/format.h"
 
 namespace {
@@ -187,10 +188,15 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
   cli::treatFileSizeLimitAsWriteError();
   int status = reportUnlisted(search) ? 1 : 0;
   d88info::ProgressLine progress;
-  const std::vector<collection::InputRead> reads =
-      collection::readInputs(search.inputs, run.jobs, collection::readArchive,
-                             [&progress](const collection::Progress& now) { progress.show(now); });
+  collection::ThreadShortfall shortfall;
+  const std::vector<collection::InputRead> reads = collection::readInputs(
+      search.inputs, run.jobs, collection::readArchive,
+      [&progress](const collection::Progress& now) { progress.show(now); }, &shortfall);
   progress.clear();
+  if (!shortfall.why.empty()) {
+    cli::printMessage(stderr, "d88info: cannot start more threads than %d: %s; those read on\n",
+                      shortfall.started, text::systemText(shortfall.why, text::Finding()));
+  }
   for (const collection::InputRead& read : reads) {
     if (read.kind == collection::InputRead::Kind::kUnreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
