@@ -253,6 +253,7 @@ int usageError(const char* pattern, const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::returnLargeBuffersWhenFreed();
   const cli::CommandLine line = cli::parseCommandLine(argc, argv, kOptions);
   // --help, then --version, answer whatever else the command line holds.
   if (cli::answerStandardOption(line, "d88info", d88info::infoHelp())) {
