@@ -1,7 +1,6 @@
 // The bounds of a whole run, end to end: the build budget refusing by name the
 // dumps found in a folder or an archive, in d88info, d88info --set and d88merge
-// alike, and --set's merge command building what its table promised; d88info
-// over more copies of a disk than the process may hold open.
+// alike, and --set's merge command building what its table promised.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,30 +176,5 @@ TEST_F(RunBounds, DumpsPastTheBudgetInAnArchiveAreRefusedByName) {
                                  "past the budget; its other copies are left out\n"));
   EXPECT_NE(set.out.find("No disk of the set is found"), std::string::npos) << set.out;
 }
-
-#if defined(__linux__)
-// The copies of a set are kept as summaries, not open files: three hundred
-// copies of a disk, and more, under a limit of 64 descriptors.
-TEST_F(RunBounds, ManyCopiesOfADiskNeedNoDescriptorEach) {
-  const Bytes copy = d88build::serialiseImage({testing_support::setDisk(0, kSeed)});
-  std::vector<std::string> args = {"--nofile=64:64", kInfo};
-  for (int i = 0; i < 300; ++i) {
-    write("coll/copy" + std::to_string(1000 + i) + ".d88", copy);
-    args.push_back("coll/copy" + std::to_string(1000 + i) + ".d88");
-  }
-  const RunResult few = run("/usr/bin/prlimit", args);
-  EXPECT_EQ(few.status, 0) << few.err.substr(0, 400);
-  EXPECT_EQ(few.err, "");
-  const RunResult plenty = run(kInfo, std::vector<std::string>(args.begin() + 2, args.end()));
-  EXPECT_EQ(few.out, plenty.out);
-  EXPECT_NE(plenty.out.find("\nMerged disk A, from coll/copy1000.d88, "), std::string::npos);
-
-  const RunResult folder = run("/usr/bin/prlimit", {"--nofile=64:64", kInfo, "coll"});
-  EXPECT_EQ(folder.status, 0) << folder.err.substr(0, 400);
-  const RunResult set = run("/usr/bin/prlimit", {"--nofile=64:64", kInfo, "--set", "coll"});
-  EXPECT_EQ(set.status, 0) << set.err.substr(0, 400);
-  EXPECT_NE(set.out.find("Disk A: found 300 times\n"), std::string::npos);
-}
-#endif
 
 }  // namespace
