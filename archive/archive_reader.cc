@@ -1,7 +1,9 @@
 #include "archive/archive_reader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -28,6 +30,77 @@ const Bounds kProgramBounds = {kMaxEntryBytes, kMaxArchiveBytes};
 namespace {
 
 constexpr std::size_t kEntryChunk = 1 << 20;
+
+// What the entries held at once may cost, over every reader of the process and
+// whatever its threads: an entry takes a small place while it holds no more
+// than kSmallEntryBytes, and the one large place to grow past that. A thread
+// waits for its place, holding none or only its small one, and the large place
+// is never waited for by one who holds it: no thread waits on another for ever.
+constexpr std::int64_t kSmallEntryBytes = std::int64_t{32} << 20;
+constexpr int kSmallPlaces = 4;
+
+class EntryPlaces {
+ public:
+  void takeSmall() { take(&smallFree_); }
+  void takeLarge() { take(&largeFree_); }
+  void giveSmall() { give(&smallFree_); }
+  void giveLarge() { give(&largeFree_); }
+
+ private:
+  void take(int* free) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    freed_.wait(hold, [free] { return *free > 0; });
+    --*free;
+  }
+  void give(int* free) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      ++*free;
+    }
+    freed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  int smallFree_ = kSmallPlaces;
+  int largeFree_ = 1;
+};
+
+EntryPlaces& entryPlaces() {
+  static EntryPlaces places;
+  return places;
+}
+
+// The places one reader holds for the entry it last gave, until its next.
+class HeldPlaces {
+ public:
+  ~HeldPlaces() { giveBack(); }
+  void small() {
+    if (!small_) entryPlaces().takeSmall();
+    small_ = true;
+  }
+  void large() {
+    if (!large_) entryPlaces().takeLarge();
+    large_ = true;
+  }
+  void giveBack() {
+    if (large_) entryPlaces().giveLarge();
+    if (small_) entryPlaces().giveSmall();
+    small_ = large_ = false;
+  }
+
+ private:
+  bool small_ = false;
+  bool large_ = false;
+};
+
+// The room the entry's bytes grow to next: twice what they had, the whole
+// bound (and a chunk to find the end) once that is near, never more.
+std::size_t grownCapacity(std::size_t had, std::int64_t bound) {
+  const std::size_t most = static_cast<std::size_t>(bound) + kEntryChunk;
+  const std::size_t doubled = std::max(had * 2, kEntryChunk);
+  return doubled >= static_cast<std::size_t>(bound) ? most : doubled;
+}
 
 // A source the caller keeps, for a D88Image that wants to own one.
 class BorrowedSource final : public d88::ByteSource {
@@ -94,6 +167,7 @@ class LibArchiveReader final : public ArchiveReader {
   std::string singleName_;  // the entry's name for a single file, or empty
   std::int64_t expanded_ = 0;
   std::vector<std::uint8_t> drain_;
+  HeldPlaces places_;
   // Set once the archive has ended or failed: what every later call returns.
   bool done_ = false;
   EntryStatus doneStatus_ = EntryStatus::kEnd;
@@ -152,6 +226,11 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
   for (;;) {
     const std::size_t had = bytes.size();
     if (static_cast<std::int64_t>(had) > bounds_.entryBytes) break;
+    if (had + kEntryChunk > bytes.capacity()) {
+      const std::size_t room = grownCapacity(bytes.capacity(), bounds_.entryBytes);
+      if (static_cast<std::int64_t>(room) > kSmallEntryBytes) places_.large();
+      bytes.reserve(room);
+    }
     bytes.resize(had + kEntryChunk);
     const std::int64_t got = stream_->readData(bytes.data() + had, kEntryChunk);
     bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
@@ -173,6 +252,8 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
 }
 
 EntryStatus LibArchiveReader::next(Entry* entry) {
+  // The entry given before is the caller's now, and let go.
+  places_.giveBack();
   if (done_) {
     *entry = doneEntry_;
     return doneStatus_;
@@ -187,12 +268,8 @@ EntryStatus LibArchiveReader::next(Entry* entry) {
     if (header.regularFile && !header.link) break;
   }
   if (header.encrypted) return passOver(entry, Problem::kEncrypted);
-  // The header's size is a hint for the first allocation only, with room for
-  // the chunk that finds the end (or that the entry is larger than it said).
-  if (header.sizeKnown && header.size > 0) {
-    entry->bytes.reserve(static_cast<std::size_t>(std::min(header.size, bounds_.entryBytes)) +
-                         kEntryChunk);
-  }
+  // The bytes grow with what has been read, whatever the header says.
+  places_.small();
   const EntryStatus status = readData(entry);
   if (status != EntryStatus::kEntry) return status;
   d88::MemorySource inside(entry->bytes.data(), entry->bytes.size());

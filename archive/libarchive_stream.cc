@@ -43,6 +43,8 @@ using libarchive::la_ssize_t;
 using namespace libarchive;  // libarchive's functions, by their C names
 
 constexpr std::int64_t kReadChunk = 64 * 1024;
+// The smallest part of a file a disk fails to read.
+constexpr std::int64_t kFaultPiece = 512;
 
 // The filters whose decoder libarchive has built in. A filter without its
 // library would run an outside program, which a reader of untrusted files never
@@ -173,6 +175,7 @@ class LibArchiveStream final : public Stream {
   static la_int64_t seekCallback(Archive* reader, void* self, la_int64_t offset, int whence);
 
   Step readHeader(Header* header);
+  d88::ReadResult readChunk();
 
   d88::ByteSource& file_;
   Archive* reader_ = nullptr;
@@ -190,7 +193,7 @@ class LibArchiveStream final : public Stream {
 la_ssize_t LibArchiveStream::readCallback(Archive* reader, void* self, const void** buffer) {
   auto* me = static_cast<LibArchiveStream*>(self);
   *buffer = me->chunk_.data();
-  const d88::ReadResult got = me->file_.readAt(me->position_, me->chunk_.data(), kReadChunk);
+  const d88::ReadResult got = me->readChunk();
   me->position_ += got.count;
   // The bytes before a failure are handed over: the next read starts at the
   // failure and meets it again.
@@ -201,6 +204,25 @@ la_ssize_t LibArchiveStream::readCallback(Archive* reader, void* self, const voi
                            ": " + d88::readErrorText(got.fault.cause);
   archive_set_error(reader, got.fault.cause > 0 ? got.fault.cause : EIO, "%s", said.c_str());
   return -1;
+}
+
+// A read that fails as a whole is read again in small pieces, so that the
+// bytes before the failure arrive: they may tell the archive's format.
+d88::ReadResult LibArchiveStream::readChunk() {
+  const d88::ReadResult whole = file_.readAt(position_, chunk_.data(), kReadChunk);
+  if (!whole.failed() || whole.count > 0) return whole;
+  d88::ReadResult got;
+  while (got.count < kReadChunk) {
+    const d88::ReadResult piece =
+        file_.readAt(position_ + got.count, chunk_.data() + got.count, kFaultPiece);
+    got.count += piece.count;
+    if (piece.failed()) {
+      got.fault = piece.fault;
+      return got;
+    }
+    if (piece.count < kFaultPiece) break;
+  }
+  return got.count > 0 ? got : whole;
 }
 
 la_int64_t LibArchiveStream::skipCallback(Archive*, void* self, la_int64_t request) {
@@ -293,12 +315,64 @@ std::int64_t LibArchiveStream::readData(void* dest, std::size_t count) {
   return got == ARCHIVE_FATAL ? kArchiveFatal : kEntryUnreadable;
 }
 
+// The bytes of a file before the point its reading failed, ending there.
+class SourceBefore final : public d88::ByteSource {
+ public:
+  SourceBefore(d88::ByteSource& source, std::int64_t end) : source_(source), end_(end) {}
+  d88::ReadResult readAt(std::int64_t offset, void* dest, std::int64_t count) override {
+    if (offset < 0 || count <= 0 || offset >= end_) return d88::ReadResult();
+    return source_.readAt(offset, dest, std::min(count, end_ - offset));
+  }
+  std::int64_t size() const override { return end_; }
+
+ private:
+  d88::ByteSource& source_;
+  std::int64_t end_;
+};
+
+// An archive whose file failed before its first header: known by the bytes that
+// came before the failure, it reads no further.
+class FailedStream final : public Stream {
+ public:
+  FailedStream(const Stream& failed, const Stream& known)
+      : kind_(known.kind()),
+        format_(known.formatName()),
+        filters_(known.filterNames()),
+        error_(failed.errorText()),
+        failure_(failed.failure()),
+        fault_(failed.readFault()) {}
+  StreamKind kind() const override { return kind_; }
+  std::string formatName() const override { return format_; }
+  std::string filterNames() const override { return filters_; }
+  Step firstStep() const override { return Step::kFatal; }
+  Step nextHeader(Header*) override { return Step::kFatal; }
+  std::int64_t readData(void*, std::size_t) override { return kArchiveFatal; }
+  std::string errorText() const override { return error_; }
+  Failure failure() const override { return failure_; }
+  const d88::ReadFault& readFault() const override { return fault_; }
+
+ private:
+  StreamKind kind_;
+  std::string format_;
+  std::string filters_;
+  std::string error_;
+  Failure failure_;
+  d88::ReadFault fault_;
+};
+
 }  // namespace
 
 std::unique_ptr<Stream> openStream(d88::ByteSource& file) {
   auto stream = std::make_unique<LibArchiveStream>(file);
   stream->start();
-  return stream;
+  // A failure to read while libarchive bid leaves no format found: the bytes
+  // before it tell whether the file is an archive all the same.
+  if (stream->kind() != StreamKind::kNone || !stream->readFault().failed) return stream;
+  SourceBefore before(file, stream->readFault().offset);
+  LibArchiveStream known(before);
+  known.start();
+  if (known.kind() == StreamKind::kNone) return stream;
+  return std::make_unique<FailedStream>(*stream, known);
 }
 
 }  // namespace archive

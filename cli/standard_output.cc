@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cli/console.h"
 
 namespace cli {
@@ -35,6 +39,12 @@ void treatFileSizeLimitAsWriteError() {
   // Only POSIX systems signal an over-large file; elsewhere the write fails.
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void returnLargeBuffersWhenFreed() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 

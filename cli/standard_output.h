@@ -20,6 +20,11 @@ bool finishStandardOutput(const char* program);
 // otherwise end the process.
 void treatFileSizeLimitAsWriteError();
 
+// Large buffers (an archive's entries) go back to the system when freed, on
+// every thread: with the C library's own choice, each thread's heap may keep
+// what it once held, and a run's memory would grow with its threads.
+void returnLargeBuffersWhenFreed();
+
 }  // namespace cli
 
 #endif  // CLI_STANDARD_OUTPUT_H_

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -18,26 +19,39 @@ namespace collection {
 
 namespace {
 
-// The disks of one dump, from a source already open.
+text::Finding cannotRead(const d88::ReadFault& fault) {
+  return text::Finding("cannot read at offset %lld: %s", static_cast<long long>(fault.offset),
+                       d88::readErrorFinding(fault.cause));
+}
+
+// The disks of one dump, from a source already open. A failure to read any
+// part of it makes it unreadable, as d88info alone says of it.
 InputRead::Kind readDump(const std::string& name, bool named,
                          std::unique_ptr<d88::ByteSource> source, ImageRead* read,
                          text::Finding* why) {
   const std::int64_t size = source->size();
   d88::D88Image image;
   diskset::DumpOpening opening;
-  // Each copy is summarised and closed before the next: each has a budget of its own.
-  diskset::BuildBudget budget;
-  const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening, &budget);
+  // Each copy is summarised and closed at once: the run's budget is charged
+  // afterwards, in input order.
+  const d88::ReadOutcome opened = diskset::openDump(image, std::move(source), &opening);
   if (!opened) {
-    *why =
-        text::Finding("cannot read at offset %lld: %s", static_cast<long long>(opened.fault.offset),
-                      d88::readErrorFinding(opened.fault.cause));
+    *why = cannotRead(opened.fault);
+    return InputRead::Kind::kUnreadable;
+  }
+  if (opening.readFault.failed) {
+    *why = cannotRead(opening.readFault);
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
-  bool summaryFault = false;
+  read->built = opening.imageSize;
+  d88::ReadFault summaryFault;
   read->disks = summariseDisks(image, size, &summaryFault);
-  read->readFault = opening.readFault.failed || summaryFault;
+  if (summaryFault.failed) {
+    read->disks.clear();
+    *why = cannotRead(summaryFault);
+    return InputRead::Kind::kUnreadable;
+  }
   if (!named && read->disks.empty() && !looksLikeImage(image, opening, size)) {
     return InputRead::Kind::kNoImage;
   }
@@ -90,6 +104,27 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   return result;
 }
 
+// Charges the disks converted to one budget in input order, as d88merge reads
+// the same inputs: an image the budget cannot hold is left out.
+void chargeBuildBudget(std::vector<InputRead>* results) {
+  diskset::BuildBudget budget;
+  for (InputRead& read : *results) {
+    std::vector<ImageRead> kept;
+    for (ImageRead& image : read.images) {
+      if (image.built > 0 && !budget.take(image.built)) {
+        read.overBudget.push_back(image.name);
+      } else {
+        kept.push_back(std::move(image));
+      }
+    }
+    if (!read.overBudget.empty() && read.archive.isArchive) {
+      read.leftOutWhole = !kept.empty();
+      kept.clear();
+    }
+    read.images = std::move(kept);
+  }
+}
+
 }  // namespace
 
 std::vector<SameFile> takeOutSameFiles(std::vector<InputRead>* reads) {
@@ -121,7 +156,8 @@ int defaultJobs() {
 
 std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
                                   ArchiveOpener openArchive,
-                                  const std::function<void(const Progress&)>& progress) {
+                                  const std::function<void(const Progress&)>& progress,
+                                  ThreadShortfall* shortfall) {
   std::vector<InputRead> results(inputs.size());
   Progress shown;
   shown.found = static_cast<std::int64_t>(inputs.size());
@@ -140,6 +176,7 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
       results[i] = readInput(inputs[i], openArchive);
       finish(i);
     }
+    chargeBuildBudget(&results);
     return results;
   }
   std::atomic<std::size_t> next{0};
@@ -152,9 +189,20 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
   const std::size_t threads = std::min(static_cast<std::size_t>(jobs), inputs.size());
   std::vector<std::thread> running;
   running.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) running.emplace_back(work);
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      running.emplace_back(work);
+    } catch (const std::system_error& failure) {
+      if (shortfall != nullptr) {
+        shortfall->started = static_cast<int>(running.size()) + 1;
+        shortfall->why = failure.what();
+      }
+      break;
+    }
+  }
   work();
   for (std::thread& thread : running) thread.join();
+  chargeBuildBudget(&results);
   return results;
 }
 

@@ -22,14 +22,14 @@ namespace collection {
 struct ImageRead {
   std::string name;  // the path, or ARCHIVE:ENTRY
   std::vector<DiskCopy> disks;
-  bool readFault = false;  // a part of it could not be read
+  std::int64_t built = 0;  // the bytes of a disk converted from another format
 };
 
 struct InputRead {
   enum class Kind {
     kImages,      // `images` holds what it gave (one, or an archive's entries)
     kNoImage,     // it is no disk image: passed over
-    kUnreadable,  // it could not be opened or read: `why` says why
+    kUnreadable,  // it could not be opened, or a part of it read: `why` says why
   };
   Kind kind = Kind::kNoImage;
   std::string path;         // the file (or folder, for a stream set) read
@@ -44,6 +44,12 @@ struct InputRead {
   ArchiveReading archive;
   std::vector<std::string> noImage;
   std::vector<std::pair<std::string, text::Finding>> unreadable;
+  // Its images whose converted disks the run's build budget cannot hold, as
+  // d88merge's budget refuses them over the same inputs: left out of the set.
+  std::vector<std::string> overBudget;
+  // An archive with an image in overBudget: d88merge refuses it whole, so
+  // its other images are left out too.
+  bool leftOutWhole = false;
 };
 
 // Another name of a file read earlier: its path, and the path it was read by.
@@ -71,10 +77,19 @@ int defaultJobs();
 // Reads `inputs` on `jobs` threads (1: none but the caller's) into one result
 // each, in the same order, the archives among them through `openArchive` when
 // it is given. `progress`, when given, is called after each input, from one
-// thread at a time.
+// thread at a time. The disks converted are charged to one diskset::BuildBudget
+// in input order, whatever the threads did, and those it cannot hold are left
+// out, named in overBudget.
+// Threads that could not be started: the reading goes on with those that did.
+struct ThreadShortfall {
+  int started = 0;  // the threads that read, the caller's among them
+  std::string why;  // the system's words, or empty when every thread started
+};
+
 std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int jobs,
                                   ArchiveOpener openArchive,
-                                  const std::function<void(const Progress&)>& progress = {});
+                                  const std::function<void(const Progress&)>& progress = {},
+                                  ThreadShortfall* shortfall = nullptr);
 
 }  // namespace collection
 

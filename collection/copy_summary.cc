@@ -25,18 +25,23 @@ std::uint64_t digest(const std::uint8_t* bytes, std::int32_t count, std::uint8_t
   return hash;
 }
 
+// Keeps the first fault met.
+void noteFault(const d88::ReadFault& fault, d88::ReadFault* first) {
+  if (fault.failed && !first->failed) *first = fault;
+}
+
 // The records of one track as the merge counts them, read once a disk.
 class TrackRecords {
  public:
   const std::vector<d88::SectorRecord>& of(d88::D88Image& image, std::int32_t track,
-                                           bool* readFault) {
+                                           d88::ReadFault* readFault) {
     std::vector<d88::SectorRecord>& records = tracks_[static_cast<std::size_t>(track)];
     if (!read_[static_cast<std::size_t>(track)]) {
       read_[static_cast<std::size_t>(track)] = true;
       records.resize(merge::kMaxRecordsPerTrack);
       const d88::TrackWalk walk =
           image.listSectorRecords(track, records.data(), merge::kMaxRecordsPerTrack);
-      if (walk.fault.failed) *readFault = true;
+      noteFault(walk.fault, readFault);
       records.resize(static_cast<std::size_t>(walk.records > 0 ? walk.records : 0));
     }
     return records;
@@ -48,7 +53,8 @@ class TrackRecords {
 };
 
 SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88::RunPosition& at,
-                          std::int32_t n, std::vector<std::uint8_t>& buffer, bool* readFault) {
+                          std::int32_t n, std::vector<std::uint8_t>& buffer,
+                          d88::ReadFault* readFault) {
   SectorDigest sector;
   if (at.track < 0 || at.track >= d88::kTrackCount || at.c < 0 || at.c > 255 || at.h < 0 ||
       at.h > 255 || at.r < 0 || at.r > 255) {
@@ -57,7 +63,7 @@ SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88:
   const std::int32_t nominal = 128 << n;
   const d88::SectorLookup lookup =
       image.lookUpSector(at.track, at.c, at.h, at.r, n, buffer.data(), nominal);
-  if (lookup.fault.failed) *readFault = true;
+  noteFault(lookup.fault, readFault);
   if (lookup.end != d88::WalkEnd::kFound) return sector;
   const std::vector<d88::SectorRecord>& records = tracks.of(image, at.track, readFault);
   const std::size_t position = static_cast<std::size_t>(lookup.position);
@@ -74,7 +80,7 @@ SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88:
 // sector range until skip + length bytes are covered.
 std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
                                     const diskset::FileCut& cut, std::vector<std::uint8_t>& buffer,
-                                    bool* readFault) {
+                                    d88::ReadFault* readFault) {
   std::vector<SectorDigest> sectors;
   for (const d88::RunPosition& at :
        diskset::runPositions(cut, std::int64_t{cut.skip} + cut.length)) {
@@ -86,19 +92,22 @@ std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
 }  // namespace
 
 std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize,
-                                     bool* readFault) {
-  bool faulted = false;
+                                     d88::ReadFault* readFault) {
+  d88::ReadFault faulted;
   std::vector<DiskCopy> disks;
   std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
   std::vector<std::uint8_t> sectorBuffer(128 << 9);
   for (std::int32_t index = 0; index < image.diskCount(); ++index) {
     const d88::ReadOutcome selected = diskset::selectSetDisk(image, index);
     if (!selected) {
-      faulted = faulted || selected.fault.failed;
+      noteFault(selected.fault, &faulted);
       continue;
     }
     const diskset::LabelReading label = diskset::readLabel(image, buffer.data());
-    faulted = faulted || label.finding == diskset::LabelFinding::kUnreadable;
+    if (label.finding == diskset::LabelFinding::kUnreadable) {
+      noteFault(label.lookup.fault, &faulted);
+      faulted.failed = true;
+    }
     if (label.finding != diskset::LabelFinding::kRecognised) continue;
     DiskCopy copy;
     copy.row = static_cast<std::int32_t>(label.row - diskset::kDiskLabels);
@@ -112,8 +121,9 @@ std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSi
         file.outcome = verdict::judgeFile(image, cut, buffer.data(),
                                           static_cast<std::int32_t>(buffer.size()), sourceSize)
                            .outcome;
-        faulted = faulted || file.outcome == verdict::Outcome::kNotWritten;
         file.sectors = digestRun(image, tracks, cut, sectorBuffer, &faulted);
+        // The run's digests meet the fault that stopped the file.
+        if (file.outcome == verdict::Outcome::kNotWritten) faulted.failed = true;
         copy.files.push_back(std::move(file));
       });
     }

@@ -35,10 +35,10 @@ struct DiskCopy {
 };
 
 // The disks of the set in the open image, in disk order, summarised. The image's
-// source holds `sourceSize` bytes. *readFault, when given, is set when a part of
-// the image could not be read on the way.
+// source holds `sourceSize` bytes. *readFault, when given, holds the first
+// failure to read a part of the image on the way.
 std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize,
-                                     bool* readFault = nullptr);
+                                     d88::ReadFault* readFault = nullptr);
 
 // True when the dump opened as `opening` says looks like a disk image at all:
 // some format read it, reading it failed, or it holds disks whose headers all

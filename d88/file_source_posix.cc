@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -12,7 +13,7 @@ namespace d88 {
 
 namespace {
 
-// Far more than any caller asks for at once.
+// What one system call is asked for: a larger read takes several.
 constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
 
 }  // namespace
@@ -38,8 +39,10 @@ FileSource::~FileSource() { ::close(static_cast<int>(handle_)); }
 
 ReadResult FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
   if (offset < 0 || count <= 0) return ReadResult();
-  if (count > kMaxReadSize) count = kMaxReadSize;
-  if (offset > std::numeric_limits<off_t>::max() - count) return ReadResult();
+  // No file reaches past the largest offset: the read ends there.
+  if (offset > std::numeric_limits<off_t>::max() - count) {
+    count = std::numeric_limits<off_t>::max() - offset;
+  }
   auto* out = static_cast<char*>(dest);
   std::int64_t done = 0;
   // A regular file returns less than asked at its end, and before a failure that
@@ -47,7 +50,8 @@ ReadResult FileSource::readAt(std::int64_t offset, void* dest, std::int64_t coun
   while (done < count) {
     ssize_t got;
     do {
-      got = ::pread(static_cast<int>(handle_), out + done, static_cast<std::size_t>(count - done),
+      got = ::pread(static_cast<int>(handle_), out + done,
+                    static_cast<std::size_t>(std::min(count - done, kMaxReadSize)),
                     static_cast<off_t>(offset + done));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {

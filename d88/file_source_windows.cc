@@ -1,6 +1,7 @@
 // Positioned reads with ReadFile and an OVERLAPPED offset.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "d88/byte_source.h"
@@ -48,9 +49,8 @@ FileSource::~FileSource() { CloseHandle(handleOf(handle_)); }
 
 ReadResult FileSource::readAt(std::int64_t offset, void* dest, std::int64_t count) {
   if (offset < 0 || count <= 0) return ReadResult();
-  // Far more than any caller asks for at once.
+  // What one call is asked for: a larger read takes several.
   constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
-  if (count > kMaxReadSize) count = kMaxReadSize;
   auto* out = static_cast<char*>(dest);
   std::int64_t done = 0;
   // A file returns less than asked at its end, and before a failure that the
@@ -61,7 +61,8 @@ ReadResult FileSource::readAt(std::int64_t offset, void* dest, std::int64_t coun
     at.Offset = static_cast<DWORD>(at64 & 0xFFFFFFFFu);
     at.OffsetHigh = static_cast<DWORD>(at64 >> 32);
     DWORD got = 0;
-    if (!ReadFile(handleOf(handle_), out + done, static_cast<DWORD>(count - done), &got, &at)) {
+    if (!ReadFile(handleOf(handle_), out + done,
+                  static_cast<DWORD>((std::min)(count - done, kMaxReadSize)), &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       return failedRead(offset, done, errnoOf(error));

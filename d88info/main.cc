@@ -100,6 +100,12 @@ void sayPassedBy(const collection::InputSearch& search, const RunOptions& run) {
   }
 }
 
+void sayOverBudget(const std::string& path, const diskset::BuildBudget& budget) {
+  cli::flushStandardOutput();
+  cli::printMessage(stderr, "d88info: %s: %s; it is left out\n",
+                    report::printablePath(path.c_str()), diskset::overBudgetFinding(budget));
+}
+
 // True when `file`, read from `path`, is an archive: each of its entries that is a disk image is
 // opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
 // *passedOver; a disk built from another format is charged to the run's *budget.
@@ -115,7 +121,8 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
         if (!diskset::openDump(image->image, std::move(entry), &image->opening, budget)) {
           return;
         }
-        if (!diskset::holdsSetDisk(image->image) &&
+        // A dump the budget refused is named, whatever its D88 reading looks like.
+        if (!image->opening.overBudget && !diskset::holdsSetDisk(image->image) &&
             !collection::looksLikeImage(image->image, image->opening, image->setBytes)) {
           ++*passedOver;
           if (run.verbose) sayPassedOver(name);
@@ -146,10 +153,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     if (!first) std::fputs("\n", stdout);
     first = false;
     if (image->opening.overBudget) {
-      cli::flushStandardOutput();
-      cli::printMessage(stderr, "d88info: %s: %s; it is left out\n",
-                        report::printablePath(path.c_str()).c_str(),
-                        diskset::overBudgetFinding(budget));
+      sayOverBudget(path, budget);
       status = 1;
       return;
     }
@@ -180,7 +184,7 @@ int reportSeveralImages(const collection::InputSearch& search, const RunOptions&
     auto image = std::make_unique<report::OpenedImage>();
     const bool open =
         report::openImage(path.c_str(), std::move(file), image.get(), &error, &budget);
-    if (open && !input.named) {
+    if (open && !input.named && !image->opening.overBudget) {
       if (!diskset::holdsSetDisk(image->image) &&
           !collection::looksLikeImage(image->image, image->opening, image->sourceSize)) {
         ++passedOver;
@@ -212,10 +216,15 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
   int status = reportUnlisted(search) ? 1 : 0;
   sayPassedBy(search, run);
   d88info::ProgressLine progress;
-  std::vector<collection::InputRead> reads =
-      collection::readInputs(search.inputs, run.jobs, collection::readArchive,
-                             [&progress](const collection::Progress& now) { progress.show(now); });
+  collection::ThreadShortfall shortfall;
+  std::vector<collection::InputRead> reads = collection::readInputs(
+      search.inputs, run.jobs, collection::readArchive,
+      [&progress](const collection::Progress& now) { progress.show(now); }, &shortfall);
   progress.clear();
+  if (!shortfall.why.empty()) {
+    cli::printMessage(stderr, "d88info: cannot start more threads than %d: %s; those read on\n",
+                      shortfall.started, text::systemText(shortfall.why, text::Finding()));
+  }
   // A file under several names is read and counted once.
   for (const collection::SameFile& same : collection::takeOutSameFiles(&reads)) {
     cli::printMessage(stderr, "d88info: %s: the same file as %s; read once\n",
@@ -230,9 +239,6 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     } else if (read.kind == collection::InputRead::Kind::kNoImage && run.verbose) {
       sayPassedOver(read.path);
     }
-    for (const collection::ImageRead& image : read.images) {
-      if (image.readFault) status = 1;
-    }
     if (sayArchiveNotes(read.archive)) status = 1;
     for (const auto& [name, why] : read.unreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
@@ -241,6 +247,16 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
     }
     if (run.verbose) {
       for (const std::string& name : read.noImage) sayPassedOver(name);
+    }
+    for (const std::string& name : read.overBudget) {
+      sayOverBudget(name, diskset::BuildBudget());
+      status = 1;
+    }
+    if (read.leftOutWhole) {
+      cli::printMessage(stderr,
+                        "d88info: %s: d88merge reads an archive whole, and this one holds a dump "
+                        "past the budget; its other copies are left out\n",
+                        report::printablePath(read.path.c_str()).c_str());
     }
   }
   d88info::printSetTable(reads, stdout);
@@ -271,6 +287,7 @@ int usageError(const char* pattern, const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::returnLargeBuffersWhenFreed();
   const cli::CommandLine line = cli::parseCommandLine(argc, argv, kOptions);
   // --help, then --version, answer whatever else the command line holds.
   if (cli::answerStandardOption(line, "d88info", d88info::infoHelp())) {

@@ -127,7 +127,7 @@ void printSetTable(const std::vector<collection::InputRead>& reads, std::FILE* o
           ++(image.disks.empty() ? others : images);
         }
         noImage += static_cast<int>(read.noImage.size());
-        unreadable += static_cast<int>(read.unreadable.size());
+        unreadable += static_cast<int>(read.unreadable.size() + read.overBudget.size());
         break;
       case collection::InputRead::Kind::kNoImage: ++noImage; break;
       case collection::InputRead::Kind::kUnreadable: ++unreadable; break;

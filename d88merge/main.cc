@@ -9,6 +9,7 @@
 #include "d88merge/merge_tool.h"
 
 int main(int argc, char** argv) {
+  cli::returnLargeBuffersWhenFreed();
   const d88merge::MergeRequest request = d88merge::readMergeRequest(argc, argv);
   using Action = d88merge::MergeRequest::Action;
   if (request.action == Action::kHelp || request.action == Action::kVersion) {

@@ -137,7 +137,8 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
            d88::readErrorFinding(fault.cause));
       return DumpAdded::kFailed;
     }
-    if (!named && !diskset::holdsSetDisk(*image) &&
+    // A dump the budget refused is named, whatever its D88 reading looks like.
+    if (!named && !opening.overBudget && !diskset::holdsSetDisk(*image) &&
         !collection::looksLikeImage(*image, opening, size)) {
       ++passedOver;
       return DumpAdded::kPassedOver;

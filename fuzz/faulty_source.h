@@ -35,6 +35,7 @@ class FaultySource final : public d88::ByteSource {
       const std::int64_t good = offset < at_ ? at_ - offset : 0;
       // (A read of nothing may name no buffer: an empty vector's data().)
       if (good > 0) std::memcpy(dest, data_ + offset, static_cast<std::size_t>(good));
+      faulted_ = true;
       return d88::failedRead(offset, good, error_);
     }
     if (end > offset) std::memcpy(dest, data_ + offset, static_cast<std::size_t>(end - offset));
@@ -44,11 +45,16 @@ class FaultySource final : public d88::ByteSource {
   // A file that shrinks still answers with the size it had when it was opened.
   std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
 
+  // Where the fault lies, and whether a read has met it.
+  std::int64_t faultAt() const { return error_ != 0 ? at_ : -1; }
+  bool faulted() const { return faulted_; }
+
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::int64_t at_ = 0;
   int error_ = 0;
+  bool faulted_ = false;
 };
 
 }  // namespace fuzz

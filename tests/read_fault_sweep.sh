@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs d88cut, d88info and d88merge over the demo disks in every format, once
-# for each of many positions of a read error: the image is seen through
+# Runs d88cut, d88info and d88merge over the demo disks in every format, in
+# archives (lzh, 7z, tar.xz, zip) and as a KryoFlux stream set, and d88info
+# --set and d88merge over folders holding archives and images, once for each
+# of many positions of a read error: the image is seen through
 # faulty_fs, which fails any read touching the one chosen byte. Each run is
 # compared with the run on the image as it is, and counted as:
 #   harm     exit 0, and what it wrote or printed differs from the clean run
@@ -22,6 +24,25 @@ mkdir -p "$work/images" "$work/mnt"
 "$build/make_dump" td0 "$work/images/demo.td0" A
 "$build/make_capture" "$work/images/demo.scp" A
 "$build/make_capture" --hfe "$work/images/demo.hfe" A
+# Archives of the five disks, each alone, and damaged disk A.
+mkdir -p "$work/disks" "$work/images/kf" "$work/images/coll" "$work/images/lone"
+"$build/make_demo_image" --damaged "$work/disks/damaged-all.d88"
+letters=(A B C D E)
+for disk in 0 1 2 3 4; do
+  dd if="$work/images/demo.d88" of="$work/disks/${letters[disk]}.d88" bs=348848 skip="$disk" \
+    count=1 status=none
+done
+dd if="$work/disks/damaged-all.d88" of="$work/disks/damaged.d88" bs=348848 count=1 status=none
+disks=(A.d88 B.d88 C.d88 D.d88 E.d88 damaged.d88)
+(cd "$work/disks" && lha aq "$work/images/set.lzh" "${disks[@]}" >/dev/null &&
+  7z a -bd -bso0 "$work/images/set.7z" "${disks[@]}" >/dev/null &&
+  tar -cJf "$work/images/set.tar.xz" "${disks[@]}" && zip -q "$work/images/set.zip" "${disks[@]}")
+"$build/make_capture" --kryoflux "$work/images/kf" A
+# A folder walked: the archives, a compressed image and a damaged one; and the
+# demo image alone in a folder.
+cp "$work/images/set.lzh" "$work/images/set.7z" "$work/disks/damaged.d88" "$work/images/coll/"
+gzip -c "$work/disks/A.d88" >"$work/images/coll/A.d88.gz"
+cp "$work/images/demo.d88" "$work/images/lone/"
 
 # The clean runs: what each program writes and prints.
 run() {  # run PROGRAM IMAGE_PATH FOLDER -> FOLDER/{status,stdout}
@@ -31,6 +52,8 @@ run() {  # run PROGRAM IMAGE_PATH FOLDER -> FOLDER/{status,stdout}
   case $program in
     d88cut) (cd "$folder/files" && "$build/d88cut" "$image" >../stdout 2>../stderr) || status=$? ;;
     d88info) (cd "$folder/files" && "$build/d88info" "$image" >../stdout 2>../stderr) || status=$? ;;
+    d88info--set) (cd "$folder/files" && "$build/d88info" --set "$image" >../stdout 2>../stderr) ||
+      status=$? ;;
     d88merge) (cd "$folder/files" && "$build/d88merge" -o merged.d88 "$image" >../stdout 2>../stderr) ||
       status=$? ;;
   esac
@@ -42,7 +65,7 @@ judge() {  # judge PROGRAM CLEAN FAULTY
   local program=$1 clean=$2 faulty=$3 status
   status=$(cat "$faulty/status")
   local same=yes
-  if [ "$program" = d88info ]; then
+  if [ "${program%--set}" = d88info ]; then
     cmp -s "$clean/stdout" "$faulty/stdout" || same=no
   else
     diff -rq "$clean/files" "$faulty/files" >/dev/null 2>&1 || same=no
@@ -76,35 +99,53 @@ unmount() {
   wait
 }
 
-printf '%-10s %-9s %6s %6s %6s %6s\n' image program harm clean unread other
-for image in demo.d88 demo.2d demo.imd demo.td0 demo.scp demo.hfe; do
-  size=$(stat -c %s "$work/images/$image")
+# sweep FAULTY_FILE OPERAND POSITIONS PROGRAM...: the faulty file (a path under
+# the images) failing at each of POSITIONS bytes, the programs run on OPERAND
+# (a path under the mount).
+sweep() {
+  local faulty=$1 operand=$2 tries=$3
+  shift 3
+  local size program outcome i at
+  size=$(stat -c %s "$work/images/$faulty")
   # The clean runs read through the mount too, so that they name the image alike.
-  mount_failing "$image" "$((1 << 50))"
-  for program in d88cut d88info d88merge; do
-    run "$program" "$work/mnt/$image" "$work/clean-$program"
+  mount_failing "$faulty" "$((1 << 50))"
+  for program in "$@"; do
+    run "$program" "$work/mnt/$operand" "$work/clean-$program"
   done
   unmount
   declare -A count=()
-  for program in d88cut d88info d88merge; do
+  for program in "$@"; do
     for outcome in harm clean unread other; do count[$program.$outcome]=0; done
   done
-  for ((i = 0; i < positions; i++)); do
-    at=$((size * i / positions))
-    mount_failing "$image" "$at"
-    for program in d88cut d88info d88merge; do
-      run "$program" "$work/mnt/$image" "$work/faulty"
+  for ((i = 0; i < tries; i++)); do
+    at=$((size * i / tries))
+    mount_failing "$faulty" "$at"
+    for program in "$@"; do
+      run "$program" "$work/mnt/$operand" "$work/faulty"
       outcome=$(judge "$program" "$work/clean-$program" "$work/faulty")
       count[$program.$outcome]=$((count[$program.$outcome] + 1))
       if [ "$outcome" = harm ] || [ "$outcome" = other ]; then
-        echo "  $image $program at $at: $outcome (status $(cat "$work/faulty/status"))" >&2
+        echo "  $faulty $program at $at: $outcome (status $(cat "$work/faulty/status"))" >&2
       fi
     done
     unmount
   done
-  for program in d88cut d88info d88merge; do
-    printf '%-10s %-9s %6d %6d %6d %6d\n' "$image" "$program" "${count[$program.harm]}" \
+  for program in "$@"; do
+    printf '%-24s %-13s %6d %6d %6d %6d\n' "$faulty" "$program" "${count[$program.harm]}" \
       "${count[$program.clean]}" "${count[$program.unread]}" "${count[$program.other]}"
   done
-  unset count
+}
+
+printf '%-24s %-13s %6s %6s %6s %6s\n' file program harm clean unread other
+for image in demo.d88 demo.2d demo.imd demo.td0 demo.scp demo.hfe set.lzh set.7z set.tar.xz \
+  set.zip; do
+  sweep "$image" "$image" "$positions" d88cut d88info d88merge
 done
+# A stream set: its first track's file, and one in the middle.
+for stream in kf/track00.0.raw kf/track20.0.raw; do
+  sweep "$stream" kf "$positions" d88cut d88info d88merge
+done
+for member in coll/set.lzh coll/set.7z coll/A.d88.gz coll/damaged.d88; do
+  sweep "$member" coll "$positions" d88info--set d88merge
+done
+sweep lone/demo.d88 lone "$positions" d88info--set d88merge

@@ -1,0 +1,180 @@
+// The bounds of a whole run, end to end: the build budget refusing by name the
+// dumps found in a folder or an archive, in d88info, d88info --set and d88merge
+// alike, and --set's merge command building what its table promised.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testimages/d88_builder.h"
+#include "testimages/dump_writers.h"
+#include "tests/archive_support.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88build::Bytes;
+using testing_support::console;
+using testing_support::RunResult;
+
+const std::string kInfo = D88INFO_PATH;
+const std::string kMerge = D88MERGE_PATH;
+const std::string kCut = D88CUT_PATH;
+
+constexpr int kSeed = 3;
+
+// An ImageDisk dump of no disk of the set whose disk built holds 164 tracks
+// of ten 2 KiB sectors: some 3.4 MB, so that twenty pass the 64 MiB budget.
+Bytes fullImageDisk() {
+  std::vector<d88build::ImdTrack> tracks;
+  for (int t = 0; t < 164; ++t) {
+    d88build::ImdTrack track;
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.sizeCode = 4;
+    for (int r = 1; r <= 10; ++r) {
+      d88build::ImdSector s;
+      s.r = static_cast<std::uint8_t>(r);
+      s.type = 2;  // compressed
+      s.data = {0xE5};
+      track.sectors.push_back(s);
+    }
+    tracks.push_back(track);
+  }
+  return d88build::imageDisk(tracks);
+}
+
+class RunBounds : public ::testing::Test {
+ protected:
+  RunBounds() : work(scratch.path() / "work") { fs::create_directories(work / "coll"); }
+
+  // Into coll: disk A as D88 (read where it lies, nothing built), twenty full
+  // ImageDisk dumps, the twentieth past the budget, and disk B as ImageDisk
+  // after them, within what is left. Their names in coll, in order.
+  std::vector<std::string> writeCollection() {
+    std::vector<std::string> names = {"a.d88"};
+    write("coll/a.d88", d88build::serialiseImage({testing_support::setDisk(0, kSeed)}));
+    const Bytes full = fullImageDisk();
+    for (int i = 1; i <= 20; ++i) {
+      names.push_back("full" + std::to_string(100 + i) + ".imd");
+      write("coll/" + names.back(), full);
+    }
+    names.push_back("zb.imd");
+    write("coll/zb.imd",
+          d88build::imageDisk(d88build::imdTracksOf(testing_support::setDisk(1, kSeed))));
+    return names;
+  }
+  void write(const std::string& name, const Bytes& bytes) {
+    testing_support::writeBytes((work / fs::path(name).make_preferred()).string(), bytes);
+  }
+  RunResult run(const std::string& program, const std::vector<std::string>& args) {
+    return testing_support::runProgram(program, args, work);
+  }
+  // The command --set's table gives for the merge, or empty.
+  static std::string mergeCommand(const std::string& table) {
+    const std::string lead = "The merge of every copy is built by:\n  ";
+    const std::size_t at = table.find(lead);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + lead.size();
+    return table.substr(from, table.find('\n', from) - from);
+  }
+
+  testing_support::ScopedTempDir scratch;
+  fs::path work;
+};
+
+std::string refused(const char* program, const std::string& name, const char* ending) {
+  return console(std::string(program) + ": " + name +
+                 ": the disks built from the dumps would pass 64 MiB, the most one run builds; " +
+                 ending + "\n");
+}
+
+TEST_F(RunBounds, DumpsPastTheBudgetInAFolderAreRefusedByNameByEveryProgram) {
+  writeCollection();
+  const std::string full120 = fs::path("coll/full120.imd").make_preferred().string();
+  const std::string zb = fs::path("coll/zb.imd").make_preferred().string();
+
+  const RunResult merged = run(kMerge, {"-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.err, refused("d88merge", full120, "nothing written"));
+  EXPECT_FALSE(fs::exists(work / "merged.d88"));
+
+  const RunResult info = run(kInfo, {"coll"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, refused("d88info", full120, "it is left out"));
+
+  for (const char* jobs : {"-j1", "-j8"}) {
+    const RunResult set = run(kInfo, {"--set", jobs, "coll"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.err, refused("d88info", full120, "it is left out"));
+    EXPECT_NE(set.out.find("Disk B: found once\n  " + zb + ", disk 0: complete\n"),
+              std::string::npos)
+        << set.out;
+    EXPECT_NE(set.out.find("; unreadable: 1\n"), std::string::npos) << set.out;
+    EXPECT_EQ(
+        mergeCommand(set.out),
+        "d88merge -o merged.d88 " + fs::path("coll/a.d88").make_preferred().string() + " " + zb);
+  }
+}
+
+#if !defined(_WIN32)
+// The merge --set promises is the one d88merge builds from the command given:
+// what the budget refused is out of both.
+TEST_F(RunBounds, TheCommandSetGivesBuildsWhatItsTablePromised) {
+  writeCollection();
+  const RunResult set = run(kInfo, {"--set", "coll"});
+  EXPECT_EQ(set.status, 1);
+  const std::string command = mergeCommand(set.out);
+  ASSERT_FALSE(command.empty()) << set.out;
+  EXPECT_NE(set.out.find("Disk A: found once\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("Disk B: found once\n"), std::string::npos) << set.out;
+  const std::string shell = "cd '" + work.string() + "' && PATH='" +
+                            fs::path(kMerge).parent_path().string() + "':\"$PATH\" " + command +
+                            " >merge.out 2>merge.err";
+  ASSERT_EQ(std::system(shell.c_str()), 0) << command;
+  const Bytes said = testing_support::readFile((work / "merge.out").string());
+  EXPECT_NE(std::string(said.begin(), said.end()).find("wrote merged.d88: 2 disks (A, B), "),
+            std::string::npos);
+  const RunResult again = run(kInfo, {"--set", "merged.d88"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out.find("files complete"), std::string::npos) << again.out;
+}
+#endif
+
+// In an archive: the entry past the budget is named; d88merge refuses, and
+// --set leaves the archive out, since d88merge reads it whole.
+TEST_F(RunBounds, DumpsPastTheBudgetInAnArchiveAreRefusedByName) {
+  const testing_support::ArchiveKind& zip = testing_support::archiveKind("zip");
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
+  const std::vector<std::string> names = writeCollection();
+  std::string why;
+  const std::string archive =
+      testing_support::writeArchive(zip, work / "coll", "set.zip", names, &why);
+  ASSERT_FALSE(archive.empty()) << why;
+  for (const std::string& name : names) fs::remove(work / "coll" / name);
+  const std::string full120 = fs::path("coll/set.zip").make_preferred().string() + ":full120.imd";
+  const std::string zb = fs::path("coll/set.zip").make_preferred().string() + ":zb.imd";
+
+  const RunResult merged = run(kMerge, {"-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.err, refused("d88merge", full120, "nothing written"));
+  EXPECT_FALSE(fs::exists(work / "merged.d88"));
+
+  const RunResult info = run(kInfo, {"coll/set.zip"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, refused("d88info", full120, "it is left out"));
+  EXPECT_NE(info.out.find(zb + ": "), std::string::npos);
+
+  const RunResult set = run(kInfo, {"--set", "coll"});
+  EXPECT_EQ(set.status, 1);
+  EXPECT_EQ(set.err, refused("d88info", full120, "it is left out") +
+                         console("d88info: " + fs::path("coll/set.zip").make_preferred().string() +
+                                 ": d88merge reads an archive whole, and this one holds a dump "
+                                 "past the budget; its other copies are left out\n"));
+  EXPECT_NE(set.out.find("No disk of the set is found"), std::string::npos) << set.out;
+}
+
+}  // namespace
