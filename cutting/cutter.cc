@@ -69,8 +69,9 @@ void Cutter::cutFile(const diskset::FileCut& cut) {
 void Cutter::reportReadFault(const char* where, const d88::ReadFault& fault,
                              const std::string& cost) {
   cli::flushStandardOutput();
-  std::fprintf(stderr, "d88cut: %s: cannot read %s at offset %lld: %s; %s\n", imageName_, where,
-               static_cast<long long>(fault.offset), d88::readErrorText(fault.cause), cost.c_str());
+  std::fprintf(stderr, "d88cut: %s: cannot read %s at offset %lld: %s; %s\n",
+               cli::shownName(imageName_).c_str(), where, static_cast<long long>(fault.offset),
+               d88::readErrorText(fault.cause), cost.c_str());
   failed_ = true;
 }
 
@@ -120,13 +121,15 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
   const diskset::FileKind kind = diskset::fileKindAt(path);
   if (kind == diskset::FileKind::kCharacterDevice || kind == diskset::FileKind::kBlockDevice) {
     cli::flushStandardOutput();
-    std::fprintf(stderr, "d88cut: cannot open %s: %s\n", path,
+    std::fprintf(stderr, "d88cut: cannot open %s: %s\n", cli::shownName(path).c_str(),
                  diskset::notAnImageReason(kind).c_str());
     return 1;
   }
   // The image's identity comes from the very file the reader reads, so that no
-  // name leading to it is ever replaced.
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
+  // name leading to it is ever replaced. A folder is never opened as a file: it
+  // can only be a KryoFlux stream set.
+  std::unique_ptr<d88::FileSource> file;
+  if (kind != diskset::FileKind::kFolder) file = d88::FileSource::open(path);
   output::ProtectedFile keep =
       file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
   int archiveStatus = 0;
@@ -143,7 +146,7 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
     cli::flushStandardOutput();
     std::fprintf(stderr,
                  "d88cut: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
-                 path, static_cast<long long>(opening.readFault.offset),
+                 cli::shownName(path).c_str(), static_cast<long long>(opening.readFault.offset),
                  d88::readErrorText(opening.readFault.cause));
   }
   output::WorkingFolderSink folder(std::move(keep));

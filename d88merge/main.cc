@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/arguments.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/standard_options.h"
@@ -10,6 +11,7 @@
 #include "d88merge/merge_tool.h"
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   const d88merge::MergeRequest request = d88merge::readMergeRequest(argc, argv);
   using Action = d88merge::MergeRequest::Action;
   if (request.action == Action::kHelp || request.action == Action::kVersion) {

@@ -16,6 +16,7 @@
 #include "d88/file_identity.h"
 #include "d88merge/merge_report.h"
 #include "diskset/catalogue.h"
+#include "diskset/file_kind.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
@@ -106,6 +107,9 @@ bool reportReadFaults(const std::vector<merge::Input>& inputs,
   return any;
 }
 
+// The message for an output that exists and is not to be replaced.
+const char* const kOutputExists = "d88merge: %s exists; give -f to replace it\n";
+
 std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
   std::string letters;
   for (const merge::MergedDisk& disk : disks) {
@@ -115,9 +119,9 @@ std::string diskLetters(const std::vector<merge::MergedDisk>& disks) {
   return letters;
 }
 
-}  // namespace
-
-int mergeFiles(const std::string& output, const std::vector<std::string>& inputs, bool replace) {
+// What the inputs gave so far: the images, each input's name beside its
+// image, and what protects them.
+struct ReadInputs {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> sources;
   // Every input, under every name that leads to it: none is ever replaced. Its
@@ -128,129 +132,164 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::vector<d88::FileIdentity> read;
   diskset::BuildBudget budget;
   bool readFailed = false;
-  // Folders are walked; what they hold that is no disk image is passed over.
-  const collection::InputSearch search = collection::findInputs(inputs);
+  int passedOver = 0;
+};
+
+// What adding one dump came to: kFailed when the merge cannot go on.
+enum class DumpAdded { kAdded, kPassedOver, kFailed };
+
+// Opens one dump as an input.
+DumpAdded addDump(ReadInputs& inputs, const std::string& path,
+                  std::unique_ptr<d88::ByteSource> source, std::int64_t size, bool named) {
+  auto image = std::make_unique<d88::D88Image>();
+  diskset::DumpOpening opening;
+  if (!diskset::openDump(*image, std::move(source), &opening, &inputs.budget)) {
+    const std::string name = printableName(path);
+    const d88::ReadFault fault = image->lastFault();
+    failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
+            d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+              return text::format(pattern, name.c_str(), offsetOf(fault), reason);
+            });
+    return DumpAdded::kFailed;
+  }
+  if (!named && !diskset::holdsSetDisk(*image) &&
+      !collection::looksLikeImage(*image, opening, size)) {
+    ++inputs.passedOver;
+    return DumpAdded::kPassedOver;
+  }
+  if (opening.overBudget) {
+    cli::flushStandardOutput();
+    cli::printMessage(stderr,
+                      "d88merge: %s: the disks built from the dumps would pass %lld MiB, the "
+                      "most one run builds; nothing written\n",
+                      printableName(path).c_str(),
+                      static_cast<long long>(inputs.budget.limit() >> 20));
+    return DumpAdded::kFailed;
+  }
+  if (opening.readFault.failed) {
+    const std::string name = printableName(path);
+    const d88::ReadFault& fault = opening.readFault;
+    failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
+            d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
+              return text::format(pattern, name.c_str(), offsetOf(fault), reason);
+            });
+    inputs.readFailed = true;
+  }
+  inputs.sources.push_back({path, image.get()});
+  inputs.images.push_back(std::move(image));
+  return DumpAdded::kAdded;
+}
+
+// False, after saying so, when `identity` is that of an input already read.
+bool firstTimeRead(ReadInputs& inputs, const std::string& path, const d88::FileIdentity& identity) {
+  const bool again =
+      std::any_of(inputs.read.begin(), inputs.read.end(),
+                  [&](const d88::FileIdentity& seen) { return d88::sameFile(seen, identity); });
+  if (again) {
+    failWith("d88merge: %s: named twice; read once\n", printableName(path));
+    return false;
+  }
+  inputs.read.push_back(identity);
+  return true;
+}
+
+// A folder among the inputs, asked about as a folder and never opened as a
+// file: the KryoFlux stream set it holds. False when the merge cannot go on.
+bool addFolder(ReadInputs& inputs, const collection::FoundInput& input) {
+  const std::string& path = input.path;
+  d88::FileIdentity identity;
+  if (d88::identifyPath(path.c_str(), true, &identity) && !firstTimeRead(inputs, path, identity)) {
+    return true;
+  }
+  inputs.keep.add(output::ProtectedFile::at(path.c_str()));
+  std::int64_t setBytes = -1;
+  std::unique_ptr<d88::ByteSource> set = diskset::dumpSource(path.c_str(), nullptr, &setBytes);
+  if (set == nullptr) {
+    failWith("d88merge: cannot open %s: %s\n", printableName(path),
+             diskset::notAnImageReason(diskset::FileKind::kFolder).c_str());
+    return false;
+  }
+  return addDump(inputs, path, std::move(set), setBytes, input.named) != DumpAdded::kFailed;
+}
+
+// A file among the inputs, opened once: an archive's entries are inputs each,
+// named ARCHIVE:ENTRY; any other file is one dump. False when the merge cannot
+// go on.
+bool addFile(ReadInputs& inputs, const collection::FoundInput& input) {
+  const std::string& path = input.path;
+  int openError = 0;
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
+  if (file == nullptr) {
+    failWith("d88merge: cannot open %s: %s\n", printableName(path), std::strerror(openError));
+    return false;
+  }
+  d88::FileIdentity identity;
+  if (file->identify(&identity) && !firstTimeRead(inputs, path, identity)) return true;
+  inputs.keep.add(output::ProtectedFile::of(*file, path.c_str()));
+  bool failed = false;
+  const collection::ArchiveReading archived = collection::readArchive(
+      *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+        if (failed) return;
+        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+        const std::int64_t size = entry->size();
+        failed = addDump(inputs, name, std::move(entry), size, false) == DumpAdded::kFailed;
+      });
+  if (archived.isArchive) {
+    cli::flushStandardOutput();
+    if (collection::sayArchiveNotes(archived, "d88merge", stderr)) inputs.readFailed = true;
+    return !failed;
+  }
+  const std::int64_t size = file->size();
+  return addDump(inputs, path, diskset::dumpSource(path.c_str(), std::move(file)), size,
+                 input.named) != DumpAdded::kFailed;
+}
+
+// Every input the operands lead to, folders walked; what they hold that is no
+// disk image is passed over. False when the merge cannot go on.
+bool readAllInputs(ReadInputs& inputs, const std::vector<std::string>& operands) {
+  const collection::InputSearch search = collection::findInputs(operands);
   for (const collection::UnlistedFolder& folder : search.unlisted) {
     failFor("d88merge: cannot open %s: %s\n", folder.why.c_str(),
             [&](const char* pattern, const char* reason) {
               return text::format(pattern, printableName(folder.path).c_str(), reason);
             });
-    return 1;
+    return false;
   }
-  int passedOver = 0;
-  // Opens one dump as an input: kFailed when the merge cannot go on.
-  enum class DumpAdded { kAdded, kPassedOver, kFailed };
-  auto addDump = [&](const std::string& path, std::unique_ptr<d88::ByteSource> source,
-                     std::int64_t size, bool named) {
-    auto image = std::make_unique<d88::D88Image>();
-    diskset::DumpOpening opening;
-    if (!diskset::openDump(*image, std::move(source), &opening, &budget)) {
-      const std::string name = printableName(path);
-      const d88::ReadFault fault = image->lastFault();
-      failFor("d88merge: cannot open %s: cannot read at offset %lld: %s\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
-      return DumpAdded::kFailed;
-    }
-    if (!named && !diskset::holdsSetDisk(*image) &&
-        !collection::looksLikeImage(*image, opening, size)) {
-      ++passedOver;
-      return DumpAdded::kPassedOver;
-    }
-    if (opening.overBudget) {
-      cli::flushStandardOutput();
-      cli::printMessage(stderr,
-                        "d88merge: %s: the disks built from the dumps would pass %lld MiB, the "
-                        "most one run builds; nothing written\n",
-                        printableName(path).c_str(), static_cast<long long>(budget.limit() >> 20));
-      return DumpAdded::kFailed;
-    }
-    if (opening.readFault.failed) {
-      const std::string name = printableName(path);
-      const d88::ReadFault& fault = opening.readFault;
-      failFor("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n",
-              d88::readErrorText(fault.cause), [&](const char* pattern, const char* reason) {
-                return text::format(pattern, name.c_str(), offsetOf(fault), reason);
-              });
-      readFailed = true;
-    }
-    sources.push_back({path, image.get()});
-    images.push_back(std::move(image));
-    return DumpAdded::kAdded;
-  };
   for (const collection::FoundInput& input : search.inputs) {
-    const std::string& path = input.path;
-    int openError = 0;
-    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
-    if (file == nullptr) {
-      failWith("d88merge: cannot open %s: %s\n", printableName(path), std::strerror(openError));
-      return 1;
-    }
-    d88::FileIdentity identity;
-    if (file->identify(&identity)) {
-      const bool again = std::any_of(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
-        return d88::sameFile(seen, identity);
-      });
-      if (again) {
-        failWith("d88merge: %s: named twice; read once\n", printableName(path));
-        continue;
-      }
-      read.push_back(identity);
-    }
-    keep.add(output::ProtectedFile::of(*file, path.c_str()));
-    // An archive's entries are inputs each, named ARCHIVE:ENTRY.
-    bool failed = false;
-    const collection::ArchiveReading archived = collection::readArchive(
-        *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
-          if (failed) return;
-          auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-          const std::int64_t size = entry->size();
-          failed = addDump(name, std::move(entry), size, false) == DumpAdded::kFailed;
-        });
-    if (archived.isArchive) {
-      cli::flushStandardOutput();
-      if (collection::sayArchiveNotes(archived, "d88merge", stderr)) readFailed = true;
-      if (failed) return 1;
-      continue;
-    }
-    const std::int64_t size = file->size();
-    if (addDump(path, diskset::dumpSource(path.c_str(), std::move(file)), size, input.named) ==
-        DumpAdded::kFailed) {
-      return 1;
-    }
+    const bool folder = diskset::fileKindAt(input.path.c_str()) == diskset::FileKind::kFolder;
+    if (!(folder ? addFolder(inputs, input) : addFile(inputs, input))) return false;
   }
+  return true;
+}
+
+// False, after saying why, when `output` may not be written: it names an
+// input, or a file stands under it and `replace` is false.
+bool outputMayBeWritten(const std::string& output, const output::ProtectedFile& keep,
+                        bool replace) {
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {
     failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
-    return 1;
+    return false;
   }
-  const char* const exists = "d88merge: %s exists; give -f to replace it\n";
   if (!replace && output::nameIsTaken(output.c_str())) {
-    failWith(exists, shownOutput);
-    return 1;
+    failWith(kOutputExists, shownOutput);
+    return false;
   }
+  return true;
+}
 
-  std::vector<merge::InputFault> unread;
-  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources, &unread);
-  if (reportReadFaults(sources, disks, unread)) readFailed = true;
-  if (disks.empty()) {
-    cli::flushStandardOutput();
-    cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
-    return 1;
-  }
-  printMergeReport(sources, disks, unread, messages::userLanguage(), stdout);
-  if (passedOver > 0) {
-    cli::printMessage(stdout, "\nPassed over, no disk image: %d\n", passedOver);
-  }
-
+// Builds the image of `disks` and writes it to `output`; false, after saying
+// why, when nothing was written.
+bool writeMergedImage(const std::string& output, const std::vector<merge::MergedDisk>& disks,
+                      const output::ProtectedFile& keep, bool replace) {
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
   if (!merge::buildImage(disks, &image, &built)) {
     failFor("d88merge: cannot build the merged image: %s; nothing written\n", writeFailure(built),
             [](const char* pattern, const char* reason) { return text::format(pattern, reason); });
-    return 1;
+    return false;
   }
+  const std::string shownOutput = printableName(output);
   std::string reason;
   output::WriteOptions options;
   options.replaceExisting = replace;
@@ -259,11 +298,11 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
       failWith("d88merge: %s: is an input; not replaced\n", shownOutput);
-      return 1;
-    case output::StoreResult::kExists: failWith(exists, shownOutput); return 1;
+      return false;
+    case output::StoreResult::kExists: failWith(kOutputExists, shownOutput); return false;
     case output::StoreResult::kFailed:
       failWith("d88merge: cannot write %s: %s\n", shownOutput, reason.c_str());
-      return 1;
+      return false;
   }
   const unsigned long long size = image.size();
   if (disks.size() == 1) {
@@ -273,7 +312,28 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput.c_str(),
                       static_cast<int>(disks.size()), diskLetters(disks).c_str(), size);
   }
-  return readFailed ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+int mergeFiles(const std::string& output, const std::vector<std::string>& inputs, bool replace) {
+  ReadInputs read;
+  if (!readAllInputs(read, inputs) || !outputMayBeWritten(output, read.keep, replace)) return 1;
+  std::vector<merge::InputFault> unread;
+  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(read.sources, &unread);
+  if (reportReadFaults(read.sources, disks, unread)) read.readFailed = true;
+  if (disks.empty()) {
+    cli::flushStandardOutput();
+    cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
+    return 1;
+  }
+  printMergeReport(read.sources, disks, unread, messages::userLanguage(), stdout);
+  if (read.passedOver > 0) {
+    cli::printMessage(stdout, "\nPassed over, no disk image: %d\n", read.passedOver);
+  }
+  if (!writeMergedImage(output, disks, read.keep, replace)) return 1;
+  return read.readFailed ? 1 : 0;
 }
 
 }  // namespace d88merge
