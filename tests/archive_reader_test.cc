@@ -153,6 +153,10 @@ TEST(ArchiveReader, SingleFileNames) {
   }
 }
 
+#if !defined(_WIN32)
+// A file named by Shift_JIS bytes, for the tools to store that name, is made
+// only where a name is bytes: not on Windows, whose names are UTF-16.
+
 // Names are kept as stored: a path that climbs out, an absolute one, one in
 // Shift_JIS. Nothing is written anywhere.
 TEST(ArchiveReader, NamesAreNamesNeverPaths) {
@@ -196,6 +200,7 @@ TEST(ArchiveReader, ZipNameInShiftJisKeepsItsBytes) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].entry.name, shiftJis);
 }
+#endif
 
 // LHA for DOS and Windows writes its names in Shift_JIS: a level-0 header's,
 // which libarchive converts to turn its separators round, reads all the same.
