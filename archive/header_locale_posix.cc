@@ -1,3 +1,4 @@
+#include <archive_entry.h>
 #include <locale.h>
 
 #include "archive/header_locale.h"
@@ -23,5 +24,12 @@ Utf8Headers::~Utf8Headers() {
 }
 
 bool Utf8Headers::available() { return utf8() != static_cast<locale_t>(0); }
+
+bool lhaNamesInCp932() { return Utf8Headers::available(); }
+
+std::string entryName(archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  return name != nullptr ? name : "";
+}
 
 }  // namespace libarchive_stream

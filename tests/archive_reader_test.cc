@@ -214,12 +214,8 @@ TEST(ArchiveReader, LhaLevelZeroNameInShiftJisReads) {
   const std::vector<Found> found = readArchive(lzh, &format);
   ASSERT_EQ(found.size(), 3u) << found.back().entry.why;
   EXPECT_EQ(format, "lha");
-#if defined(_WIN32)
-  EXPECT_EQ(found[0].status, EntryStatus::kEntry) << found[0].entry.why;
-#else
-  // Taken as CP932, the name arrives in UTF-8.
+  // Taken as CP932, the name arrives in UTF-8, on Windows too.
   EXPECT_EQ(found[0].entry.name, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88");
-#endif
   EXPECT_TRUE(found[0].entry.bytes == disk) << found[0].entry.why;
   EXPECT_EQ(found[1].entry.name, "DISK/B.D88");
   EXPECT_TRUE(found[1].entry.bytes == disk);
