@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Japanese names on Windows, as its users have them: a tree of folders and files
 # named in Japanese (a KryoFlux stream set in a folder of its own, a zip and an
-# lzh whose entries are Japanese) is run through d88cut.exe, d88info.exe and
+# lzh whose entries are Japanese, and beside them an image whose name no ANSI
+# code page holds) is run through d88cut.exe, d88info.exe and
 # d88merge.exe under wine with the ANSI code page 932 (ja_JP.UTF-8) and 1252
 # (en_US.UTF-8), and through the Linux build's programs in the same locales;
 # each run's status, output and files must be the Linux run's. The Windows text
@@ -141,6 +142,7 @@ unquoted() { printf '%b' "$(sed -E "s/\\$'([^']*)'/\1/g; s/\"([^\"]*)\"/\1/g" <<
 
 check ディスク集 d88cut 原本.d88
 check . d88cut 💾디스크.d88
+check ディスク集 d88cut ストリーム
 check ディスク集 d88info 原本.d88 傷あり.d88
 check . d88info --set ディスク集
 check ディスク集 d88info ストリーム
