@@ -130,8 +130,10 @@ int cutImageFile(d88::D88Image& image, const char* path, ArchiveStep archiveStep
   // can only be a KryoFlux stream set.
   std::unique_ptr<d88::FileSource> file;
   if (kind != diskset::FileKind::kFolder) file = d88::FileSource::open(path);
-  output::ProtectedFile keep =
-      file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
+  output::ProtectedFile keep = file != nullptr ? output::ProtectedFile::of(*file, path)
+                               : kind == diskset::FileKind::kFolder
+                                   ? output::ProtectedFile::at(path)
+                                   : output::ProtectedFile();
   int archiveStatus = 0;
   if (file != nullptr && archiveStep != nullptr && archiveStep(*file, path, keep, &archiveStatus)) {
     return archiveStatus;
