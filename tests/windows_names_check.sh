@@ -78,7 +78,11 @@ run() {
 # separator that is no \xNN escape as '/'.
 as_linux_text() {
   local code_page=$1 file=$2
-  if [ -n "$code_page" ]; then iconv -f "$code_page" -t UTF-8 "$file"; else cat "$file"; fi |
+  if [ -z "$code_page" ]; then
+    cat "$file"
+  else
+    iconv -f "$code_page" -t UTF-8 "$file" 2>/dev/null || echo "(what follows is no text of $code_page)"
+  fi |
     tr -d '\r' | sed -E 's/\\(x[0-9A-F]{2})/\x01\1/g; s/\\/\//g; s/\x01/\\/g'
 }
 
