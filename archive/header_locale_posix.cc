@@ -2,6 +2,21 @@
 
 #include "archive/header_locale.h"
 
+// libarchive's header, read into a namespace of its own as libarchive_stream.cc
+// reads it, what it includes included first.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <cwchar>
+
+namespace archive {
+namespace libarchive {
+#include <archive_entry.h>
+}  // namespace libarchive
+}  // namespace archive
+
 namespace archive {
 
 namespace {
@@ -23,5 +38,12 @@ Utf8Headers::~Utf8Headers() {
 }
 
 bool Utf8Headers::available() { return utf8() != static_cast<locale_t>(0); }
+
+bool lhaNamesInCp932() { return Utf8Headers::available(); }
+
+std::string entryName(libarchive::archive_entry* entry) {
+  const char* name = libarchive::archive_entry_pathname(entry);
+  return name != nullptr ? name : "";
+}
 
 }  // namespace archive

@@ -257,9 +257,7 @@ void LibArchiveStream::start() {
   // Zip's central directory and 7-Zip's header lie at the end: they need seeks.
   if (file_.size() >= 0) archive_read_set_seek_callback(reader_, seekCallback);
   archive_read_set_callback_data(reader_, this);
-  if (Utf8Headers::available()) {
-    archive_read_set_format_option(reader_, "lha", "hdrcharset", "CP932");
-  }
+  if (lhaNamesInCp932()) archive_read_set_format_option(reader_, "lha", "hdrcharset", "CP932");
   if (archive_read_open1(reader_) != ARCHIVE_OK) return;
   firstStep_ = readHeader(&first_);
   firstPending_ = true;
@@ -288,8 +286,7 @@ Step LibArchiveStream::readHeader(Header* header) {
   // the missing header for the archive's end.
   if (code == ARCHIVE_EOF) return fault_.failed ? Step::kFatal : Step::kEnd;
   if (code < ARCHIVE_WARN || entry == nullptr) return Step::kFatal;
-  const char* path = archive_entry_pathname(entry);
-  header->path = path != nullptr ? path : "";
+  header->path = entryName(entry);
   header->regularFile = archive_entry_filetype(entry) == AE_IFREG;
   header->link =
       archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr;

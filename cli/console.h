@@ -41,6 +41,12 @@ bool printMessage(std::FILE* stream, const char* pattern, const Values&... value
   return printFinding(stream, text::Finding(pattern, values...));
 }
 
+// A name as the programs hold it (UTF-8 on Windows) in the bytes a console or a
+// file shows it by: on Windows in the console's code page (else the system's),
+// as a name given in that code page was printed before, with '?' for each
+// character the code page lacks; elsewhere the name as it is.
+std::string shownName(const char* name);
+
 // True when `stream` goes to a terminal (a console on Windows), where a line
 // may be rewritten in place.
 bool isTerminal(std::FILE* stream);

@@ -152,6 +152,8 @@ bool writeMessage(std::FILE* stream, const char* english, const char* japanese) 
   return std::fputs(english, stream) >= 0;
 }
 
+std::string shownName(const char* name) { return name; }
+
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "messages/language.h"
+#include "text/utf16.h"
 
 namespace cli {
 
@@ -68,6 +69,35 @@ bool fromWide(UINT codePage, const std::wstring& given, std::string* out) {
   return true;
 }
 
+// `wide` in the code page `codePage`, '?' for each character without a form
+// there.
+std::string inCodePage(UINT codePage, const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
+  const int length =
+      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, fallback, nullptr);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, flags, wide.data(), size, &text[0], length, fallback, nullptr);
+  return text;
+}
+
+// The code page of text written into a file or a pipe: the console's the
+// program runs in, or the system's without one.
+UINT outputCodePage() {
+  const UINT consoleCodePage = GetConsoleOutputCP();
+  return consoleCodePage != 0 ? consoleCodePage : GetACP();
+}
+
+bool isAscii(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  }
+  return true;
+}
+
 // The console's handle behind `stream`, or nullptr when it is no console.
 HANDLE consoleOf(std::FILE* stream) {
   const intptr_t osHandle = _get_osfhandle(_fileno(stream));
@@ -114,13 +144,20 @@ bool writeMessage(std::FILE* stream, const char* english, const char* japanese) 
     if (const HANDLE console = consoleOf(stream)) return writeToConsole(stream, console, wide);
     // Into a file or a pipe, the text of the console the program runs in, or
     // the system's own without one.
-    const UINT consoleCodePage = GetConsoleOutputCP();
     std::string text;
-    if (fromWide(consoleCodePage != 0 ? consoleCodePage : GetACP(), wide, &text)) {
-      return std::fputs(text.c_str(), stream) >= 0;
-    }
+    if (fromWide(outputCodePage(), wide, &text)) return std::fputs(text.c_str(), stream) >= 0;
+  }
+  // English is ASCII but for the names it quotes, which are UTF-8.
+  if (!isAscii(english) && toWide(CP_UTF8, english, &wide)) {
+    if (const HANDLE console = consoleOf(stream)) return writeToConsole(stream, console, wide);
+    return std::fputs(inCodePage(outputCodePage(), wide).c_str(), stream) >= 0;
   }
   return std::fputs(english, stream) >= 0;
+}
+
+std::string shownName(const char* name) {
+  if (isAscii(name)) return name;
+  return inCodePage(outputCodePage(), text::wideOf(name));
 }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }

@@ -120,6 +120,15 @@ set(recorded_checks)
 if(EMSCRIPTEN AND EMSCRIPTEN_VERSION VERSION_EQUAL 3.1.6)
   set(recorded_checks -C ${PROJECT_SOURCE_DIR}/cmake/libarchive_emscripten_checks.cmake)
 endif()
+# libarchive's one check for Windows that runs a program asks whether zlib was
+# built for its WINAPI calling convention. The zlib above is not: the answer is
+# given (as it would be found, the program's exit status 255), so that the
+# configuration runs nothing and needs no wine, and is not asked again (the
+# check forgets its answer unless told the library it was found with).
+if(WIN32)
+  list(APPEND recorded_checks -DZLIB_WINAPI= -DZLIB_WINAPI_EXITCODE=255
+       -DZLIB_WINAPI_WITH_LIB=${lib}z${a})
+endif()
 ExternalProject_Add(archive_library
   SOURCE_DIR ${sources}/libarchive
   BINARY_DIR ${builds}/libarchive

@@ -58,6 +58,25 @@ InputRead::Kind readDump(const std::string& name, bool named,
   return InputRead::Kind::kImages;
 }
 
+// A folder named or met: the KryoFlux stream set it holds.
+InputRead readFolder(const FoundInput& input) {
+  InputRead result;
+  result.path = input.path;
+  std::int64_t setBytes = -1;
+  std::unique_ptr<d88::ByteSource> source =
+      diskset::dumpSource(input.path.c_str(), nullptr, &setBytes);
+  if (source == nullptr) {
+    result.kind = InputRead::Kind::kUnreadable;
+    result.why = diskset::notAnImageReason(diskset::FileKind::kFolder);
+    return result;
+  }
+  result.bytes = setBytes;
+  ImageRead image;
+  result.kind = readDump(input.path, input.named, std::move(source), &image, &result.why);
+  if (result.kind == InputRead::Kind::kImages) result.images.push_back(std::move(image));
+  return result;
+}
+
 InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
   InputRead result;
   result.path = input.path;
@@ -68,6 +87,8 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
     result.why = diskset::notAnImageReason(kind);
     return result;
   }
+  // A folder is asked about as a folder: a KryoFlux stream set, or nothing read.
+  if (kind == diskset::FileKind::kFolder) return readFolder(input);
   int openError = 0;
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(input.path.c_str(), &openError);
   if (file == nullptr) {

@@ -5,32 +5,13 @@
 #include <cstdio>
 
 #include "collection/folder_listing.h"
+#include "text/utf16.h"
 
 namespace collection {
 
 const char kPathSeparator = '\\';
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int count =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
-  if (count > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], count);
-  }
-  return out;
-}
-
-std::string narrow(const wchar_t* text) {
-  const int count = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (count <= 1) return std::string();
-  std::string out(static_cast<std::size_t>(count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], count, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(count - 1));
-  return out;
-}
 
 std::string systemError(DWORD code) {
   char text[256] = {};
@@ -57,7 +38,7 @@ EntryKind kindOfAttributes(DWORD attributes) {
 bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error) {
   entries->clear();
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(wide(path + "\\*").c_str(), &found);
+  const HANDLE search = FindFirstFileW(text::wideOf(path + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return true;
@@ -65,7 +46,7 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std:
     return false;
   }
   do {
-    const std::string name = narrow(found.cFileName);
+    const std::string name = text::utf8Of(found.cFileName);
     if (name.empty() || name == "." || name == "..") continue;
     entries->push_back({name, kindOfAttributes(found.dwFileAttributes)});
   } while (FindNextFileW(search, &found));
@@ -80,7 +61,7 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std:
 
 bool kindOf(const std::string& path, EntryKind* kind, std::string* error) {
   // Followed, as the user named it: the attributes of what the link leads to.
-  const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE file = CreateFileW(text::wideOf(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

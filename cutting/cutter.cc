@@ -143,10 +143,14 @@ int cutImageFile(d88::D88Image& image, const char* path, const CutEvents& events
     return 1;
   }
   // The image's identity comes from the very file the reader reads, so that no
-  // name leading to it is ever replaced.
-  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
-  output::ProtectedFile keep =
-      file != nullptr ? output::ProtectedFile::of(*file, path) : output::ProtectedFile();
+  // name leading to it is ever replaced. A folder is never opened as a file: it
+  // can only be a KryoFlux stream set.
+  std::unique_ptr<d88::FileSource> file;
+  if (kind != diskset::FileKind::kFolder) file = d88::FileSource::open(path);
+  output::ProtectedFile keep = file != nullptr ? output::ProtectedFile::of(*file, path)
+                               : kind == diskset::FileKind::kFolder
+                                   ? output::ProtectedFile::at(path)
+                                   : output::ProtectedFile();
   int archiveStatus = 0;
   if (file != nullptr && archiveStep != nullptr &&
       archiveStep(*file, path, keep, events, &archiveStatus)) {

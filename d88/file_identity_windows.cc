@@ -1,7 +1,9 @@
-// File identities from GetFileInformationByHandle.
+// File identities from GetFileInformationByHandle; a name in UTF-8 is opened by
+// its UTF-16 form.
 #include <windows.h>
 
 #include "d88/file_identity.h"
+#include "text/utf16.h"
 
 namespace d88 {
 
@@ -29,7 +31,7 @@ bool identifyOpenFile(std::intptr_t handle, FileIdentity* identity) {
 bool identifyPath(const char* path, bool followLinks, FileIdentity* identity) {
   // Opened only to ask what it is; a link itself is opened as a reparse point.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
+  const HANDLE file = CreateFileW(text::wideOf(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

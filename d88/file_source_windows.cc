@@ -1,10 +1,12 @@
-// Positioned reads with ReadFile and an OVERLAPPED offset.
+// Positioned reads with ReadFile and an OVERLAPPED offset; the file named in
+// UTF-8, opened by its UTF-16 name.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "d88/byte_source.h"
+#include "text/utf16.h"
 
 namespace d88 {
 
@@ -28,9 +30,9 @@ int errnoOf(DWORD error) {
 std::unique_ptr<FileSource> FileSource::open(const char* path, int* error) {
   // Others may read, write or rename the file while it is read, as with a
   // stream opened for reading.
-  const HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(text::wideOf(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errnoOf(GetLastError());
     if (error != nullptr) *error = errno;

@@ -1,6 +1,8 @@
 #include <cstdio>
 
+#include "cli/arguments.h"
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/standard_options.h"
 #include "cli/standard_output.h"
 #include "cutting/cutter.h"
@@ -17,13 +19,15 @@ const cli::Option kOptions[] = {cli::kHelpRow, cli::kVersionRow};
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   const cli::CommandLine line =
       cli::parseCommandLine(argc, argv, kOptions, cli::ParseMode::kStrict);
   if (cli::answerStandardOption(line, "d88cut", d88cut::cutterHelp())) {
     return cli::finishStandardOutput("d88cut") ? 0 : 1;
   }
   if (line.operands.size() != 1) {
-    std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 ? argv[0] : "d88cut");
+    std::fprintf(stderr, "Usage: %s [d88file]\n",
+                 argc > 0 ? cli::shownName(argv[0]).c_str() : "d88cut");
     return 1;
   }
   cli::treatFileSizeLimitAsWriteError();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "cli/arguments.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/standard_options.h"
@@ -274,6 +275,7 @@ int jobsOf(const std::string& value) {
 }
 
 bool isArchive(const std::string& path) {
+  if (diskset::fileKindAt(path.c_str()) != diskset::FileKind::kFileOrUnknown) return false;
   std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str());
   return file != nullptr && archive::ArchiveReader::open(*file, archive::kProgramBounds) != nullptr;
 }
@@ -287,6 +289,7 @@ int usageError(const char* pattern, const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   cli::returnLargeBuffersWhenFreed();
   const cli::CommandLine line = cli::parseCommandLine(argc, argv, kOptions);
   // --help, then --version, answer whatever else the command line holds.

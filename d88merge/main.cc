@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cli/arguments.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/standard_options.h"
@@ -9,6 +10,7 @@
 #include "d88merge/merge_tool.h"
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   cli::returnLargeBuffersWhenFreed();
   const d88merge::MergeRequest request = d88merge::readMergeRequest(argc, argv);
   using Action = d88merge::MergeRequest::Action;

@@ -23,7 +23,6 @@
 #include "messages/language.h"
 #include "output/output_file.h"
 #include "text/finding.h"
-#include "verdict/lookup_findings.h"
 
 namespace d88merge {
 
@@ -99,9 +98,9 @@ text::List diskLetters(const std::vector<merge::MergedDisk>& disks) {
   return letters;
 }
 
-}  // namespace
-
-int mergeFiles(const std::string& output, const std::vector<std::string>& inputs, bool replace) {
+// What the inputs gave so far: the images, each input's name beside its
+// image, and what protects them.
+struct ReadInputs {
   std::vector<std::unique_ptr<d88::D88Image>> images;
   std::vector<merge::Input> sources;
   // Every input, under every name that leads to it: none is ever replaced. Its
@@ -113,173 +112,209 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
   std::vector<const collection::FoundInput*> readAs;  // the input each was first read as
   diskset::BuildBudget budget;
   bool readFailed = false;
-  // Folders are walked; what they hold that is no disk image is passed over.
-  const collection::InputSearch search = collection::findInputs(inputs);
-  for (const collection::UnlistedFolder& folder : search.unlisted) {
+  int passedOver = 0;
+};
+
+// What adding one dump came to: kFailed when the merge cannot go on.
+enum class DumpAdded { kAdded, kPassedOver, kFailed };
+
+// Opens one dump as an input.
+DumpAdded addDump(ReadInputs& inputs, const std::string& path,
+                  std::unique_ptr<d88::ByteSource> source, std::int64_t size, bool named) {
+  // Each file it is read from (each stream file of a set) is an input too.
+  inputs.keep.add(output::ProtectedFile::ofEvery(*source, path.c_str()));
+  auto image = std::make_unique<d88::D88Image>();
+  diskset::DumpOpening opening;
+  const d88::ReadOutcome opened =
+      diskset::openDump(*image, std::move(source), &opening, &inputs.budget);
+  if (!opened) {
+    fail(N_("d88merge: cannot open %s: cannot read at offset %lld: %s\n"), printableName(path),
+         offsetOf(opened.fault), d88::readErrorFinding(opened.fault.cause));
+    return DumpAdded::kFailed;
+  }
+  // A dump the budget refused is named, whatever its D88 reading looks like.
+  if (!named && !opening.overBudget && !diskset::holdsSetDisk(*image) &&
+      !collection::looksLikeImage(*image, opening, size)) {
+    ++inputs.passedOver;
+    return DumpAdded::kPassedOver;
+  }
+  if (opening.overBudget) {
+    fail(N_("d88merge: %s: the disks built from the dumps would pass %lld MiB, the most one run "
+            "builds; nothing written\n"),
+         printableName(path), static_cast<long long>(inputs.budget.limit() >> 20));
+    return DumpAdded::kFailed;
+  }
+  if (opening.readFault.failed) {
+    const d88::ReadFault& fault = opening.readFault;
+    fail(N_("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n"),
+         printableName(path), offsetOf(fault), d88::readErrorFinding(fault.cause));
+    inputs.readFailed = true;
+  }
+  inputs.sources.push_back({path, image.get()});
+  inputs.images.push_back(std::move(image));
+  return DumpAdded::kAdded;
+}
+
+// False, after saying so, when `identity` is that of an input already read.
+bool firstTimeRead(ReadInputs& inputs, const collection::FoundInput& input,
+                   const d88::FileIdentity& identity) {
+  const auto again =
+      std::find_if(inputs.read.begin(), inputs.read.end(),
+                   [&](const d88::FileIdentity& seen) { return d88::sameFile(seen, identity); });
+  if (again != inputs.read.end()) {
+    const collection::FoundInput& first =
+        *inputs.readAs[static_cast<std::size_t>(again - inputs.read.begin())];
+    if (input.named && first.named) {
+      fail(N_("d88merge: %s: named twice; read once\n"), printableName(input.path));
+    } else {
+      fail(N_("d88merge: %s: the same file as %s; read once\n"), printableName(input.path),
+           printableName(first.path));
+    }
+    return false;
+  }
+  inputs.read.push_back(identity);
+  inputs.readAs.push_back(&input);
+  return true;
+}
+
+// A folder among the inputs, asked about as a folder and never opened as a
+// file: the KryoFlux stream set it holds. False when the merge cannot go on.
+bool addFolder(ReadInputs& inputs, const collection::FoundInput& input) {
+  const std::string& path = input.path;
+  d88::FileIdentity identity;
+  if (d88::identifyPath(path.c_str(), true, &identity) && !firstTimeRead(inputs, input, identity)) {
+    return true;
+  }
+  inputs.keep.add(output::ProtectedFile::at(path.c_str()));
+  std::int64_t setBytes = -1;
+  std::unique_ptr<d88::ByteSource> set = diskset::dumpSource(path.c_str(), nullptr, &setBytes);
+  if (set == nullptr) {
+    fail(N_("d88merge: cannot open %s: %s\n"), printableName(path),
+         diskset::notAnImageReason(diskset::FileKind::kFolder));
+    return false;
+  }
+  return addDump(inputs, path, std::move(set), setBytes, input.named) != DumpAdded::kFailed;
+}
+
+// A file among the inputs, opened once: an archive's entries are inputs each,
+// named ARCHIVE:ENTRY; any other file is one dump. False when the merge cannot
+// go on.
+bool addFile(ReadInputs& inputs, const collection::FoundInput& input) {
+  const std::string& path = input.path;
+  int openError = 0;
+  std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
+  if (file == nullptr) {
+    fail(N_("d88merge: cannot open %s: %s\n"), printableName(path),
+         text::systemText(std::strerror(openError), text::Finding()));
+    return false;
+  }
+  d88::FileIdentity identity;
+  if (file->identify(&identity) && !firstTimeRead(inputs, input, identity)) return true;
+  inputs.keep.add(output::ProtectedFile::of(*file, path.c_str()));
+  bool failed = false;
+  const collection::ArchiveReading archived = collection::readArchive(
+      *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+        if (failed) return;
+        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+        const std::int64_t size = entry->size();
+        failed = addDump(inputs, name, std::move(entry), size, false) == DumpAdded::kFailed;
+      });
+  if (archived.isArchive) {
+    cli::flushStandardOutput();
+    for (const text::Finding& note : collection::archiveNotes(archived, "d88merge")) {
+      cli::printFinding(stderr, note);
+    }
+    if (collection::archiveFailed(archived)) inputs.readFailed = true;
+    return !failed;
+  }
+  const std::int64_t size = file->size();
+  return addDump(inputs, path, diskset::dumpSource(path.c_str(), std::move(file)), size,
+                 input.named) != DumpAdded::kFailed;
+}
+
+// Every input the operands lead to, folders walked; what they hold that is no
+// disk image is passed over. False when the merge cannot go on.
+bool readAllInputs(ReadInputs& inputs, const std::vector<std::string>& operands,
+                   collection::InputSearch* search) {
+  *search = collection::findInputs(operands);
+  for (const collection::UnlistedFolder& folder : search->unlisted) {
     fail(N_("d88merge: cannot open %s: %s\n"), printableName(folder.path),
          collection::unlistedReason(folder));
-    return 1;
+    return false;
   }
-  int passedOver = 0;
-  // Opens one dump as an input: kFailed when the merge cannot go on.
-  enum class DumpAdded { kAdded, kPassedOver, kFailed };
-  auto addDump = [&](const std::string& path, std::unique_ptr<d88::ByteSource> source,
-                     std::int64_t size, bool named) {
-    // Each file it is read from (each stream file of a set) is an input too.
-    keep.add(output::ProtectedFile::ofEvery(*source, path.c_str()));
-    auto image = std::make_unique<d88::D88Image>();
-    diskset::DumpOpening opening;
-    const d88::ReadOutcome opened = diskset::openDump(*image, std::move(source), &opening, &budget);
-    if (!opened) {
-      const std::string name = printableName(path);
-      const d88::ReadFault fault = opened.fault;
-      fail(N_("d88merge: cannot open %s: cannot read at offset %lld: %s\n"), name, offsetOf(fault),
-           d88::readErrorFinding(fault.cause));
-      return DumpAdded::kFailed;
-    }
-    // A dump the budget refused is named, whatever its D88 reading looks like.
-    if (!named && !opening.overBudget && !diskset::holdsSetDisk(*image) &&
-        !collection::looksLikeImage(*image, opening, size)) {
-      ++passedOver;
-      return DumpAdded::kPassedOver;
-    }
-    if (opening.overBudget) {
-      cli::flushStandardOutput();
-      cli::printMessage(stderr,
-                        "d88merge: %s: the disks built from the dumps would pass %lld MiB, the "
-                        "most one run builds; nothing written\n",
-                        printableName(path).c_str(), static_cast<long long>(budget.limit() >> 20));
-      return DumpAdded::kFailed;
-    }
-    if (opening.readFault.failed) {
-      const std::string name = printableName(path);
-      const d88::ReadFault& fault = opening.readFault;
-      fail(N_("d88merge: %s: cannot read the file at offset %lld: %s; it is read as D88 only\n"),
-           name, offsetOf(fault), d88::readErrorFinding(fault.cause));
-      readFailed = true;
-    }
-    sources.push_back({path, image.get()});
-    images.push_back(std::move(image));
-    return DumpAdded::kAdded;
-  };
-  for (const collection::FoundInput& input : search.inputs) {
-    const std::string& path = input.path;
+  for (const collection::FoundInput& input : search->inputs) {
+    const diskset::FileKind kind = diskset::fileKindAt(input.path.c_str());
     // A device, a FIFO or a socket is never read, as d88info never reads one.
-    const diskset::FileKind kind = diskset::fileKindAt(path.c_str());
     if (kind != diskset::FileKind::kFileOrUnknown && kind != diskset::FileKind::kFolder) {
-      fail(N_("d88merge: cannot open %s: %s\n"), printableName(path),
+      fail(N_("d88merge: cannot open %s: %s\n"), printableName(input.path),
            diskset::notAnImageReason(kind));
-      return 1;
+      return false;
     }
-    int openError = 0;
-    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path.c_str(), &openError);
-    if (file == nullptr) {
-      fail(N_("d88merge: cannot open %s: %s\n"), printableName(path),
-           text::systemText(std::strerror(openError), text::Finding()));
-      return 1;
-    }
-    d88::FileIdentity identity;
-    if (file->identify(&identity)) {
-      const auto again = std::find_if(read.begin(), read.end(), [&](const d88::FileIdentity& seen) {
-        return d88::sameFile(seen, identity);
-      });
-      if (again != read.end()) {
-        const collection::FoundInput& first =
-            *readAs[static_cast<std::size_t>(again - read.begin())];
-        if (input.named && first.named) {
-          fail(N_("d88merge: %s: named twice; read once\n"), printableName(path));
-        } else {
-          fail(N_("d88merge: %s: the same file as %s; read once\n"), printableName(path),
-               printableName(first.path));
-        }
-        continue;
-      }
-      read.push_back(identity);
-      readAs.push_back(&input);
-    }
-    keep.add(output::ProtectedFile::of(*file, path.c_str()));
-    // An archive's entries are inputs each, named ARCHIVE:ENTRY.
-    bool failed = false;
-    const collection::ArchiveReading archived = collection::readArchive(
-        *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
-          if (failed) return;
-          auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-          const std::int64_t size = entry->size();
-          failed = addDump(name, std::move(entry), size, false) == DumpAdded::kFailed;
-        });
-    if (archived.isArchive) {
-      cli::flushStandardOutput();
-      for (const text::Finding& note : collection::archiveNotes(archived, "d88merge")) {
-        cli::printFinding(stderr, note);
-      }
-      if (collection::archiveFailed(archived)) readFailed = true;
-      if (failed) return 1;
-      continue;
-    }
-    const std::int64_t size = file->size();
-    if (addDump(path, diskset::dumpSource(path.c_str(), std::move(file)), size, input.named) ==
-        DumpAdded::kFailed) {
-      return 1;
-    }
+    const bool folder = kind == diskset::FileKind::kFolder;
+    if (!(folder ? addFolder(inputs, input) : addFile(inputs, input))) return false;
   }
+  return true;
+}
+
+const char* const kOutputExists = N_("d88merge: %s exists; give -f to replace it\n");
+
+// False, after saying why, when `output` may not be written: it names an
+// input or a node that is no file, or a file stands under it and `replace` is
+// false.
+bool outputMayBeWritten(const std::string& output, const output::ProtectedFile& keep,
+                        bool replace) {
   const std::string shownOutput = printableName(output);
   if (keep.isNamedBy(output.c_str())) {
     fail(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
-    return 1;
+    return false;
   }
   const output::StoreResult noFile = output::noFileUnder(output.c_str());
   if (output::isNoFile(noFile)) {
     sayNoFile(shownOutput, noFile);
-    return 1;
+    return false;
   }
-  const char* const exists = N_("d88merge: %s exists; give -f to replace it\n");
   if (!replace && output::nameIsTaken(output.c_str())) {
-    fail(exists, shownOutput);
-    return 1;
+    fail(kOutputExists, shownOutput);
+    return false;
   }
+  return true;
+}
 
-  std::vector<merge::InputFault> unread;
-  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(sources, &unread);
-  if (reportReadFaults(sources, disks, unread)) readFailed = true;
-  if (disks.empty()) {
-    cli::flushStandardOutput();
-    cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
-    return 1;
-  }
-  printMergeReport(sources, disks, unread, messages::userLanguage(), stdout);
-  if (passedOver > 0) {
-    cli::printMessage(stdout, "\nPassed over, no disk image: %d\n", passedOver);
-  }
-
+// Builds the image of `disks` and writes it to `output`, replacing a file
+// there only when `replace` and the run did not fail; false, after saying
+// why, when nothing was written.
+bool writeMergedImage(const std::string& output, const std::vector<merge::MergedDisk>& disks,
+                      const output::ProtectedFile& keep, bool replace, bool runFailed) {
   std::vector<std::uint8_t> image;
   d88::WriteResult built = d88::WriteResult::kWritten;
   if (!merge::buildImage(disks, &image, &built)) {
     fail(N_("d88merge: cannot build the merged image: %s; nothing written\n"), writeFailure(built));
-    return 1;
+    return false;
   }
+  const std::string shownOutput = printableName(output);
   std::string reason;
   output::WriteOptions options;
   // A run that failed writes its image only where no file stands.
-  options.replaceExisting = replace && !readFailed;
+  options.replaceExisting = replace && !runFailed;
   const output::StoreResult stored = output::writeFileReplacing(
       output.c_str(), image.data(), image.size(), keep, &reason, options);
   switch (stored) {
     case output::StoreResult::kStored: break;
     case output::StoreResult::kProtected:
       fail(N_("d88merge: %s: is an input; not replaced\n"), shownOutput);
-      return 1;
+      return false;
     case output::StoreResult::kExists:
-      if (readFailed) {
+      if (runFailed) {
         fail(N_("d88merge: %s: not replaced, since the run failed\n"), shownOutput);
       } else {
-        fail(exists, shownOutput);
+        fail(kOutputExists, shownOutput);
       }
-      return 1;
+      return false;
     case output::StoreResult::kFailed:
       fail(N_("d88merge: cannot write %s: %s\n"), shownOutput,
            text::systemText(reason, text::Finding()));
-      return 1;
-    default: sayNoFile(shownOutput, stored); return 1;
+      return false;
+    default: sayNoFile(shownOutput, stored); return false;
   }
   const unsigned long long size = image.size();
   if (disks.size() == 1) {
@@ -289,7 +324,32 @@ int mergeFiles(const std::string& output, const std::vector<std::string>& inputs
     cli::printMessage(stdout, "wrote %s: %d disks (%s), %llu bytes\n", shownOutput,
                       static_cast<int>(disks.size()), diskLetters(disks), size);
   }
-  return readFailed ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+int mergeFiles(const std::string& output, const std::vector<std::string>& inputs, bool replace) {
+  ReadInputs read;
+  // The search owns the inputs that readAs points into.
+  collection::InputSearch search;
+  if (!readAllInputs(read, inputs, &search) || !outputMayBeWritten(output, read.keep, replace)) {
+    return 1;
+  }
+  std::vector<merge::InputFault> unread;
+  const std::vector<merge::MergedDisk> disks = merge::mergeInputs(read.sources, &unread);
+  if (reportReadFaults(read.sources, disks, unread)) read.readFailed = true;
+  if (disks.empty()) {
+    cli::flushStandardOutput();
+    cli::printMessage(stderr, "d88merge: no disk of the set in any input; nothing written\n");
+    return 1;
+  }
+  printMergeReport(read.sources, disks, unread, messages::userLanguage(), stdout);
+  if (read.passedOver > 0) {
+    cli::printMessage(stdout, "\nPassed over, no disk image: %d\n", read.passedOver);
+  }
+  if (!writeMergedImage(output, disks, read.keep, replace, read.readFailed)) return 1;
+  return read.readFailed ? 1 : 0;
 }
 
 }  // namespace d88merge

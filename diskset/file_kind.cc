@@ -8,7 +8,7 @@ namespace diskset {
 FileKind fileKindAt(const char* path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(fs::u8path(path), error);
   if (error) return FileKind::kFileOrUnknown;
   switch (status.type()) {
     case fs::file_type::directory: return FileKind::kFolder;

@@ -112,7 +112,7 @@ bool parseStreamFileName(const std::string& name, std::string* prefix, std::int3
 
 std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
   std::error_code error;
-  const fs::path named(path);
+  const fs::path named = fs::u8path(path);
   fs::path folder;
   std::string prefix;
   bool prefixKnown = false;
@@ -120,7 +120,8 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
     folder = named;
   } else {
     std::int32_t cylinder = 0, head = 0;
-    if (!parseStreamFileName(named.filename().string(), &prefix, &cylinder, &head)) return nullptr;
+    if (!parseStreamFileName(named.filename().u8string(), &prefix, &cylinder, &head))
+      return nullptr;
     std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
     if (file == nullptr || !beginsAsStream(*file)) return nullptr;
     folder = named.has_parent_path() ? named.parent_path() : fs::path(".");
@@ -137,7 +138,7 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
     Found entry{"", 0, 0, it->path()};
-    if (!parseStreamFileName(it->path().filename().string(), &entry.prefix, &entry.cylinder,
+    if (!parseStreamFileName(it->path().filename().u8string(), &entry.prefix, &entry.cylinder,
                              &entry.head)) {
       continue;
     }
@@ -159,7 +160,7 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
                                    files.back().head == entry.head)) {
       continue;
     }
-    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(entry.path.string().c_str());
+    std::unique_ptr<d88::FileSource> file = d88::FileSource::open(entry.path.u8string().c_str());
     std::error_code sizeError;
     const std::uintmax_t size = fs::file_size(entry.path, sizeError);
     // A file that cannot be opened stands as a missing track.

@@ -94,13 +94,11 @@ ProtectedFile ProtectedFile::ofEvery(const d88::ByteSource& source, const char* 
 }
 
 ProtectedFile ProtectedFile::at(const char* path) {
-  const std::unique_ptr<d88::FileSource> file = d88::FileSource::open(path);
-  if (file == nullptr) {
-    ProtectedFile kept;
-    kept.path_ = path;
-    return kept;
-  }
-  return of(*file, path);
+  // Asked by name, not opened: `path` may be a folder (a KryoFlux stream set).
+  ProtectedFile kept;
+  kept.path_ = path;
+  kept.identified_ = d88::identifyPath(path, true, &kept.identity_);
+  return kept;
 }
 
 bool ProtectedFile::isNamedBy(const char* name) const {
@@ -115,7 +113,9 @@ bool ProtectedFile::isNamedBy(const char* name) const {
     if (d88::identifyPath(name, true, &found) && matches(found, identity_)) return true;
   } else {
     std::error_code error;
-    if (std::filesystem::equivalent(path_, name, error)) return true;
+    if (std::filesystem::equivalent(std::filesystem::u8path(path_), std::filesystem::u8path(name),
+                                    error))
+      return true;
   }
   // Where each spelling of a name has an index number of its own, the name alone
   // tells: a case-insensitive folder holds one entry for both.
@@ -139,7 +139,8 @@ text::Finding noFileKind(StoreResult result) {
 
 bool nameIsTaken(const char* name) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(std::filesystem::u8path(name), error);
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 

@@ -82,7 +82,7 @@ class ProtectedFile {
   // case (on file systems that give each spelling an index number of its own).
   static ProtectedFile of(const d88::FileSource& file, const char* path);
 
-  // The file at `path` as it is now, as `of` knows it.
+  // The file or folder at `path` as it is now, as `of` knows it.
   static ProtectedFile at(const char* path);
 
   // Every file that `source` reads (the one file a FileSource is, each stream

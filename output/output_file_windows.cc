@@ -1,9 +1,10 @@
-// Output files on Windows.
+// Output files on Windows, named in UTF-8 and written under their UTF-16 names.
 #include <windows.h>
 
 #include <cstring>
 
 #include "output/output_file_platform.h"
+#include "text/utf16.h"
 
 namespace output {
 
@@ -42,13 +43,13 @@ std::string systemReason(DWORD error) {
 
 // The temporary file that a console control event (Ctrl+C, a closed window)
 // removes: set only while the buffer holds a whole path.
-char pendingPath[4 * MAX_PATH];
+wchar_t pendingPath[4 * MAX_PATH];
 volatile LONG pendingSet = 0;
 
-void setPending(const std::string& path) {
+void setPending(const std::wstring& path) {
   InterlockedExchange(&pendingSet, 0);
-  if (path.size() >= sizeof pendingPath) return;
-  std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+  if (path.size() >= sizeof pendingPath / sizeof pendingPath[0]) return;
+  std::memcpy(pendingPath, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
   InterlockedExchange(&pendingSet, 1);
 }
 
@@ -57,7 +58,7 @@ void clearPending() { InterlockedExchange(&pendingSet, 0); }
 // Runs on a thread of its own. The file is open to be shared for deletion, so it
 // goes once its handle closes; the next handler then ends the process.
 BOOL WINAPI onControl(DWORD) {
-  if (InterlockedCompareExchange(&pendingSet, 0, 1) == 1) DeleteFileA(pendingPath);
+  if (InterlockedCompareExchange(&pendingSet, 0, 1) == 1) DeleteFileW(pendingPath);
   return FALSE;
 }
 
@@ -73,11 +74,11 @@ enum class NewFileResult { kWritten, kNameTaken, kFailed };
 // Creates `path` exclusively as a new file, writes the bytes and closes it.
 // Nothing standing under `path` is ever opened. kFailed, with the system's reason
 // in *reason, leaves no file under `path`.
-NewFileResult writeNewFile(const std::string& path, const void* data, std::size_t size,
+NewFileResult writeNewFile(const std::wstring& path, const void* data, std::size_t size,
                            std::string* reason) {
   setPending(path);
   // CREATE_NEW refuses whatever stands under the name, a link included.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     clearPending();
@@ -104,7 +105,7 @@ NewFileResult writeNewFile(const std::string& path, const void* data, std::size_
   if (CloseHandle(file) == 0 && error == 0) error = GetLastError();
   if (error != 0) {
     *reason = systemReason(error);
-    DeleteFileA(path.c_str());
+    DeleteFileW(path.c_str());
     clearPending();
     return NewFileResult::kFailed;
   }
@@ -114,20 +115,21 @@ NewFileResult writeNewFile(const std::string& path, const void* data, std::size_
 // Renames `from` to `to`, replacing any file standing under `to` when
 // `replaceExisting`. kFailed, with the system's reason in *reason, when `to`
 // cannot be replaced: a read-only file stays as it is.
-StoreResult replaceFile(const std::string& from, const char* to, bool replaceExisting,
+StoreResult replaceFile(const std::wstring& from, const std::wstring& to, bool replaceExisting,
                         std::string* reason) {
   // Another process replacing the same name at the same moment holds it for that
   // moment, and the system says "access denied" then: such a refusal passes.
   constexpr int kAttempts = 200;
   DWORD error = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (MoveFileExA(from.c_str(), to, replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != 0) {
+    if (MoveFileExW(from.c_str(), to.c_str(), replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) !=
+        0) {
       return StoreResult::kStored;
     }
     error = GetLastError();
     if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
       // A folder is never replaced, asked or not.
-      const DWORD attributes = GetFileAttributesA(to);
+      const DWORD attributes = GetFileAttributesW(to.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return StoreResult::kExists;
       }
@@ -136,7 +138,7 @@ StoreResult replaceFile(const std::string& from, const char* to, bool replaceExi
     }
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     // A folder or a read-only file under the name refuses for good.
-    const DWORD attributes = GetFileAttributesA(to);
+    const DWORD attributes = GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
       break;
@@ -154,18 +156,21 @@ StoreResult storeFileOnPlatform(const char* name, const void* data, std::size_t 
                                 std::string* reason) {
   catchControlEvents();
   // A read-only file is not replaced: refused before anything is written.
-  const DWORD attributes = GetFileAttributesA(name);
+  const std::wstring wideName = text::wideOf(name);
+  const DWORD attributes = GetFileAttributesW(wideName.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     *reason = systemReason(ERROR_ACCESS_DENIED);
     return StoreResult::kFailed;
   }
   std::string temporary;
+  std::wstring wideTemporary;
   NewFileResult created = NewFileResult::kNameTaken;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && created == NewFileResult::kNameTaken;
        ++attempt) {
     temporary = temporaryName(name);
-    created = writeNewFile(temporary, data, size, reason);
+    wideTemporary = text::wideOf(temporary);
+    created = writeNewFile(wideTemporary, data, size, reason);
   }
   if (created == NewFileResult::kNameTaken) {
     *reason = "every temporary name tried beside it was taken";
@@ -183,9 +188,9 @@ StoreResult storeFileOnPlatform(const char* name, const void* data, std::size_t 
     result = noFile;
   } else {
     if (options.beforeReplace != nullptr) options.beforeReplace(temporary.c_str());
-    result = replaceFile(temporary, name, options.replaceExisting, reason);
+    result = replaceFile(wideTemporary, wideName, options.replaceExisting, reason);
   }
-  if (result != StoreResult::kStored) DeleteFileA(temporary.c_str());
+  if (result != StoreResult::kStored) DeleteFileW(wideTemporary.c_str());
   clearPending();
   return result;
 }

@@ -445,7 +445,7 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   D88Image& image = opened.image;
   const diskset::DumpOpening& opening = opened.opening;
   std::error_code sizeError;
-  std::uintmax_t fileSize = fs::file_size(path, sizeError);
+  std::uintmax_t fileSize = fs::file_size(fs::u8path(path), sizeError);
   if (sizeError) fileSize = 0;
   if (opened.setBytes >= 0) fileSize = static_cast<std::uintmax_t>(opened.setBytes);
   const std::int32_t disks = image.diskCount();

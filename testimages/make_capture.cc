@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
@@ -37,6 +38,7 @@ const toolcli::Tool kTool = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   bool hfe = false, damaged = false, kryoflux = false;
   std::vector<std::string> operands;
   const int parsed = toolcli::parse(

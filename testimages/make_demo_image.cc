@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
 #include "testimages/tool_command_line.h"
@@ -27,6 +28,7 @@ const toolcli::Tool kTool = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   bool damaged = false;
   std::vector<std::string> operands;
   const int parsed = toolcli::parse(kTool, argc, argv, {{"--damaged", &damaged}}, &operands);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "diskset/catalogue.h"
 #include "testimages/d88_builder.h"
 #include "testimages/dump_writers.h"
@@ -32,6 +33,7 @@ bool isFormat(const std::string& format) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::takeArguments(&argc, &argv);
   std::vector<std::string> operands;
   const int parsed = toolcli::parse(kTool, argc, argv, {}, &operands);
   if (parsed >= 0) return parsed;

@@ -182,6 +182,10 @@ TEST(ArchiveReader, SingleFileNames) {
   }
 }
 
+#if !defined(_WIN32)
+// A file named by Shift_JIS bytes, for the tools to store that name, is made
+// only where a name is bytes: not on Windows, whose names are UTF-16.
+
 // Names are kept as stored: a path that climbs out, an absolute one, one in
 // Shift_JIS. Nothing is written anywhere.
 TEST(ArchiveReader, NamesAreNamesNeverPaths) {
@@ -225,6 +229,7 @@ TEST(ArchiveReader, ZipNameInShiftJisKeepsItsBytes) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].entry.name, shiftJis);
 }
+#endif
 
 // LHA for DOS and Windows writes its names in Shift_JIS: a level-0 header's,
 // which libarchive converts to turn its separators round, reads all the same.
@@ -238,12 +243,8 @@ TEST(ArchiveReader, LhaLevelZeroNameInShiftJisReads) {
   const std::vector<Found> found = readArchive(lzh, &format);
   ASSERT_EQ(found.size(), 3u) << found.back().entry.detail;
   EXPECT_EQ(format, "lha");
-#if defined(_WIN32)
-  EXPECT_EQ(found[0].status, EntryStatus::kEntry) << found[0].entry.detail;
-#else
-  // Taken as CP932, the name arrives in UTF-8.
+  // Taken as CP932, the name arrives in UTF-8, on Windows too.
   EXPECT_EQ(found[0].entry.name, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88");
-#endif
   EXPECT_TRUE(found[0].entry.bytes == disk) << found[0].entry.detail;
   EXPECT_EQ(found[1].entry.name, "DISK/B.D88");
   EXPECT_TRUE(found[1].entry.bytes == disk);

@@ -41,11 +41,11 @@ const ArchiveKind& archiveKind(const std::string& name) {
 
 bool toolPresent(const std::string& tool) {
 #if defined(_WIN32)
-  // A Windows program, TOOL.exe, on PATH. Not `where TOOL`: under wine it
-  // also finds the Linux program of that name, which cannot be run from here.
+  // A Windows program, TOOL.exe, on PATH, or under wine the host's TOOL, which
+  // runProgram runs through the host's sh (wine's cmd runs no host program).
   char found[MAX_PATH];
   const DWORD length = SearchPathA(nullptr, tool.c_str(), ".exe", MAX_PATH, found, nullptr);
-  return length > 0 && length < MAX_PATH;
+  return (length > 0 && length < MAX_PATH) || !hostProgram(tool).empty();
 #else
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 #endif

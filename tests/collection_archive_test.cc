@@ -105,7 +105,8 @@ TEST_P(ArchivePrograms, TheSetTableNamesTheEntriesAndTheMergeTakesTheArchive) {
     EXPECT_NE(set.out.find(testing_support::console(line)), std::string::npos) << line << "\n"
                                                                                << set.out;
   }
-  EXPECT_NE(set.out.find("Disk A: found 2 times\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find(testing_support::console("Disk A: found 2 times\n")), std::string::npos)
+      << set.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWriter, ArchivePrograms,
@@ -156,8 +157,11 @@ TEST(ArchiveFaults, ABrokenArchiveIsNamedAndWhatCameBeforeIsKept) {
                 ":inner.zip: an archive inside an archive is not opened; passed over\n")),
             std::string::npos)
       << set.err;
-  EXPECT_NE(set.out.find("  " + cut + ":A.d88, disk 0: complete\n"), std::string::npos) << set.out;
-  EXPECT_NE(set.out.find("  " + nested + ":C.d88, disk 0: complete\n"), std::string::npos)
+  EXPECT_NE(set.out.find(testing_support::console("  " + cut + ":A.d88, disk 0: complete\n")),
+            std::string::npos)
+      << set.out;
+  EXPECT_NE(set.out.find(testing_support::console("  " + nested + ":C.d88, disk 0: complete\n")),
+            std::string::npos)
       << set.out;
   // The last entry lies past the break.
   EXPECT_EQ(set.out.find(cut + ":damaged.d88"), std::string::npos) << set.out;

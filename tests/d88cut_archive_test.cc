@@ -34,7 +34,8 @@ const char kCLocale[] = "LC_ALL=C ";
 RunResult cut(const std::string& image, const fs::path& folder,
               const std::string& locale = kCLocale) {
   fs::create_directory(folder);
-  return testing_support::runProgram(D88CUT_PATH, {image}, folder, locale);
+  return testing_support::lineFeedsOnly(
+      testing_support::runProgram(D88CUT_PATH, {image}, folder, locale));
 }
 
 // The files d88cut wrote in `folder`, by name.
@@ -230,7 +231,8 @@ TEST_F(D88cutArchive, ArchiveIsNeverReplaced) {
   ASSERT_EQ(testing_support::runProgram("zip", {"-q", "set.zip", "A.d88"}, work).status, 0);
   fs::rename(work / "set.zip", work / "DRIVER");
   const Bytes before = readFile((work / "DRIVER").string());
-  const RunResult run = testing_support::runProgram(D88CUT_PATH, {"DRIVER"}, work, kCLocale);
+  const RunResult run = testing_support::lineFeedsOnly(
+      testing_support::runProgram(D88CUT_PATH, {"DRIVER"}, work, kCLocale));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("d88cut: DRIVER: is the image being read; not replaced\n"),
             std::string::npos)

@@ -13,9 +13,13 @@
 
 #include "d88/d88_image.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
+
+#include "text/utf16.h"
 
 namespace testing_support {
 
@@ -86,7 +90,7 @@ ScopedTempDir::~ScopedTempDir() {
 }
 
 Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs::u8path(path), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -121,37 +125,120 @@ std::string quote(const std::string& text) {
 
 namespace {
 
+#if defined(_WIN32)
+// The host's name of `path` when the tests run under wine; empty elsewhere.
+std::string hostPathOf(const fs::path& path) {
+  using Convert = char*(CDECL*)(LPCWSTR);
+  static const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+  if (convert == nullptr) return std::string();
+  char* name = convert(fs::absolute(path).wstring().c_str());
+  if (name == nullptr) return std::string();
+  const std::string out = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+bool isWindowsProgram(const std::string& program) {
+  wchar_t found[MAX_PATH];
+  const DWORD length =
+      SearchPathW(nullptr, text::wideOf(program).c_str(), L".exe", MAX_PATH, found, nullptr);
+  return length > 0 && length < MAX_PATH;
+}
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return quoted + "'";
+}
+
+// Runs `command`, a line of the host's sh, from inside wine. A host program
+// started so gives wine no handle to wait on: the script leaves its status in
+// a file of its own, and the run waits for that file.
+int runOnHost(const std::string& command, const fs::path& capture) {
+  const fs::path status = fs::path(capture.wstring() + L".status");
+  const std::string hostStatus = hostPathOf(status);
+  const std::string script = command + "; echo $? >" + shellQuoted(hostStatus + ".part") +
+                             " && mv " + shellQuoted(hostStatus + ".part") + " " +
+                             shellQuoted(hostStatus);
+  // Passed to sh as one argument: the script holds no double quote.
+  if (script.find('"') != std::string::npos) return -1;
+  std::wstring line = L"Z:\\bin\\sh -c \"" + text::wideOf(script) + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started)) {
+    return -1;
+  }
+  if (started.hProcess != nullptr) CloseHandle(started.hProcess);
+  if (started.hThread != nullptr) CloseHandle(started.hThread);
+  for (int waited = 0; waited < 600 * 100 && !fs::exists(status); ++waited) Sleep(10);
+  const std::string text = readText(status.u8string());
+  fs::remove(status);
+  return text.empty() ? -1 : std::atoi(text.c_str());
+}
+#endif
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
               const std::string& shellPrefix, bool merged) {
   // Captured output goes beside the working folder, so that the folder holds
   // only what the program wrote. Runs may go on in several threads at once.
   static std::atomic<int> runs{0};
   const fs::path capture =
-      cwd.parent_path() / (cwd.filename().string() + ".run" + std::to_string(++runs));
-  const std::string outPath = capture.string() + ".out";
-  const std::string errPath = capture.string() + ".err";
+      cwd.parent_path() / fs::u8path(cwd.filename().u8string() + ".run" + std::to_string(++runs));
+  const std::string outPath = capture.u8string() + ".out";
+  const std::string errPath = capture.u8string() + ".err";
+  RunResult result;
 #if defined(_WIN32)
-  std::string command = "cd /d " + quote(cwd.string()) + " && " + shellPrefix + quote(program);
+  // Under wine, a tool that has no Windows build is the host's, run by its sh.
+  if (!isWindowsProgram(program) && !hostProgram(program).empty()) {
+    std::string command = "cd " + shellQuoted(hostPathOf(cwd)) + " && " + shellPrefix +
+                          shellQuoted(hostProgram(program));
+    for (const std::string& arg : args) command += " " + shellQuoted(arg);
+    command += " >" + shellQuoted(hostPathOf(fs::u8path(outPath))) +
+               (merged ? " 2>&1" : " 2>" + shellQuoted(hostPathOf(fs::u8path(errPath))));
+    result.status = runOnHost(command, capture);
+  } else {
+    std::string command = "cd /d " + quote(cwd.u8string()) + " && " + shellPrefix + quote(program);
+    for (const std::string& arg : args) command += " " + quote(arg);
+    command += " >" + quote(outPath) + (merged ? " 2>&1" : " 2>" + quote(errPath));
+    // Wide, so that a name outside the ANSI code page reaches the program whole.
+    result.status = _wsystem(text::wideOf(command).c_str());
+  }
 #else
   std::string command = "cd " + quote(cwd.string()) + " && " + shellPrefix + quote(program);
-#endif
   for (const std::string& arg : args) command += " " + quote(arg);
   command += " >" + quote(outPath) + (merged ? " 2>&1" : " 2>" + quote(errPath));
   const int raw = std::system(command.c_str());
-  RunResult result;
-#if defined(_WIN32)
-  result.status = raw;
-#else
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
   result.out = readText(outPath);
   result.err = merged ? "" : readText(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
+  fs::remove(fs::u8path(outPath));
+  fs::remove(fs::u8path(errPath));
   return result;
 }
 
 }  // namespace
+
+std::string hostProgram(const std::string& program) {
+#if defined(_WIN32)
+  if (program.empty() || program.find_first_of("/\\:.") != std::string::npos ||
+      hostPathOf(fs::path(L"Z:\\")).empty()) {
+    return std::string();
+  }
+  for (const char* folder : {"/usr/bin/", "/bin/"}) {
+    std::error_code error;
+    if (fs::is_regular_file(fs::u8path("Z:" + std::string(folder) + program), error)) {
+      return folder + program;
+    }
+  }
+#else
+  (void)program;
+#endif
+  return std::string();
+}
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const fs::path& cwd, const std::string& shellPrefix) {
@@ -170,6 +257,19 @@ std::string versionText(const std::string& program) {
          "License: MIT <https://opensource.org/licenses/MIT>.\n"
          "This is free software: you are free to change and redistribute it.\n"
          "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+RunResult lineFeedsOnly(RunResult run) {
+  for (std::string* text : {&run.out, &run.err}) {
+    std::string plain;
+    for (std::size_t i = 0; i < text->size(); ++i) {
+      if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) {
+        plain += (*text)[i];
+      }
+    }
+    *text = plain;
+  }
+  return run;
 }
 
 std::string console(const std::string& text) {

@@ -94,6 +94,11 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const std::string& shellPrefix = "");
 
+// Under wine, the host's program `program` (in its /usr/bin or /bin), which
+// runProgram runs through the host's sh when there is no Windows program of
+// that name; empty elsewhere, or when the host has none.
+std::string hostProgram(const std::string& program);
+
 // As runProgram, with stdout and stderr going to one file: `out` holds both, as
 // they came, and `err` is empty.
 RunResult runProgramMerged(const std::string& program, const std::vector<std::string>& args,
@@ -101,6 +106,10 @@ RunResult runProgramMerged(const std::string& program, const std::vector<std::st
 
 // Console text as the tools write it: each line ends in the platform's line end.
 std::string console(const std::string& text);
+
+// `run` with each CR LF of its output read as a line feed, for tests of what
+// the lines say (the console tests hold the line ends).
+RunResult lineFeedsOnly(RunResult run);
 
 // What `program --version` prints: its name and version, the copyright and the
 // licence of LICENSE.
