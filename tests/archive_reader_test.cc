@@ -446,6 +446,9 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
   const Bytes bomb = readFile(dir.file("bomb.zip"));
   EXPECT_LT(bomb.size(), 1u << 20);
 
+  // What the process held before the bomb: a Windows process under wine starts
+  // with more than a Linux one.
+  const std::int64_t before = peakResidentBytes();
   const auto start = std::chrono::steady_clock::now();
   const std::vector<Found> found = readArchive(bomb, nullptr, std::string(), bounds);
   const double seconds =
@@ -466,8 +469,8 @@ TEST(ArchiveReader, ZerosBombIsPassedOverWithinBounds) {
 #if !defined(__SANITIZE_ADDRESS__)
   // Well under the 48 MB the entry expands to. (A sanitizer's allocator and
   // shadow memory add their own.)
-  if (peak >= 0) {
-    EXPECT_LT(peak, bounds.entryBytes + (std::int64_t{24} << 20));
+  if (peak >= 0 && before >= 0) {
+    EXPECT_LT(peak - before, bounds.entryBytes + (std::int64_t{24} << 20));
   }
 #endif
   EXPECT_LT(seconds, 30.0);

@@ -70,8 +70,9 @@ class RunBounds : public ::testing::Test {
   void write(const std::string& name, const Bytes& bytes) {
     testing_support::writeBytes((work / fs::path(name).make_preferred()).string(), bytes);
   }
+  // The run, its line ends read as line feeds on every platform.
   RunResult run(const std::string& program, const std::vector<std::string>& args) {
-    return testing_support::runProgram(program, args, work);
+    return testing_support::lineFeedsOnly(testing_support::runProgram(program, args, work));
   }
   // The command --set's table gives for the merge, or empty.
   static std::string mergeCommand(const std::string& table) {
@@ -87,9 +88,9 @@ class RunBounds : public ::testing::Test {
 };
 
 std::string refused(const char* program, const std::string& name, const char* ending) {
-  return console(std::string(program) + ": " + name +
-                 ": the disks built from the dumps would pass 64 MiB, the most one run builds; " +
-                 ending + "\n");
+  return std::string(program) + ": " + name +
+         ": the disks built from the dumps would pass 64 MiB, the most one run builds; " + ending +
+         "\n";
 }
 
 TEST_F(RunBounds, DumpsPastTheBudgetInAFolderAreRefusedByNameByEveryProgram) {
@@ -163,17 +164,18 @@ TEST_F(RunBounds, DumpsPastTheBudgetInAnArchiveAreRefusedByName) {
   EXPECT_EQ(merged.err, refused("d88merge", full120, "nothing written"));
   EXPECT_FALSE(fs::exists(work / "merged.d88"));
 
+  // Named on the command line, the archive is named as given.
   const RunResult info = run(kInfo, {"coll/set.zip"});
   EXPECT_EQ(info.status, 1);
-  EXPECT_EQ(info.err, refused("d88info", full120, "it is left out"));
-  EXPECT_NE(info.out.find(zb + ": "), std::string::npos);
+  EXPECT_EQ(info.err, refused("d88info", "coll/set.zip:full120.imd", "it is left out"));
+  EXPECT_NE(info.out.find("coll/set.zip:zb.imd: "), std::string::npos) << info.out;
 
   const RunResult set = run(kInfo, {"--set", "coll"});
   EXPECT_EQ(set.status, 1);
   EXPECT_EQ(set.err, refused("d88info", full120, "it is left out") +
-                         console("d88info: " + fs::path("coll/set.zip").make_preferred().string() +
-                                 ": d88merge reads an archive whole, and this one holds a dump "
-                                 "past the budget; its other copies are left out\n"));
+                         "d88info: " + fs::path("coll/set.zip").make_preferred().string() +
+                         ": d88merge reads an archive whole, and this one holds a dump past the "
+                         "budget; its other copies are left out\n");
   EXPECT_NE(set.out.find("No disk of the set is found"), std::string::npos) << set.out;
 }
 

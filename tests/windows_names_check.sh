@@ -75,7 +75,9 @@ run() {
 
 # The Windows text as the Linux run writes it: from its code page to UTF-8
 # (d88cut's recognition lines are Shift_JIS on both), CR LF as LF, and each
-# separator that is no \xNN escape as '/'.
+# separator that is no \xNN escape as '/'. Code page 932 holds the wave dash
+# as the full-width tilde, which iconv reads as such: it stands for the same
+# character, and is read back as the wave dash.
 as_linux_text() {
   local code_page=$1 file=$2
   if [ -z "$code_page" ]; then
@@ -83,7 +85,8 @@ as_linux_text() {
   else
     iconv -f "$code_page" -t UTF-8 "$file" 2>/dev/null || echo "(what follows is no text of $code_page)"
   fi |
-    tr -d '\r' | sed -E 's/\\(x[0-9A-F]{2})/\x01\1/g; s/\\/\//g; s/\x01/\\/g'
+    tr -d '\r' | sed -E 's/\\(x[0-9A-F]{2})/\x01\1/g; s/\\/\//g; s/\x01/\\/g' |
+    if [ "$code_page" = CP932 ]; then sed 's/\xEF\xBD\x9E/\xE3\x80\x9C/g'; else cat; fi
 }
 
 # The suggested d88merge command set apart.
