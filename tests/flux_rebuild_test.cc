@@ -4,7 +4,10 @@
 // report in both languages, and the worn set through the programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/byte_source.h"
@@ -199,6 +202,83 @@ TEST(SectorRebuild, TheReportSaysWhatWasRebuiltAndHowInBothLanguages) {
       "31 の回転 1〜5）からの候補の試行で再構成（CRC 一致。候補 3 個を試行、試した方法は全部"
       "で 9 通り）。C 15 H 1 R 9 N 1 はキャプチャートラック 31 の回転 2 を別のクロック設定でデ"
       "コードし直して再構成（CRC 一致。試した方法は全部で 6 通り）");
+}
+
+// The sectors of a D88 file's first disk: (track, R) to status and data.
+struct StoredSector {
+  std::uint8_t status = 0;
+  Bytes data;
+};
+std::map<std::pair<int, int>, StoredSector> storedSectors(const Bytes& image) {
+  std::map<std::pair<int, int>, StoredSector> sectors;
+  const auto le16 = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<std::size_t>(le16(at)) | static_cast<std::size_t>(le16(at + 2)) << 16;
+  };
+  if (image.size() < 0x2B0) return sectors;
+  const std::size_t diskSize = std::min(image.size(), le32(0x1C));
+  for (int track = 0; track < 164; ++track) {
+    std::size_t at = le32(0x20 + 4 * static_cast<std::size_t>(track));
+    if (at == 0) continue;
+    for (int k = 0, count = 1; k < count && at + 16 <= diskSize; ++k) {
+      count = le16(at + 4);
+      const std::size_t size = static_cast<std::size_t>(le16(at + 14));
+      if (at + 16 + size > diskSize) break;
+      StoredSector& stored = sectors[{track, image[at + 2]}];
+      stored.status = image[at + 8];
+      stored.data.assign(image.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                         image.begin() + static_cast<std::ptrdiff_t>(at + 16 + size));
+      at += 16 + size;
+    }
+  }
+  return sectors;
+}
+
+TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
+  const d88build::Disk disk = testing_support::setDisk(0, 1);
+  Wear wear;
+  wear.kind = WearKind::kScattered;
+  wear.level = 2;
+  wear.seed = 5;
+  fluxbuild::FluxOptions options;
+  options.wear = {wear};
+  const Bytes bytes = fluxbuild::writeScp(disk, options);
+  const flux::Capture capture = decoded(bytes);
+  const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
+  ASSERT_GT(tally.rebuilt, 0);
+  ASSERT_GT(tally.marked, 0);
+
+  testing_support::ScopedTempDir dir;
+  testing_support::writeBytes(dir.file("worn.scp"), bytes);
+  const testing_support::RunResult info =
+      testing_support::runProgram(D88INFO_PATH, {"worn.scp"}, dir.path());
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find(", " + std::to_string(tally.rebuilt + 0) + " rebuilt, "),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("by their vote (its CRC holds; "), std::string::npos) << info.out;
+
+  const testing_support::RunResult merged =
+      testing_support::runProgram(D88MERGE_PATH, {"-o", "merged.d88", "worn.scp"}, dir.path());
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  const auto stored = storedSectors(testing_support::readFile(dir.file("merged.d88")));
+  int good = 0, marked = 0;
+  for (const auto& [track, sectors] : disk.tracks) {
+    for (const d88build::Sector& sector : sectors) {
+      const auto it = stored.find({track, sector.r});
+      ASSERT_NE(it, stored.end()) << "track " << track << " R " << int{sector.r};
+      // A sector the wear struck is good in the D88 exactly when it was
+      // rebuilt or read right, and then with the bytes written.
+      if (it->second.status == 0) {
+        ++good;
+        EXPECT_EQ(it->second.data, sector.data) << "track " << track << " R " << int{sector.r};
+      } else {
+        ++marked;
+        EXPECT_TRUE(fluxbuild::worn(wear, track, sector.r));
+      }
+    }
+  }
+  EXPECT_EQ(marked, tally.marked);
 }
 
 }  // namespace
