@@ -35,12 +35,38 @@ struct Unrecovered {
   std::int32_t agreeing = 0;  // of them, how many gave the data kept
 };
 
+// Where one reading of a rebuilt sector came from.
+struct ReadingOrigin {
+  std::int32_t dump = 0;           // the input, when several are merged; 0 otherwise
+  std::int32_t revolution = 0;     // from 1
+  std::int32_t physicalTrack = 0;  // the capture's track
+};
+
+enum class RebuildWay {
+  kSecondDecoding,  // one reading decoded again with other clock settings
+  kVote,            // the vote byte by byte over the readings
+  kSearch,          // a candidate changing the vote's least certain bytes
+};
+
+// A sector no reading gave right at once, rebuilt from its readings and
+// proven by its data CRC: a good sector of the disk.
+struct Rebuilt {
+  SectorName id;
+  RebuildWay way = RebuildWay::kVote;
+  std::int32_t readings = 0;    // the readings of its data, all failing their CRC
+  std::int32_t candidates = 0;  // of the search, tried
+  std::int32_t ways = 0;        // tried in all, at most kMaxWaysTried
+  // The readings it was rebuilt from, or the one decoded again that gave it.
+  std::vector<ReadingOrigin> from;
+};
+
 // One track of the disk built, by the track index its sectors' IDs name.
 struct TrackReport {
   std::int32_t track = 0;
   std::int32_t sectors = 0;
   std::int32_t good = 0;
   std::vector<Recovery> recovered;
+  std::vector<Rebuilt> rebuilt;  // counted in `good`
   std::vector<Unrecovered> unrecovered;
 };
 

@@ -151,20 +151,30 @@ Finding captureLine(const CaptureReport& report) {
 
 // The line of what the decoding read, over every track.
 Finding decodedLine(const CaptureReport& report) {
-  std::int64_t sectors = 0, good = 0, recovered = 0, unrecovered = 0;
+  std::int64_t sectors = 0, good = 0, recovered = 0, rebuilt = 0, unrecovered = 0;
   for (const TrackReport& track : report.tracks) {
     sectors += track.sectors;
     good += track.good;
     recovered += static_cast<std::int64_t>(track.recovered.size());
+    rebuilt += static_cast<std::int64_t>(track.rebuilt.size());
     unrecovered += static_cast<std::int64_t>(track.unrecovered.size());
   }
-  Finding decoded = Finding(
-      "decoded: %s on %s; %lld read right at once, %lld in a later revolution, %lld "
-      "without a good copy",
-      counted(sectors, "%lld sector", "%lld sectors"),
-      counted(static_cast<std::int64_t>(report.tracks.size()), "%lld track", "%lld tracks"),
-      static_cast<long long>(good - recovered), static_cast<long long>(recovered),
-      static_cast<long long>(unrecovered));
+  const Finding sectorCount = counted(sectors, "%lld sector", "%lld sectors");
+  const Finding trackCount =
+      counted(static_cast<std::int64_t>(report.tracks.size()), "%lld track", "%lld tracks");
+  Finding decoded =
+      rebuilt == 0
+          ? Finding(
+                "decoded: %s on %s; %lld read right at once, %lld in a later revolution, %lld "
+                "without a good copy",
+                sectorCount, trackCount, static_cast<long long>(good - recovered),
+                static_cast<long long>(recovered), static_cast<long long>(unrecovered))
+          : Finding(
+                "decoded: %s on %s; %lld read right at once, %lld in a later revolution, "
+                "%lld rebuilt, %lld without a good copy",
+                sectorCount, trackCount, static_cast<long long>(good - recovered - rebuilt),
+                static_cast<long long>(recovered), static_cast<long long>(rebuilt),
+                static_cast<long long>(unrecovered));
   if (report.badIdFields > 0) {
     decoded += counted(report.badIdFields, "; %lld ID field failing its CRC",
                        "; %lld ID fields failing their CRC");
@@ -186,8 +196,49 @@ Finding decodedLine(const CaptureReport& report) {
   return decoded;
 }
 
-// The line of a track that needed a later revolution or kept a sector
-// without a good copy.
+// The revolutions of the readings, by the capture's track (and the dump, when
+// several were merged), in the order they came.
+Finding originsOf(const std::vector<ReadingOrigin>& from) {
+  Finding said;
+  for (std::size_t k = 0; k < from.size();) {
+    Numbers revolutions;
+    std::size_t j = k;
+    for (; j < from.size() && from[j].physicalTrack == from[k].physicalTrack &&
+           from[j].dump == from[k].dump;
+         ++j) {
+      revolutions.values.push_back(from[j].revolution);
+    }
+    Finding group = Finding(j - k == 1 ? N_("revolution %s of capture track %d")
+                                       : N_("revolutions %s of capture track %d"),
+                            revolutions, from[k].physicalTrack);
+    if (from[k].dump > 0) group = Finding("%s of dump %d", group, from[k].dump);
+    said = said.empty() ? group : Finding("%s, %s", said, group);
+    k = j;
+  }
+  return said;
+}
+
+Finding rebuiltPart(const Rebuilt& rebuilt) {
+  const Finding ways = counted(rebuilt.ways, "%lld way tried in all", "%lld ways tried in all");
+  const Finding readings = counted(rebuilt.readings, "%lld reading", "%lld readings");
+  switch (rebuilt.way) {
+    case RebuildWay::kSecondDecoding:
+      return Finding(
+          "; %s rebuilt by decoding %s again with other clock settings (its CRC holds; %s)",
+          idText(rebuilt.id), originsOf(rebuilt.from), ways);
+    case RebuildWay::kVote:
+      return Finding("; %s rebuilt from %s (%s) by their vote (its CRC holds; %s)",
+                     idText(rebuilt.id), readings, originsOf(rebuilt.from), ways);
+    case RebuildWay::kSearch: break;
+  }
+  return Finding("; %s rebuilt from %s (%s) by a search (its CRC holds; %s, %s)",
+                 idText(rebuilt.id), readings, originsOf(rebuilt.from),
+                 counted(rebuilt.candidates, "%lld candidate tried", "%lld candidates tried"),
+                 ways);
+}
+
+// The line of a track that needed a later revolution, rebuilt a sector or kept
+// a sector without a good copy.
 Finding troubledTrackLine(const TrackReport& track) {
   Finding line = Finding("  track %d: %d of %d good", track.track, track.good, track.sectors);
   for (const Recovery& r : track.recovered) {
@@ -196,6 +247,7 @@ Finding troubledTrackLine(const TrackReport& track) {
     if (r.badReads > 0)
       line += counted(r.badReads, " after %lld bad read", " after %lld bad reads");
   }
+  for (const Rebuilt& rebuilt : track.rebuilt) line += rebuiltPart(rebuilt);
   for (const Unrecovered& u : track.unrecovered) {
     line += Finding("; %s without a good copy (%s, %d agreeing on the data kept)", idText(u.id),
                     counted(u.badReads, "%lld bad read", "%lld bad reads"), u.agreeing);
@@ -215,7 +267,7 @@ std::vector<Finding> describeCapture(const CaptureReport& report) {
   std::vector<std::int32_t> quiet;
   std::int32_t fewest = 0, most = 0;
   for (const TrackReport& track : report.tracks) {
-    if (track.recovered.empty() && track.unrecovered.empty()) {
+    if (track.recovered.empty() && track.rebuilt.empty() && track.unrecovered.empty()) {
       fewest = quiet.empty() || track.sectors < fewest ? track.sectors : fewest;
       most = quiet.empty() || track.sectors > most ? track.sectors : most;
       quiet.push_back(track.track);

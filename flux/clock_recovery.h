@@ -33,6 +33,15 @@ struct ClockGains {
   double clockBound = 0.12;
 };
 
+// The other settings a sector with no good copy is decoded again with, stretch
+// by stretch: a slow clock that rides out heavy timing error, a quick one that
+// follows a speed that moves, and one held close to the cell found.
+inline constexpr ClockGains kSecondDecodingGains[] = {
+    {0.05, 0.002, 0.12},
+    {0.35, 0.03, 0.12},
+    {0.15, 0.01, 0.03},
+};
+
 class ClockRecovery {
  public:
   // `nominal` is the cell the flux shows, in ticks, and bounds the period;

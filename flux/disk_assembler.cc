@@ -1,6 +1,7 @@
 #include "flux/disk_assembler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "d88/converted_dump.h"
@@ -22,9 +23,99 @@ std::uint32_t keyOf(const SectorRead& read) {
 
 }  // namespace
 
-void DiskAssembler::addTrack(std::int32_t physicalTrack, TrackDecode&& decoded) {
+void DiskAssembler::addTrack(std::int32_t physicalTrack, TrackDecode&& decoded,
+                             const TrackFlux* flux) {
   badIdFields_ += decoded.badIdFields;
-  for (SectorRead& read : decoded.reads) addRead(physicalTrack, std::move(read));
+  // Readings whose CRC failed wait until the track's good copies are known.
+  struct Pending {
+    std::uint32_t key;
+    DataReading reading;
+    std::uint64_t idTime;
+  };
+  std::vector<Pending> pending;
+  for (SectorRead& read : decoded.reads) {
+    if (read.hasData && !read.dataGood) {
+      pending.push_back(Pending{keyOf(read), readingOf(read, physicalTrack), read.idTime});
+    }
+    addRead(physicalTrack, std::move(read));
+  }
+  if (pending.empty()) return;
+  std::vector<std::uint64_t> times;
+  const double cellTicks = flux != nullptr ? decoded.cellNs / flux->tickNs : 0;
+  for (Pending& waiting : pending) {
+    Candidate& sector = sectors_[waiting.key];
+    if (sector.good) continue;
+    if (flux != nullptr && times.empty()) times = transitionTimes(*flux);
+    keepReading(sector, std::move(waiting.reading), flux, times, cellTicks, waiting.idTime);
+  }
+}
+
+void DiskAssembler::keepReading(Candidate& sector, DataReading&& reading, const TrackFlux* flux,
+                                const std::vector<std::uint64_t>& times, double cellTicks,
+                                std::uint64_t idTime) {
+  ++sector.ways;  // the reading itself, its CRC failing
+  const ReadingOrigin origin{reading.dump, reading.revolution + 1, reading.physicalTrack};
+  if (flux != nullptr && cellTicks >= 1 && sector.readings.size() < kMaxReadings) {
+    const std::size_t length = reading.bytes.size() - 2;
+    // The usual gains first: that decoding's doubt is the reading's.
+    const ClockGains usual;
+    for (std::size_t k = 0; k <= std::size(kSecondDecodingGains); ++k) {
+      // Room is kept for the vote.
+      if (sector.ways + 1 >= kMaxWaysTried) break;
+      DataReading again;
+      if (!decodeStretch(*flux, times, idTime, cellTicks, length,
+                         k == 0 ? usual : kSecondDecodingGains[k - 1], &again)) {
+        continue;
+      }
+      ++sector.ways;
+      if (dataCrcHolds(again.bytes, again.deleted)) {
+        sector.good = true;
+        sector.goodRevolution = reading.revolution;
+        sector.goodPhysical = reading.physicalTrack;
+        sector.deleted = again.deleted;
+        again.bytes.resize(length);
+        sector.data = std::move(again.bytes);
+        sector.rebuilt = true;
+        sector.rebuild = Rebuilt{sector.id,
+                                 RebuildWay::kSecondDecoding,
+                                 static_cast<std::int32_t>(sector.readings.size()) + 1,
+                                 0,
+                                 sector.ways,
+                                 {origin}};
+        sector.variants.clear();
+        sector.readings.clear();
+        sector.secondDecodings.clear();
+        return;
+      }
+      if (k == 0) {
+        takeDoubt(again, &reading);
+      } else if (again.bytes != reading.bytes && sector.secondDecodings.size() < kMaxReadings) {
+        sector.secondDecodings.push_back(std::move(again));
+      }
+    }
+  }
+  if (sector.readings.size() < kMaxReadings) sector.readings.push_back(std::move(reading));
+}
+
+void DiskAssembler::rebuild(Candidate& sector) {
+  const RebuildResult result =
+      rebuildFromReadings(sector.readings, sector.secondDecodings, kMaxWaysTried - sector.ways);
+  sector.ways += result.ways;
+  if (!result.rebuilt) return;
+  sector.good = true;
+  sector.rebuilt = true;
+  sector.deleted = result.deleted;
+  sector.data.assign(result.bytes.begin(), result.bytes.end() - 2);
+  sector.rebuild = Rebuilt{sector.id,
+                           result.bySearch ? RebuildWay::kSearch : RebuildWay::kVote,
+                           static_cast<std::int32_t>(sector.readings.size()),
+                           result.candidates,
+                           sector.ways,
+                           {}};
+  for (const DataReading& reading : sector.readings) {
+    sector.rebuild.from.push_back(
+        ReadingOrigin{reading.dump, reading.revolution + 1, reading.physicalTrack});
+  }
 }
 
 void DiskAssembler::addRead(std::int32_t physicalTrack, SectorRead&& read) {
@@ -59,6 +150,9 @@ void DiskAssembler::addRead(std::int32_t physicalTrack, SectorRead&& read) {
 }
 
 d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
+  for (auto& [key, sector] : sectors_) {
+    if (!sector.good && !sector.readings.empty()) rebuild(sector);
+  }
   std::vector<const Candidate*> byTrack[d88::kTrackCount];
   for (const auto& [key, sector] : sectors_) {
     const std::int32_t track = 2 * sector.id.c + sector.id.h;
@@ -102,7 +196,9 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
         ++summary.good;
         record.data = sector->data;
         record.deleted = sector->deleted ? d88::kDeletedMark : 0;
-        if (sector->badReads > 0 || sector->goodRevolution > 0) {
+        if (sector->rebuilt) {
+          summary.rebuilt.push_back(sector->rebuild);
+        } else if (sector->badReads > 0 || sector->goodRevolution > 0) {
           summary.recovered.push_back(Recovery{sector->id, sector->goodRevolution + 1,
                                                sector->goodPhysical, sector->badReads});
         }

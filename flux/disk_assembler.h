@@ -10,6 +10,7 @@
 #include "d88/disk_writer.h"
 #include "flux/capture_report.h"
 #include "flux/mfm_decoder.h"
+#include "flux/sector_readings.h"
 
 namespace flux {
 
@@ -17,7 +18,10 @@ class DiskAssembler {
  public:
   // The reads of one physical track, in stream order. Tracks are taken in the
   // order they are added: of two good copies of a sector, the first is kept.
-  void addTrack(std::int32_t physicalTrack, TrackDecode&& decoded);
+  // A sector read here with no good copy so far keeps each reading of its
+  // data; with the track's `flux`, each is decoded again with the settings of
+  // kSecondDecodingGains, and one whose CRC holds is a good copy.
+  void addTrack(std::int32_t physicalTrack, TrackDecode&& decoded, const TrackFlux* flux = nullptr);
 
   // The disk: each track's records ordered by where their IDs stand in the
   // revolution; the tracks of *report filled in, with its bad ID count.
@@ -41,8 +45,18 @@ class DiskAssembler {
     std::vector<std::uint8_t> data;
     std::int32_t badReads = 0;
     std::vector<Variant> variants;
+    // The readings of a sector with no good copy, and the second decodings
+    // whose CRC failed; the ways tried so far.
+    std::vector<DataReading> readings;
+    std::vector<DataReading> secondDecodings;
+    std::int32_t ways = 0;
+    bool rebuilt = false;
+    Rebuilt rebuild;
   };
   void addRead(std::int32_t physicalTrack, SectorRead&& read);
+  void keepReading(Candidate& sector, DataReading&& reading, const TrackFlux* flux,
+                   const std::vector<std::uint64_t>& times, double cellTicks, std::uint64_t idTime);
+  void rebuild(Candidate& sector);
 
   std::map<std::uint32_t, Candidate> sectors_;
   std::int32_t badIdFields_ = 0;

@@ -241,7 +241,7 @@ Capture readHfe(d88::ByteSource& source) {
         ++cellTracks;
       }
       ++report.physicalTracks;
-      assembler.addTrack(2 * track + side, std::move(decoded));
+      assembler.addTrack(2 * track + side, std::move(decoded), &flux);
     }
     trackRpm.add(trackSpeed, holdsSectors);
   }

@@ -135,7 +135,7 @@ Capture readKryoFlux(d88::ByteSource& source) {
                                 track.revolutionBad[static_cast<std::size_t>(read.revolution)];
                        }),
         decoded.reads.end());
-    assembler.addTrack(entry.physicalTrack, std::move(decoded));
+    assembler.addTrack(entry.physicalTrack, std::move(decoded), &track.flux);
   }
   if (failed) {
     capture.status = CaptureStatus::kReadFailed;

@@ -38,6 +38,8 @@ struct SectorRead {
   bool dataGood = false;
   bool deleted = false;  // the data mark was F8
   std::vector<std::uint8_t> data;
+  std::uint16_t storedCrc = 0;  // the data field's CRC as read
+  std::uint64_t idTime = 0;     // ticks from the first index pulse to the end of the ID's sync
 };
 
 struct TrackDecode {

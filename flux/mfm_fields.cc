@@ -51,6 +51,7 @@ TrackFields readFields(const TrackCells& cells) {
       read.h = id[1];
       read.r = id[2];
       read.n = id[3];
+      read.idTime = sync.time;
       fields.reads.push_back(std::move(read));
       fields.idTimes.push_back(sync.time);
       haveId = true;
@@ -69,8 +70,9 @@ TrackFields readFields(const TrackCells& cells) {
         read.data[b] = stream.byte(cellAt);
         crc = updateCrc(crc, read.data[b]);
       }
-      crc = updateCrc(crc, stream.byte(cellAt));
-      crc = updateCrc(crc, stream.byte(cellAt + kCellsPerByte));
+      const std::uint8_t high = stream.byte(cellAt), low = stream.byte(cellAt + kCellsPerByte);
+      crc = updateCrc(updateCrc(crc, high), low);
+      read.storedCrc = static_cast<std::uint16_t>(high << 8 | low);
       read.hasData = true;
       read.dataGood = crc == 0;
       read.deleted = mark == kDeletedDataMark;

@@ -216,7 +216,7 @@ Capture readScp(d88::ByteSource& source) {
               holdsSectors);
     }
     if (decoded.cellNs > 0) cellNs.add(decoded.cellNs, holdsSectors);
-    assembler.addTrack(track, std::move(decoded));
+    assembler.addTrack(track, std::move(decoded), &flux);
   }
   if (failed) {
     capture.status = CaptureStatus::kReadFailed;

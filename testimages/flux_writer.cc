@@ -201,7 +201,75 @@ void appendScpFooter(Bytes& out, const ScpFooter& footer) {
   std::memcpy(out.data() + at + 0x2C, "FPCS", 4);
 }
 
+std::uint32_t mixed(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  std::uint64_t x = (std::uint64_t{a} << 32 | b) * 0x9E3779B97F4A7C15ull ^
+                    (std::uint64_t{c} << 32 | d) * 0xC2B2AE3D27D4EB4Full;
+  x ^= x >> 29;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 32;
+  return static_cast<std::uint32_t>(x);
+}
+
+// Wears the copies of the track in `cells` (copy k from cell k x kTrackCells)
+// as `wear` says, marking in `heavy` the cells of heavy timing error.
+void applyWear(const Wear& wear, const std::vector<d88build::Sector>& sectors,
+               const std::vector<SectorPlace>& places, int diskTrack, int physicalTrack,
+               std::vector<std::uint8_t>* cells, std::vector<std::uint8_t>* heavy) {
+  const int copies = static_cast<int>(cells->size()) / kTrackCells;
+  for (std::size_t s = 0; s < sectors.size() && s < places.size(); ++s) {
+    if (!worn(wear, diskTrack, sectors[s].r)) continue;
+    const int bytes = static_cast<int>(sectors[s].data.size());
+    const int field = places[s].dataCell + (3 + 1) * 16;
+    for (int copy = 0; copy < copies; ++copy) {
+      std::uint32_t state =
+          mixed(wear.seed, static_cast<std::uint32_t>(physicalTrack),
+                static_cast<std::uint32_t>(copy), static_cast<std::uint32_t>(sectors[s].r));
+      const auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(below));
+      };
+      const int base = copy * kTrackCells + field;
+      switch (wear.kind) {
+        case WearKind::kScattered:
+          for (int k = 0; k < wear.level; ++k) {
+            int at = base + next(bytes * 16);
+            while ((*cells)[static_cast<std::size_t>(at)] == 0) ++at;
+            (*cells)[static_cast<std::size_t>(at)] = 0;
+            const int moved = next(3) - 1;  // a transition lost, or moved a cell either way
+            if (moved != 0) (*cells)[static_cast<std::size_t>(at + moved)] = 1;
+          }
+          break;
+        case WearKind::kNoisy: {
+          const int length = 8 * wear.level * 16;
+          const int at = base + next(bytes * 16 - length);
+          std::fill_n(heavy->begin() + at, length, 1);
+          break;
+        }
+        case WearKind::kRandom:
+          for (int k = 0; k < wear.level; ++k) {
+            const std::uint32_t place =
+                mixed(wear.seed, static_cast<std::uint32_t>(diskTrack),
+                      static_cast<std::uint32_t>(sectors[s].r), static_cast<std::uint32_t>(k));
+            const int at =
+                base + static_cast<int>(place % static_cast<std::uint32_t>(bytes - 6)) * 16;
+            std::fill_n(cells->begin() + at, 6 * 16, 0);
+            for (int cell = at + 1 + next(2); cell < at + 6 * 16; cell += 2 + next(3)) {
+              (*cells)[static_cast<std::size_t>(cell)] = 1;
+            }
+          }
+          break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+bool worn(const Wear& wear, int diskTrack, int r) {
+  const std::uint32_t draw = mixed(wear.seed, 0x5EC7u, static_cast<std::uint32_t>(diskTrack),
+                                   static_cast<std::uint32_t>(r));
+  return static_cast<double>(draw) / 4294967296.0 < wear.share;
+}
 
 TrackCells encodeTrack(const std::vector<d88build::Sector>& sectors,
                        const std::vector<Damage>& damage, std::uint32_t noise) {
@@ -289,6 +357,13 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
         seed * 31u + static_cast<std::uint32_t>(copy));
     cells.insert(cells.end(), written.cells.begin(), written.cells.end());
   }
+  std::vector<std::uint8_t> heavy;
+  if (!options.wear.empty()) {
+    heavy.assign(cells.size(), 0);
+    for (const Wear& wear : options.wear) {
+      applyWear(wear, sectors, places, diskTrack, physicalTrack, &cells, &heavy);
+    }
+  }
 
   // The disk passes the head at the drive's speed, which wanders slowly about
   // it: time of cell j is the integral of the cell's length up to it, taken
@@ -327,7 +402,11 @@ TrackCapture captureTrack(const d88build::Disk& disk, int diskTrack, int physica
   const int end = indexCell + options.revolutions * kTrackCells;
   for (int j = indexCell; j < end; ++j) {
     if (cells[static_cast<std::size_t>(j)] == 0) continue;
-    const double jitter = (2 * unit() - 1) * options.jitterNs;
+    double jitter = (2 * unit() - 1) * options.jitterNs;
+    // Heavy timing error: up to 0.45 of a cell more.
+    if (!heavy.empty() && heavy[static_cast<std::size_t>(j)] != 0) {
+      jitter += (2 * unit() - 1) * 0.45 * cellNs;
+    }
     const std::int64_t at = std::max<std::int64_t>(last + 1, ticks(timeOf(j) - start + jitter));
     capture.intervals.push_back(static_cast<std::uint32_t>(at - last));
     last = at;

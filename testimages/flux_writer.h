@@ -52,6 +52,24 @@ struct ScpFooter {
   std::int64_t modified = 0;
 };
 
+// A worn disk: a share of its sectors damaged in every revolution, each
+// revolution in its own places.
+enum class WearKind {
+  kScattered,  // LEVEL transitions of the data field lost or moved by a cell
+  kNoisy,      // a stretch of 8 x LEVEL bytes of the data field with heavy timing error
+  kRandom,     // LEVEL stretches of 6 bytes that read at random, at the same place each time
+};
+
+struct Wear {
+  WearKind kind = WearKind::kScattered;
+  int level = 1;  // 1 to 3
+  double share = 0.1;
+  std::uint32_t seed = 1;
+};
+
+// Whether the wear strikes the sector R of the disk's track.
+bool worn(const Wear& wear, int diskTrack, int r);
+
 struct FluxOptions {
   int revolutions = 3;
   double driveRpm = 300;     // a 360 rpm drive turns the 300 rpm disk faster
@@ -60,6 +78,7 @@ struct FluxOptions {
   double indexAt = 0.37;     // where on the written track the index pulse falls
   bool cylinders80 = false;  // an 80-cylinder drive: each disk cylinder twice
   std::vector<Damage> damage;
+  std::vector<Wear> wear;  // SCP and KryoFlux only
   std::uint32_t seed = 1;
   // SCP only: bits a flux value (16 or 8), and the resolution byte: ticks of
   // 25 ns x (resolution + 1).

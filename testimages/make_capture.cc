@@ -6,7 +6,9 @@
 // field in every revolution (the sector is lost). With --kryoflux, OUTPUT is a
 // folder that gets a five-revolution KryoFlux stream set; --damaged then also
 // leaves out track 77, stops track 12's stream in its last revolution with a
-// buffering problem and loses bytes of track 20's second revolution.
+// buffering problem and loses bytes of track 20's second revolution. With
+// --worn KIND:LEVEL (and --seed N), a tenth of the sectors worn in every
+// revolution, each revolution in its own places.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@
 namespace {
 
 const toolcli::Tool kTool = {
-    "make_capture", "[--hfe | --kryoflux] [--damaged] OUTPUT DISK",
+    "make_capture", "[--hfe | --kryoflux] [--damaged] [--worn KIND:LEVEL [--seed N]] OUTPUT DISK",
     "Writes a flux capture of disk DISK (A to E) of make_demo_image's made-up set:\n"
     "a SuperCard Pro capture of three revolutions, which d88cut decodes and cuts\n"
     "as it cuts the disk's D88 image.\n"
@@ -32,15 +34,64 @@ const toolcli::Tool kTool = {
     "  --damaged   some reads gone wrong: track 5's R 2 in the first revolution,\n"
     "              the label's ID field in the first two, track 31's R 7 in every\n"
     "              revolution and track 60's R 3 ID field in every revolution\n"
+    "  --worn KIND:LEVEL  a tenth of the sectors worn in every revolution, each\n"
+    "              revolution in its own places (SCP and stream sets): KIND is\n"
+    "              scattered (LEVEL transitions lost or moved), noisy (8 x LEVEL\n"
+    "              bytes of heavy timing error) or random (LEVEL stretches of 6\n"
+    "              bytes that read at random); LEVEL is 1 to 3\n"
+    "  --seed N    which sectors wear and where (1 unless given)\n"
     "  -h, --help  print this help\n"
     "  --          end of the options: an OUTPUT may then begin with -\n"};
 
 }  // namespace
 
+// KIND:LEVEL of --worn.
+bool parseWear(const std::string& text, fluxbuild::Wear* wear) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string kind = text.substr(0, colon);
+  if (kind == "scattered") {
+    wear->kind = fluxbuild::WearKind::kScattered;
+  } else if (kind == "noisy") {
+    wear->kind = fluxbuild::WearKind::kNoisy;
+  } else if (kind == "random") {
+    wear->kind = fluxbuild::WearKind::kRandom;
+  } else {
+    return false;
+  }
+  return toolcli::parseCount(text.substr(colon + 1), 1, 3, &wear->level);
+}
+
 int main(int argc, char** argv) {
   cli::takeArguments(&argc, &argv);
   bool hfe = false, damaged = false, kryoflux = false;
   std::vector<std::string> operands;
+  // The options with a value are taken out before the flags are read.
+  std::vector<char*> rest = {argv[0]};
+  std::string wornText, seedText;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      for (; i < argc; ++i) rest.push_back(argv[i]);
+      break;
+    }
+    if ((arg == "--worn" || arg == "--seed") && i + 1 < argc) {
+      (arg == "--worn" ? wornText : seedText) = argv[++i];
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  argc = static_cast<int>(rest.size());
+  argv = rest.data();
+  fluxbuild::Wear wear;
+  if (!wornText.empty() && !parseWear(wornText, &wear)) {
+    return toolcli::refuse(kTool, "--worn takes scattered, noisy or random, a colon and 1 to 3");
+  }
+  int seed = 1;
+  if (!seedText.empty() && !toolcli::parseCount(seedText, 0, 1 << 30, &seed)) {
+    return toolcli::refuse(kTool, "--seed takes a number");
+  }
+  wear.seed = static_cast<std::uint32_t>(seed);
   const int parsed = toolcli::parse(
       kTool, argc, argv, {{"--hfe", &hfe}, {"--kryoflux", &kryoflux}, {"--damaged", &damaged}},
       &operands);
@@ -62,6 +113,7 @@ int main(int argc, char** argv) {
                       Damage{31, 7, fluxbuild::kEveryRevolution, DamageKind::kData},
                       Damage{60, 3, fluxbuild::kEveryRevolution, DamageKind::kId}};
   }
+  if (!wornText.empty()) options.wear = {wear};
   if (kryoflux) {
     options.revolutions = 5;
     fluxbuild::StreamOptions stream;
