@@ -20,6 +20,7 @@
 #include "messages/words.h"
 #include "text/format.h"
 #include "text/names.h"
+#include "text/pattern_fill.h"
 #include "verdict/file_verdict.h"
 #include "verdict/lookup_findings.h"
 
@@ -236,9 +237,16 @@ class DiskReporter {
     told("  tracks: %s\n", summary.c_str());
     if (!layouts.empty()) reportLayouts(layouts, tracksWith);
     for (const auto& [reason, tracks] : unusable) {
-      out_ += format("          %s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
+      out_ += underTracks() + format("%s: %s\n", trackList(words_, tracks).c_str(), reason.c_str());
     }
     for (const ListedTrack& listed : listed_) reportSectors(listed);
+  }
+
+  // The indent of a line under "  tracks: ", as wide as that label is in the
+  // report's language.
+  std::string underTracks() const {
+    const std::string label = words_.told("  tracks: %s\n", "");
+    return std::string(text::displayWidth(label.substr(0, label.size() - 1)), ' ');
   }
 
   void reportLayouts(const std::vector<std::pair<std::int32_t, std::string>>& layouts,
@@ -252,11 +260,13 @@ class DiskReporter {
       told("          every track: %s\n", common->first.c_str());
       return;
     }
-    out_ += format(
-        "          %s: %s\n",
-        words_.counted(static_cast<std::int64_t>(common->second), "%lld track", "%lld tracks")
-            .c_str(),
-        common->first.c_str());
+    out_ +=
+        underTracks() +
+        format(
+            "%s: %s\n",
+            words_.counted(static_cast<std::int64_t>(common->second), "%lld track", "%lld tracks")
+                .c_str(),
+            common->first.c_str());
     for (const auto& [track, layout] : layouts) {
       if (layout != common->first) {
         told("          track %d differs: %s\n", static_cast<int>(track), layout.c_str());
