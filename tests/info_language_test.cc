@@ -12,6 +12,7 @@
 #include "testimages/d88_builder.h"
 #include "testimages/dump_writers.h"
 #include "testimages/flux_writer.h"
+#include "tests/english_words.h"
 #include "tests/japanese_locales.h"
 #include "tests/test_support.h"
 
@@ -35,34 +36,8 @@ RunResult infoIn(const std::string& lang, const std::string& locales, std::vecto
   return testing_support::runProgram("/usr/bin/env", command, cwd);
 }
 
-// The English words left in `report`: lowercase words outside quotes, the
-// image's own name and the names of formats and units aside.
 std::vector<std::string> englishWords(const std::string& report, const std::string& name) {
-  static const char* const kKept[] = {"raw", "rpm", "tpi", "ns", "td", "d88info"};
-  std::vector<std::string> words;
-  std::istringstream lines(report);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.compare(0, name.size(), name) == 0) line.erase(0, name.size());
-    bool quoted = false;
-    std::string word;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-      const char c = i < line.size() ? line[i] : ' ';
-      if (c == '"') quoted = !quoted;
-      if (!quoted && std::isalnum(static_cast<unsigned char>(c))) {
-        word += c;
-        continue;
-      }
-      // A number ("0xE0") and a name ("ImageDisk", "R") are no English words.
-      bool kept = word.size() < 2 || !std::islower(static_cast<unsigned char>(word[0])) ||
-                  std::any_of(word.begin(), word.end(),
-                              [](char d) { return std::isdigit(static_cast<unsigned char>(d)); });
-      for (const char* k : kKept) kept = kept || word == k;
-      if (!kept) words.push_back(word + " in: " + line);
-      word.clear();
-    }
-  }
-  return words;
+  return testing_support::englishWordsIn(report, name);
 }
 
 struct Image {
