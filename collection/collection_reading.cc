@@ -200,6 +200,11 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
     chargeBuildBudget(&results);
     return results;
   }
+#if defined(__EMSCRIPTEN__)
+  // The page reads on one thread, and is built without exceptions.
+  (void)shortfall;
+  return results;
+#else
   std::atomic<std::size_t> next{0};
   auto work = [&]() {
     for (std::size_t i = next++; i < inputs.size(); i = next++) {
@@ -225,6 +230,7 @@ std::vector<InputRead> readInputs(const std::vector<FoundInput>& inputs, int job
   for (std::thread& thread : running) thread.join();
   chargeBuildBudget(&results);
   return results;
+#endif
 }
 
 }  // namespace collection
