@@ -112,7 +112,9 @@ const d88cutSectorView = (function () {
     table.append(element('caption', {}, T.bytesCaption));
     const head = element('tr');
     for (const title of [T.columnOffset, T.columnHex, T.columnAscii, T.columnShiftJis]) head.append(element('th', { scope: 'col' }, title));
-    table.append(element('thead')).firstChild.append(head);
+    const thead = element('thead');
+    thead.append(head);
+    table.append(thead);
     const body = element('tbody');
     const characters = shiftJisCharacters(bytes);
     let next = 0;
