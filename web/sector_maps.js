@@ -1,6 +1,8 @@
-// The sector maps: one grid a disk, one row a track, one cell a sector R, each
-// cell coloured by the state the module found for it and by the file it
-// belongs to, and named in full when pointed at or focused. Text from the
+// The sector maps: one grid a disk, one row a track, one cell a sector R as
+// the cutter looks it up (or, on a track of another layout, a record in file
+// order), each cell coloured by the state the module found for it and by the
+// file it belongs to, named in full when pointed at or focused, and opened in
+// the sector view (sector_view.js) when chosen. Text from the
 // user's files (dump and file names) reaches the cells as attributes and the
 // line under the legend as text, never as markup.
 'use strict';
