@@ -30,6 +30,15 @@ bool writeShiftJis(std::FILE* stream, const char* text);
 // False when the write failed.
 bool writeMessage(std::FILE* stream, const char* english, const char* japanese);
 
+// Writes `text` (UTF-8) in the text `stream` is read in, as writeMessage writes
+// Japanese, whatever language the user reads; `plain`, as it is, where the text
+// cannot hold a character of it. False when the write failed.
+bool writeText(std::FILE* stream, const char* plain, const char* text);
+
+// Shift_JIS `text` in UTF-8 into *out (a text::ShiftJisDecoder). False when a
+// character has no form in it, or no conversion is to be had.
+bool shiftJisToUtf8(const std::string& text, std::string* out);
+
 // `finding` in English and in Japanese, written as writeMessage writes. False
 // when the write failed.
 bool printFinding(std::FILE* stream, const text::Finding& finding);

@@ -89,6 +89,15 @@ bool convertShiftJis(const std::string& text, const char* charset, std::string* 
 
 bool convertText(const std::string& text, const char* from, const char* to, std::string* out) {
   out->clear();
+#if defined(__EMSCRIPTEN__)
+  // The page reads every text as it stands, the Shift_JIS lines with the
+  // browser's own decoder and the messages in UTF-8: its module links none of
+  // the C library's conversion tables.
+  (void)text;
+  (void)from;
+  (void)to;
+  return false;
+#else
   const iconv_t conversion = iconv_open(to, from);
   if (conversion == reinterpret_cast<iconv_t>(-1)) return false;
   // Ample for any character set a terminal uses, shift sequences included.
@@ -106,6 +115,7 @@ bool convertText(const std::string& text, const char* from, const char* to, std:
   converted.resize(converted.size() - outLeft);
   *out = converted;
   return true;
+#endif
 }
 
 bool writeShiftJis(std::FILE* stream, const char* text) {
@@ -131,28 +141,35 @@ std::string& chosenCharset() {
 
 void setMessageCharset(const char* charset) { chosenCharset() = charset; }
 
+bool writeText(std::FILE* stream, const char* plain, const char* text) {
+  static const std::string terminal = terminalCharset();
+  static const std::string file = fileCharset();
+  const std::string& chosen = chosenCharset();
+  const std::string& charset = !chosen.empty() ? chosen : isatty(fileno(stream)) ? terminal : file;
+  std::string converted;
+  if (isUtf8(charset)) {
+    converted = text;
+  } else if (charset.empty() || !convertText(text, "UTF-8", charset.c_str(), &converted)) {
+    converted.clear();
+  }
+  if (!converted.empty()) {
+    return std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
+  }
+  return std::fputs(plain, stream) >= 0;
+}
+
 bool writeMessage(std::FILE* stream, const char* english, const char* japanese) {
   if (japanese != nullptr && messages::userLanguage() == messages::Language::kJapanese) {
-    static const std::string terminal = terminalCharset();
-    static const std::string file = fileCharset();
-    const std::string& chosen = chosenCharset();
-    const std::string& charset = !chosen.empty()          ? chosen
-                                 : isatty(fileno(stream)) ? terminal
-                                                          : file;
-    std::string converted;
-    if (isUtf8(charset)) {
-      converted = japanese;
-    } else if (charset.empty() || !convertText(japanese, "UTF-8", charset.c_str(), &converted)) {
-      converted.clear();
-    }
-    if (!converted.empty()) {
-      return std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
-    }
+    return writeText(stream, english, japanese);
   }
   return std::fputs(english, stream) >= 0;
 }
 
 std::string shownName(const char* name) { return name; }
+
+bool shiftJisToUtf8(const std::string& text, std::string* out) {
+  return convertShiftJis(text, "UTF-8", out);
+}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

@@ -137,17 +137,26 @@ bool writeShiftJis(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0;
 }
 
-bool writeMessage(std::FILE* stream, const char* english, const char* japanese) {
+bool writeText(std::FILE* stream, const char* plain, const char* text) {
   std::wstring wide;
-  if (japanese != nullptr && messages::userLanguage() == messages::Language::kJapanese &&
-      toWide(CP_UTF8, japanese, &wide)) {
+  if (toWide(CP_UTF8, text, &wide)) {
     if (const HANDLE console = consoleOf(stream)) return writeToConsole(stream, console, wide);
     // Into a file or a pipe, the text of the console the program runs in, or
     // the system's own without one.
-    std::string text;
-    if (fromWide(outputCodePage(), wide, &text)) return std::fputs(text.c_str(), stream) >= 0;
+    std::string converted;
+    if (fromWide(outputCodePage(), wide, &converted)) {
+      return std::fputs(converted.c_str(), stream) >= 0;
+    }
+  }
+  return std::fputs(plain, stream) >= 0;
+}
+
+bool writeMessage(std::FILE* stream, const char* english, const char* japanese) {
+  if (japanese != nullptr && messages::userLanguage() == messages::Language::kJapanese) {
+    return writeText(stream, english, japanese);
   }
   // English is ASCII but for the names it quotes, which are UTF-8.
+  std::wstring wide;
   if (!isAscii(english) && toWide(CP_UTF8, english, &wide)) {
     if (const HANDLE console = consoleOf(stream)) return writeToConsole(stream, console, wide);
     return std::fputs(inCodePage(outputCodePage(), wide).c_str(), stream) >= 0;
@@ -158,6 +167,11 @@ bool writeMessage(std::FILE* stream, const char* english, const char* japanese) 
 std::string shownName(const char* name) {
   if (isAscii(name)) return name;
   return inCodePage(outputCodePage(), text::wideOf(name));
+}
+
+bool shiftJisToUtf8(const std::string& text, std::string* out) {
+  std::wstring wide;
+  return shiftJisToWide(text, &wide) && fromWide(CP_UTF8, wide, out);
 }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }

@@ -95,6 +95,11 @@ std::int32_t D88Image::diskOffset(std::int32_t index) const {
   return index >= 0 && index < diskCount_ ? diskOffsets_[index] : -1;
 }
 
+ReadResult D88Image::readBytes(std::int64_t offset, void* dest, std::int64_t count) {
+  if (!file_) return {};
+  return file_->readAt(offset, dest, count);
+}
+
 std::int32_t D88Image::trackOffset(std::int32_t track) const {
   if (selected_.index < 0 || track < 0 || track >= kTrackCount) return 0;
   return selected_.trackOffsets[track];

@@ -182,6 +182,10 @@ class D88Image {
   // or the index lies outside 0..kTrackCount-1.
   std::int32_t trackOffset(std::int32_t track) const;
 
+  // Copies up to `count` bytes of the open image from `offset` into dest: what
+  // a listing placed there (a record's data) read afresh. Nothing when closed.
+  ReadResult readBytes(std::int64_t offset, void* dest, std::int64_t count);
+
   // Sets the sector numbering that readSectors walks within each track.
   void setSectorRange(std::int32_t first, std::int32_t last);
 

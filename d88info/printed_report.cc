@@ -20,23 +20,43 @@ void writeLines(const std::string& text, std::FILE* out) {
   }
 }
 
+bool isAscii(const std::string& text) {
+  for (const char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool printOpenedImage(const char* path, report::OpenedImage& opened,
                       const report::ReportOptions& options, std::FILE* out) {
+  // Disk names as they were written, in UTF-8 like the Japanese; where the
+  // console cannot show them, the report with their bytes beyond ASCII as \xNN.
   report::ReportOptions inEnglish = options;
   inEnglish.language = messages::Language::kEnglish;
+  inEnglish.decodeShiftJis = cli::shiftJisToUtf8;
   std::string english;
   const bool unreadable = report::reportOpenedImage(path, opened, inEnglish, &english);
+  std::string plain;
+  if (!isAscii(english)) {
+    inEnglish.decodeShiftJis = nullptr;
+    report::reportOpenedImage(path, opened, inEnglish, &plain);
+  }
   if (messages::userLanguage() == messages::Language::kEnglish) {
-    writeLines(english, out);
+    if (plain.empty()) {
+      writeLines(english, out);
+    } else {
+      cli::writeText(out, plain.c_str(), english.c_str());
+    }
     return unreadable;
   }
   report::ReportOptions inJapanese = options;
   inJapanese.language = messages::Language::kJapanese;
+  inJapanese.decodeShiftJis = cli::shiftJisToUtf8;
   std::string japanese;
   report::reportOpenedImage(path, opened, inJapanese, &japanese);
-  cli::writeMessage(out, english.c_str(), japanese.c_str());
+  cli::writeMessage(out, plain.empty() ? english.c_str() : plain.c_str(), japanese.c_str());
   return unreadable;
 }
 

@@ -176,7 +176,8 @@ class DiskReporter {
                                           static_cast<std::uintmax_t>(size) - fileSize_));
     }
     told("  size:   %d bytes%s\n", static_cast<int>(size), note.c_str());
-    told("  name:   \"%s\"\n", escaped(image_.diskName()).c_str());
+    told("  name:   \"%s\"\n",
+         text::writtenText(image_.diskName(), options_.decodeShiftJis).c_str());
     told("  media:  %s\n", mediaName(image_.mediaType()).c_str());
   }
 

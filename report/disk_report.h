@@ -13,6 +13,7 @@
 #include "diskset/open_dump.h"
 #include "messages/language.h"
 #include "text/finding.h"
+#include "text/names.h"
 
 namespace report {
 
@@ -21,6 +22,9 @@ struct ReportOptions {
   // The report's words, each from the catalogue; in English the bytes are
   // plain ASCII, in Japanese UTF-8.
   messages::Language language = messages::Language::kEnglish;
+  // Decodes a disk's name as it was written (text::writtenText); without one,
+  // every byte beyond ASCII is written \xNN.
+  text::ShiftJisDecoder decodeShiftJis = nullptr;
 };
 
 // `path` as the report prints it: printable ASCII as it stands (the backslash

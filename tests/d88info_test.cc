@@ -78,6 +78,28 @@ TEST_F(D88InfoTest, ReportsADiskInFull) {
   EXPECT_EQ(run.out, console(expected));
 }
 
+#if !defined(_WIN32)
+// A disk's name in Shift_JIS is written as it reads where the output can hold
+// it: kana and kanji decoded, the bytes that are no Shift_JIS still \xNN.
+TEST_F(D88InfoTest, WritesADisksShiftJisNameAsItReads) {
+  Disk disk = setDisk(3, 1);
+  disk.name = "\x83\x65\x83\x58\x83\x67\x81\x40\xC3\xDE\xA8\xBD\xB8 \\\x80";
+  testing_support::writeBytes(imagePath(), d88build::serialiseImage({disk}));
+  const struct {
+    const char* prefix;
+    const char* line;
+  } cases[] = {
+      {"LC_ALL=C.UTF-8 ", "  name:   \"テスト　ﾃﾞｨｽｸ \\x5C\\x80\"\n"},
+      {"LC_ALL=C ", "  name:   \"\\x83e\\x83X\\x83g\\x81@\\xC3\\xDE\\xA8\\xBD\\xB8 \\x5C\\x80\"\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = testing_support::runProgram(kInfo, {imagePath()}, work, c.prefix);
+    EXPECT_EQ(run.status, 0) << c.prefix;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << c.prefix << run.out;
+  }
+}
+#endif
+
 TEST_F(D88InfoTest, NamesAllFiveDisksOfACompleteSet) {
   std::vector<Disk> disks;
   for (int row = 0; row < 5; ++row) disks.push_back(setDisk(row, row + 1));

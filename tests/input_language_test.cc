@@ -2017,12 +2017,31 @@ TEST_P(InputLanguage, AJapaneseRunHoldsNoEnglishWordOfOurs) {
   EXPECT_TRUE(found.empty()) << "lines with English in ja_JP.UTF-8:\n" << found;
 }
 
+// `text` with each disk's name line of d88info's report left out: a name
+// written in Shift_JIS reads as written where the locale's text holds it.
+std::string withoutDiskNames(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    out += line.rfind("  name:   \"", 0) == 0 ? "  name:\n" : line;
+    start = end;
+  }
+  return out;
+}
+
 TEST_P(InputLanguage, EveryEnglishLocaleGivesTheBytesOfNoLocale) {
   const RunResult none = runIn("");
   for (const char* lang : {"C", "C.UTF-8", "en_US.UTF-8"}) {
     SCOPED_TRACE(lang);
     const RunResult run = runIn(lang);
-    EXPECT_EQ(run.out, none.out);
+    if (std::string(lang) == "C") {
+      EXPECT_EQ(run.out, none.out);
+    } else {
+      EXPECT_EQ(withoutDiskNames(run.out), withoutDiskNames(none.out));
+    }
     EXPECT_EQ(run.err, none.err);
     EXPECT_EQ(run.status, none.status);
   }

@@ -85,10 +85,12 @@ int cellIndex(std::int32_t track, std::int32_t r, std::int32_t rows) {
 
 class DiskDescriber {
  public:
-  DiskDescriber(d88::D88Image& image, std::int64_t fileSize, const DescribeProgress& progress)
+  DiskDescriber(d88::D88Image& image, std::int64_t fileSize, const DescribeProgress& progress,
+                text::ShiftJisDecoder decode)
       : image_(image),
         fileSize_(fileSize),
         progress_(progress),
+        decode_(decode),
         records_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
@@ -104,7 +106,7 @@ class DiskDescriber {
       json->endObject();
       return;
     }
-    json->key("name").string(text::printableText(image_.diskName()));
+    json->key("name").string(text::writtenText(image_.diskName(), decode_));
 
     std::int32_t rows = 0;
     for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
@@ -125,10 +127,13 @@ class DiskDescriber {
     const diskset::DiskLabel* row = diskset::readLabel(image_, buffer_.data()).row;
     std::vector<FileInfo> files;
     std::vector<int> owners(static_cast<std::size_t>(rows) * kSectorsPerRow, -1);
+    std::vector<int> ownerFrom(owners.size(), 0);
     if (row != nullptr) {
       recognised_ = true;
       json->key("disk").string(std::string(1, row->letter));
-      if (row->cutList != nullptr) files = describeFiles(*row->cutList, tracks, &owners);
+      if (row->cutList != nullptr) {
+        files = describeFiles(*row->cutList, tracks, &owners, &ownerFrom);
+      }
     } else {
       json->key("disk").null();
     }
@@ -145,10 +150,34 @@ class DiskDescriber {
     }
     json->endArray();
     writeCells(tracks, json);
-    json->key("owners").numbers(owners).endObject();
+    json->key("owners").numbers(owners).key("ownerFrom").numbers(ownerFrom);
+    writeRecords(index, rows, json);
+    json->endObject();
   }
 
  private:
+  // Every record of each track, in file order, up to kMaxMapRecords a track.
+  void writeRecords(std::int32_t index, std::int32_t rows, JsonWriter* json) {
+    std::vector<std::int64_t> counts, listed, fields, offsets;
+    for (std::int32_t t = 0; t < rows; ++t) {
+      const d88::TrackWalk walk = image_.walkTrack(t, records_.data(), kMaxMapRecords);
+      const std::int32_t shown = std::min(walk.records, kMaxMapRecords);
+      counts.push_back(walk.records);
+      listed.push_back(shown);
+      std::int64_t pos = std::int64_t{image_.diskOffset(index)} + image_.trackOffset(t);
+      for (std::int32_t i = 0; i < shown; ++i) {
+        const SectorRecord& record = records_[static_cast<std::size_t>(i)];
+        fields.insert(fields.end(),
+                      {record.id.c, record.id.h, record.id.r, record.id.n, record.density,
+                       record.deleted, record.status, record.dataSize});
+        offsets.push_back(pos);
+        pos += d88::kSectorHeaderSize + record.dataSize;
+      }
+    }
+    json->key("recordCounts").numbers(counts).key("listed").numbers(listed);
+    json->key("recordFields").numbers(fields).key("recordOffsets").numbers(offsets);
+  }
+
   // The per-cell arrays, row by row.
   static void writeCells(const std::vector<TrackCells>& tracks, JsonWriter* json) {
     std::vector<int> states, ends, positions, bytes, statuses, deleted;
@@ -184,10 +213,11 @@ class DiskDescriber {
     return false;
   }
 
-  // The files of the list, each with the cells its run of sectors covers.
+  // The files of the list, each with the cells its run of sectors covers, and
+  // for each such cell where in the file its first byte stands.
   std::vector<FileInfo> describeFiles(const diskset::CutList& list,
                                       const std::vector<TrackCells>& tracks,
-                                      std::vector<int>* owners) {
+                                      std::vector<int>* owners, std::vector<int>* ownerFrom) {
     const std::int32_t rows = static_cast<std::int32_t>(tracks.size());
     std::vector<FileInfo> files;
     diskset::forEachCut(list, [&](const diskset::FileCut& cut) {
@@ -210,7 +240,10 @@ class DiskDescriber {
       d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
       for (std::int32_t k = 0; k < (judged.wanted + piece - 1) / piece; ++k) {
         const int cell = cellIndex(at.track, at.r, rows);
-        if (cell >= 0) (*owners)[static_cast<std::size_t>(cell)] = owner;
+        if (cell >= 0) {
+          (*owners)[static_cast<std::size_t>(cell)] = owner;
+          (*ownerFrom)[static_cast<std::size_t>(cell)] = k * piece - cut.skip;
+        }
         at = d88::nextInRun(at, kFirstSector, kLastSector);
       }
     });
@@ -220,6 +253,7 @@ class DiskDescriber {
   d88::D88Image& image_;
   std::int64_t fileSize_;
   const DescribeProgress& progress_;
+  text::ShiftJisDecoder decode_;
   std::vector<SectorRecord> records_;
   std::vector<std::uint8_t> buffer_;
   bool looksLikeD88_ = false;
@@ -348,7 +382,7 @@ std::optional<FileRun> runOverCells(const std::vector<TrackCells>& rows,
 }
 
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
-                          const DescribeProgress& progress) {
+                          const DescribeProgress& progress, text::ShiftJisDecoder decode) {
   std::vector<std::string> letters, states, ends;
   for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
     letters.push_back(std::string(1, diskset::kDiskLabels[i].letter));
@@ -361,8 +395,8 @@ std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
   json.key("cells").beginObject().key("firstSector").number(kFirstSector);
   json.key("lastSector").number(kLastSector).key("n").number(kCellN);
   json.key("bytes").number(kCellBytes).key("states").strings(states);
-  json.key("ends").strings(ends).endObject();
-  DiskDescriber describer(image, fileSize, progress);
+  json.key("ends").strings(ends).key("recordFields").number(kRecordFields).endObject();
+  DiskDescriber describer(image, fileSize, progress, decode);
   json.key("disks").beginArray();
   for (std::int32_t i = 0; i < image.diskCount(); ++i) describer.describe(i, &json);
   json.endArray();

@@ -15,6 +15,7 @@
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "text/names.h"
 
 namespace web {
 
@@ -33,7 +34,7 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //               and size of each sector read), states (the names of the cell
 //               states, indexed by a disk's states) and ends (the names of the
 //               ways a lookup ends, indexed by a disk's ends)
-//   disks       per disk: index, offset, name (non-ASCII bytes as \xNN), disk (the
+//   disks       per disk: index, offset, name (as written), disk (the
 //               letter, or null), tracks (rows of the map), label (the cell of
 //               the label sector, track 0 R 16), files (name, length,
 //               read, wanted, state "complete" / "marked" (complete, but with
@@ -44,12 +45,26 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //               positions (how the lookup ended, at which record of the track),
 //               bytes (data bytes it delivered), statuses and deleted (the read
 //               status and the deleted-data mark of the record found, 0 for none),
-//               owners (index into files, -1 for none)
+//               owners (index into files, -1 for none), ownerFrom (the offset
+//               in that file of the cell's first byte, negative for the bytes a
+//               file skips); and every record of
+//               each track, in file order: recordCounts (per track, the records
+//               its walk read), listed (per track, how many of them follow, at
+//               most kMaxMapRecords), recordFields (for each record listed, C H
+//               R N, density, deleted mark, status and data size) and
+//               recordOffsets (where its header starts in the image)
 // A cell stands for the sector the cutter reads there: ID C track / 2,
 // H track % 2, R, N 1, as one lookup finds it (walkTrackCells, below: the
 // source of the image holds the `fileSize` bytes).
+// A disk's name is written as text::writtenText writes it with `decode`.
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
-                          const DescribeProgress& progress = {});
+                          const DescribeProgress& progress = {},
+                          text::ShiftJisDecoder decode = nullptr);
+
+// The most records of one track the description lists.
+constexpr std::int32_t kMaxMapRecords = 64;
+// The numbers recordFields holds for each record.
+constexpr std::int32_t kRecordFields = 8;
 
 // What the lookup of one cell's sector answers, as the map keeps it.
 struct CellLookup {

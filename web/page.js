@@ -4,7 +4,7 @@
 // (report.js), under a headline that says what became of the set. The module
 // does all the work on the image; the page only moves bytes and builds itself,
 // in the language the reader chose.
-/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFolders, d88cutFileList, d88cutSetTable, d88cutMaps, d88cutReport */
+/* global D88CUT_STRINGS, d88cutShared, startD88cutWorker, d88cutFolders, d88cutFileList, d88cutSetTable, d88cutMaps, d88cutSectorView, d88cutReport */
 'use strict';
 
 (function () {
@@ -128,6 +128,9 @@
         break;
       case 'report-done':
         if (busy && busy.kind === 'report') reportDone(data);
+        break;
+      case 'sector-done':
+        d88cutSectorView.take(data);
         break;
       case 'need-archives':
         if (busy) loadArchives(busy);
@@ -440,4 +443,5 @@
   listen();
   setLanguage(preferredLanguage());
   worker = startD88cutWorker(hear);
+  d88cutSectorView.connect((message) => worker.post(message));
 })();

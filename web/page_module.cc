@@ -38,7 +38,32 @@ EM_JS(void, reportDescribeProgress, (int disk, int diskCount, int track, int tra
     Module["onDescribeProgress"](disk, diskCount, track, trackCount);
 });
 
+// The UTF-8 of the Shift_JIS `size` bytes at `bytes`, by the browser's decoder,
+// into the `room` bytes at `out`: its length, or -1 when the text is not valid
+// Shift_JIS or does not fit.
+EM_JS(int, decodeShiftJisInBrowser, (const char* bytes, int size, char* out, int room), {
+  try {
+    const text =
+        new TextDecoder("shift_jis", {fatal : true}).decode(HEAPU8.subarray(bytes, bytes + size));
+    return lengthBytesUTF8(text) < room ? stringToUTF8(text, out, room) : -1;
+  } catch (notShiftJis) {
+    return -1;
+  }
+});
+
 namespace {
+
+// A text::ShiftJisDecoder through the browser's decoder: the module links no
+// conversion tables.
+bool decodeShiftJis(const std::string& text, std::string* out) {
+  std::string utf8(text.size() * 3 + 1, '\0');
+  const int length = decodeShiftJisInBrowser(text.data(), static_cast<int>(text.size()), &utf8[0],
+                                             static_cast<int>(utf8.size()));
+  if (length < 0) return false;
+  utf8.resize(static_cast<std::size_t>(length));
+  *out = utf8;
+  return true;
+}
 
 const char kUploadDir[] = "/upload";
 const char kOutputDir[] = "/out";
@@ -50,6 +75,8 @@ std::string imageName;               // the image's file name in kUploadDir
 std::string imagePath;               // and its absolute path
 std::string answer;                  // the text handed back by the last call
 std::vector<std::string> dumpNames;  // the dumps of a set, in the order added
+// The image page_describe described, kept open for page_sector.
+std::unique_ptr<d88::D88Image> described;
 
 // A name the file system takes as one entry of a folder.
 std::string entryName(const char* name) {
@@ -81,7 +108,56 @@ void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>&
                        : -1);
     }
   }
+  json->endArray();
+  // For every record of the merged disk, in its places: the dump of the copy
+  // kept, that copy's quality, and the dumps holding a copy, those whose good
+  // copies agree with it and those whose good copies differ.
+  const auto dumps = [&](const std::vector<std::int32_t>& sources) {
+    json->beginArray();
+    for (const std::int32_t s : sources) {
+      json->number(static_cast<std::int64_t>(
+          dumpOf[static_cast<std::size_t>(disk.sources[static_cast<std::size_t>(s)].input)]));
+    }
+    json->endArray();
+  };
+  static const char* const kQualities[] = {"good", "marked", "short"};
+  json->key("choices").beginArray();
+  for (const std::vector<merge::SectorChoice>& track : disk.choices) {
+    json->beginArray();
+    for (const merge::SectorChoice& choice : track) {
+      json->beginObject().key("kept");
+      dumps({choice.source});
+      json->key("quality").string(kQualities[static_cast<int>(choice.quality)]);
+      json->key("holders");
+      dumps(choice.holders);
+      json->key("agreeing");
+      dumps(choice.agreeing);
+      json->key("differing");
+      dumps(choice.differing);
+      json->endObject();
+    }
+    json->endArray();
+  }
   json->endArray().endObject();
+}
+
+// The image as the page describes it, opened afresh after a new one was begun
+// (a report begins the same image again); its bytes in describedSize.
+std::int64_t describedSize = 0;
+d88::D88Image* openDescribed() {
+  if (described) return described.get();
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(imagePath, sizeError);
+  described = std::make_unique<d88::D88Image>();
+  diskset::DumpOpening opening;
+  diskset::openDump(
+      *described, diskset::dumpSource(imagePath.c_str(), d88::FileSource::open(imagePath.c_str())),
+      &opening);
+  // A dump of another format is described as the D88 image built from it.
+  describedSize = opening.format != nullptr ? opening.imageSize
+                  : sizeError               ? 0
+                                            : static_cast<std::int64_t>(size);
+  return described.get();
 }
 
 void emptyFolder(const char* path) {
@@ -116,6 +192,7 @@ const char* page_begin(const char* name) {
   emptyFolder(kOutputDir);
   emptyFolder(kDumpDir);
   dumpNames.clear();
+  described.reset();
   imageName = entryName(name);
   imagePath = std::string(kUploadDir) + "/" + imageName;
   return imagePath.c_str();
@@ -239,18 +316,25 @@ int page_cut(int japanese) {
 
 // The disks of the image as JSON (see web/disk_map.h).
 const char* page_describe() {
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(imagePath, sizeError);
-  d88::D88Image image;
-  diskset::DumpOpening opening;
-  diskset::openDump(
-      image, diskset::dumpSource(imagePath.c_str(), d88::FileSource::open(imagePath.c_str())),
-      &opening);
-  // A dump of another format is described as the D88 image built from it.
-  const std::int64_t imageSize = opening.format != nullptr ? opening.imageSize
-                                 : sizeError               ? 0
-                                                           : static_cast<std::int64_t>(size);
-  answer = web::describeImage(image, imageSize, reportDescribeProgress);
+  answer =
+      web::describeImage(*openDescribed(), describedSize, reportDescribeProgress, decodeShiftJis);
+  return answer.c_str();
+}
+
+// The `size` bytes at `offset` of the image page_describe described (a
+// record's data, where its description placed it), in hexadecimal: fewer where
+// the image ends or cannot be read.
+const char* page_sector(double offset, int size) {
+  answer.clear();
+  if (imagePath.empty() || offset < 0 || size <= 0 || size > 0xFFFF) return answer.c_str();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  const d88::ReadResult read =
+      openDescribed()->readBytes(static_cast<std::int64_t>(offset), bytes.data(), size);
+  static const char kHex[] = "0123456789ABCDEF";
+  for (std::int64_t i = 0; i < read.count; ++i) {
+    answer += kHex[bytes[static_cast<std::size_t>(i)] >> 4];
+    answer += kHex[bytes[static_cast<std::size_t>(i)] & 15];
+  }
   return answer.c_str();
 }
 
@@ -267,6 +351,7 @@ int page_report(int sectors, int japanese) {
     report::ReportOptions options;
     options.sectors = sectors != 0;
     options.language = japanese != 0 ? messages::Language::kJapanese : messages::Language::kEnglish;
+    options.decodeShiftJis = decodeShiftJis;
     text::Finding error;
     done = report::reportImage(imageName.c_str(), options, out, &error);
     std::fclose(out);

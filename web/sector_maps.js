@@ -1,9 +1,12 @@
-// The sector maps: one grid a disk, one row a track, one cell a sector R, each
-// cell coloured by the state the module found for it and by the file it
-// belongs to, and named in full when pointed at or focused. Text from the
+// The sector maps: one grid a disk, one row a track, one cell a sector R as
+// the cutter looks it up (or, on a track of another layout, a record in file
+// order), each cell coloured by the state the module found for it and by the
+// file it belongs to, named in full when pointed at or focused, and opened in
+// the sector view (sector_view.js) when chosen. Text from the
 // user's files (dump and file names) reaches the cells as attributes and the
 // line under the legend as text, never as markup.
 'use strict';
+/* global d88cutSectorView */
 
 // eslint-disable-next-line no-unused-vars
 const d88cutMaps = (function () {
@@ -59,23 +62,91 @@ const d88cutMaps = (function () {
     return node;
   }
 
+  // What one row of the map holds: a track of the usual layout by R, as the
+  // lookups read it; any other in the order of its records, each record where
+  // it lies (found by a lookup, or by none) and then the lookups that found
+  // nothing. Each cell: { at } for a lookup's cell, with `record` its record's
+  // position when found; { record } alone for a record no lookup reaches.
+  function rowCells(disk, perRow, t) {
+    const cells = [];
+    const reachedBy = new Map();
+    for (let c = 0; c < perRow; ++c) {
+      const at = t * perRow + c;
+      if (disk.positions[at] !== undefined && disk.ends[at] === 0) reachedBy.set(disk.positions[at], at);
+    }
+    const listed = disk.listed[t];
+    let usual = listed === disk.recordCounts[t];
+    let last = -1;
+    for (let p = 0; p < listed && usual; ++p) {
+      const at = reachedBy.get(p);
+      usual = at !== undefined && at > last;
+      last = at;
+    }
+    if (usual) {
+      for (let c = 0; c < perRow; ++c) {
+        const at = t * perRow + c;
+        cells.push(disk.ends[at] === 0 ? { at, record: disk.positions[at] } : { at });
+      }
+      return cells;
+    }
+    for (let p = 0; p < listed; ++p) {
+      const at = reachedBy.get(p);
+      cells.push(at === undefined ? { record: p } : { at, record: p });
+    }
+    for (let c = 0; c < perRow; ++c) {
+      const at = t * perRow + c;
+      if (disk.ends[at] !== 0) cells.push({ at });
+    }
+    return cells;
+  }
+
+  // The first record of track `t` in the disk's flat record arrays.
+  function recordBase(disk) {
+    const base = [0];
+    for (let t = 0; t < disk.tracks; ++t) base.push(base[t] + disk.listed[t]);
+    return base;
+  }
+
+  // A record no lookup reaches, in words.
+  function describeRecord(current, T, disk, t, p, base) {
+    const k = current.description.cells.recordFields;
+    const f = disk.recordFields.slice((base[t] + p) * k, (base[t] + p + 1) * k);
+    return T.record(disk.index, t, p, f[0], f[1], f[2], f[3]) + ': ' + T.states.unreached;
+  }
+
   // The cells of one disk, row by row: thousands of them, each made alike.
   function grid(current, T, disk, title) {
     const cells = current.description.cells;
     const perRow = cells.lastSector - cells.firstSector + 1;
     const merged = mergedDisk(current.set, disk.disk);
     const marks = merged ? dumpsOf(current.set, merged).map((d) => d.dump) : [];
+    const base = recordBase(disk);
+    const rowsOf = [];
+    for (let t = 0; t < disk.tracks; ++t) rowsOf.push(rowCells(disk, perRow, t));
+    const columns = Math.max(perRow, ...rowsOf.map((row) => row.length));
     const node = element('div', {
-      class: 'grid', role: 'grid', 'aria-label': T.gridLabel(title, disk.tracks, perRow),
-      'aria-rowcount': String(disk.tracks), 'aria-colcount': String(perRow),
+      class: 'grid', role: 'grid', 'aria-label': T.gridLabel(title, disk.tracks, columns),
+      'aria-rowcount': String(disk.tracks), 'aria-colcount': String(columns),
     });
     node.style.gridTemplateRows = 'repeat(' + disk.tracks + ', var(--cell-h))';
-    node.style.setProperty('--columns', String(perRow));
+    node.style.setProperty('--columns', String(columns));
     const rows = document.createDocumentFragment();
     for (let t = 0; t < disk.tracks; ++t) {
       const row = element('div', { role: 'row', class: 'grid-row', 'aria-rowindex': String(t + 1) });
-      for (let c = 0; c < perRow; ++c) {
-        const at = t * perRow + c;
+      rowsOf[t].forEach(({ at, record }, column) => {
+        const cell = document.createElement('div');
+        cell.setAttribute('role', 'gridcell');
+        cell.tabIndex = -1;
+        cell.dataset.track = String(t);
+        cell.dataset.column = String(column);
+        if (record !== undefined) cell.dataset.record = String(record);
+        if (at === undefined) {
+          cell.className = 'cell s-unreached';
+          cell.dataset.state = 'unreached';
+          cell.setAttribute('aria-label', describeRecord(current, T, disk, t, record, base));
+          row.append(cell);
+          return;
+        }
         const state = cells.states[disk.states[at]];
         const owner = disk.owners[at];
         let cls = 'cell s-' + state;
@@ -83,23 +154,35 @@ const d88cutMaps = (function () {
         const dump = merged ? merged.cells[at] : -1;
         if (dump >= 0) cls += ' d' + (marks.indexOf(dump) % DUMP_MARKS);
         if (at === disk.label) cls += ' label';
-        const cell = document.createElement('div');
         cell.className = cls;
-        cell.setAttribute('role', 'gridcell');
-        cell.tabIndex = -1;
-        cell.dataset.track = String(t);
-        cell.dataset.r = String(cells.firstSector + c);
+        cell.dataset.at = String(at);
+        cell.dataset.r = String(cells.firstSector + at % perRow);
         cell.dataset.state = state;
         cell.dataset.file = owner >= 0 ? disk.files[owner].name : '';
         if (dump >= 0) cell.dataset.dump = current.set.names[dump];
         cell.setAttribute('aria-label', describeCell(current, T, disk, at));
         row.append(cell);
-      }
+      });
       rows.append(row);
     }
     node.append(rows);
     node.firstChild.firstChild.tabIndex = 0;
-    node.addEventListener('keydown', (event) => moveInGrid(event, node, disk.tracks, perRow, cells.firstSector));
+    node.addEventListener('keydown', (event) => {
+      const cell = event.target.closest('.cell');
+      if (cell && (event.key === 'Enter' || event.key === ' ')) {
+        event.preventDefault();
+        d88cutSectorView.open(current, T, disk, cell);
+        return;
+      }
+      moveInGrid(event, node, disk.tracks);
+    });
+    node.addEventListener('click', (event) => {
+      const cell = event.target.closest('.cell');
+      if (!cell) return;
+      for (const other of node.querySelectorAll('.cell[tabindex="0"]')) other.tabIndex = -1;
+      cell.tabIndex = 0;
+      d88cutSectorView.open(current, T, disk, cell);
+    });
     const show = (event) => {
       const cell = event.target.closest('.cell');
       if (cell) $('cell-info').textContent = cell.getAttribute('aria-label');
@@ -113,6 +196,7 @@ const d88cutMaps = (function () {
     const cells = current.description.cells;
     const maps = $('maps');
     maps.replaceChildren();
+    d88cutSectorView.place(current, T);
     $('cell-info').textContent = T.html.cellInfo;
     current.description.disks.forEach((disk) => {
       const figure = element('figure', { class: 'map' });
@@ -138,11 +222,12 @@ const d88cutMaps = (function () {
     });
   }
 
-  function moveInGrid(event, grid, tracks, perRow, firstSector) {
+  function moveInGrid(event, grid, tracks) {
     const cell = event.target.closest('.cell');
     if (!cell) return;
     let t = Number(cell.dataset.track);
-    let c = Number(cell.dataset.r) - firstSector;
+    let c = Number(cell.dataset.column);
+    const width = (row) => grid.children[row].children.length;
     switch (event.key) {
       case 'ArrowUp': t -= 1; break;
       case 'ArrowDown': t += 1; break;
@@ -151,17 +236,17 @@ const d88cutMaps = (function () {
       case 'PageUp': t -= 10; break;
       case 'PageDown': t += 10; break;
       case 'Home': c = 0; if (event.ctrlKey) t = 0; break;
-      case 'End': c = perRow - 1; if (event.ctrlKey) t = tracks - 1; break;
+      case 'End': c = Infinity; if (event.ctrlKey) t = tracks - 1; break;
       default: return;
     }
     event.preventDefault();
     t = Math.max(0, Math.min(tracks - 1, t));
-    c = Math.max(0, Math.min(perRow - 1, c));
+    c = Math.max(0, Math.min(width(t) - 1, c));
     const next = grid.children[t].children[c];
     cell.tabIndex = -1;
     next.tabIndex = 0;
     next.focus();
   }
 
-  return { draw };
+  return { draw, recordBase };
 })();

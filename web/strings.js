@@ -81,6 +81,16 @@ const D88CUT_STRINGS = (function () {
         fill('zeroFilledAfter', { name, read: number(read), wanted: number(wanted) }),
       zeroFilledDetail: (read, wanted) =>
         fill('zeroFilledDetail', { read: number(read), wanted: number(wanted) }),
+      // The sector view's.
+      record: (disk, track, position, c, h, r, n) => fill('record', { disk, track, position, c, h, r, n }),
+      sizeShort: (size) => fill('sizeShort', { size: number(size) }),
+      offsetWords: (offset, hex, data) => fill('offsetWords', { offset: number(offset), hex, data }),
+      copyKept: (name, why) => fill('copyKept', { name, why }),
+      copyAgrees: (name) => fill('copyAgrees', { name }),
+      copyDiffers: (name) => fill('copyDiffers', { name }),
+      copyNotGood: (name) => fill('copyNotGood', { name }),
+      fileBytesMarked: (name) => fill('fileBytesMarked', { name }),
+      bytesCut: (got, size) => fill('bytesCut', { got: number(got), size: number(size) }),
       ends: {
         'not-open': () => fill('ends.not-open'),
         'track-index': () => fill('ends.track-index'),

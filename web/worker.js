@@ -8,6 +8,8 @@
 //                                            files: [{name, blob}]
 //                 {type: 'report', files, sectors, japanese}  d88info's report on it, in
 //                                                    Japanese or English
+//                 {type: 'sector', id, offset, size}  the bytes of a record of the
+//                                                    image described
 // and hears:      {type: 'ready'} | {type: 'failed', reason, message}
 //                 {type: 'progress', stage: 'read' | 'merge' | 'cut' | 'map' | 'report', ...}
 //                 {type: 'cut-done', status, stdout, stderr, description, files,
@@ -21,6 +23,7 @@
 //                  with it and asks again
 //                 then {type: 'zip-done', zip} (null when no file was cut)
 //                 {type: 'report-done', done, report, errors}
+//                 {type: 'sector-done', id, hex}
 /* global createD88cutModule, fflate, kModuleWasm, d88cutArchiveModule */
 (function () {
   'use strict';
@@ -210,8 +213,16 @@
     port.post({ type: 'failed', reason: 'start', message: String(error) });
   });
 
+  // The bytes of one record of the image described, as hexadecimal.
+  function sector(message) {
+    const hex = module.ccall('page_sector', 'string', ['number', 'number'], [message.offset, message.size]);
+    port.post({ type: 'sector-done', id: message.id, hex });
+  }
+
   port.receive = (message) => {
-    ready.then(() => (message.type === 'cut' ? cut(message.files, message.japanese) : report(message.files, message.sectors, message.japanese)))
+    const work = { cut: () => cut(message.files, message.japanese), sector: () => sector(message),
+      report: () => report(message.files, message.sectors, message.japanese) };
+    ready.then(work[message.type] || work.report)
       .catch((error) => {
         if (error instanceof NeedArchives) {
           port.post({ type: 'need-archives' });

@@ -50,7 +50,7 @@ const SECTORS = 16;
 const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
-  setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
+  setZip, shiftJisNameImage, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -95,10 +95,14 @@ async function checkDamaged(page, label) {
   assert.ok(warnings.includes('d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled'),
     label + ': zero-fill warning, got ' + JSON.stringify(warnings));
   sameFiles(await linkedFiles(page, 'a.file-link'), damagedFiles, label + ' damaged files');
-  const cells = await page.$$eval('#maps .map:first-child .cell', (nodes) =>
+  // The lookups' cells, and the one record no lookup reaches (R 78).
+  const cells = await page.$$eval('#maps .map:first-child .cell[data-r]', (nodes) =>
     nodes.map((c) => [Number(c.dataset.track), Number(c.dataset.r), c.dataset.state, c.dataset.file]));
   assert.equal(cells.length, DEMO_TRACKS * SECTORS, label + ': disk 0 cells');
-  assert.equal(await page.$$eval('#maps .cell', (n) => n.length), 5 * DEMO_TRACKS * SECTORS);
+  assert.equal(await page.$$eval('#maps .cell[data-r]', (n) => n.length), 5 * DEMO_TRACKS * SECTORS);
+  assert.deepEqual(await page.$$eval('#maps .cell:not([data-r])', (n) => n.map((c) =>
+    [c.dataset.track, c.dataset.column, c.dataset.record, c.dataset.state])), [['45', '2', '2', 'unreached']],
+    label + ': the renumbered record in its place');
   const odd = cells.filter(([, , state]) => state !== 'present');
   assert.deepEqual(odd.map(([t, r, s]) => [t, r, s]).sort(),
     DAMAGE.map((d) => [d.track, d.r, d.state]).sort(), label + ': damaged cells');
@@ -136,6 +140,108 @@ async function checkDamaged(page, label) {
     /^Disk 0, track 0, C 0 H 0 R 16 N 1: present; the label sector; in no file$/, label + ': the label sector named');
 }
 
+
+// The sector view of the damaged demo's marked (track 30 R 5), deleted (track
+// 31 R 6) and renumbered (track 45, R 78) records: each record as the native
+// d88info --sectors lists it, its hex and Shift_JIS columns the image's bytes;
+// chosen by the mouse and by the keyboard. Leaves screenshots of the view and
+// the map in both languages at both sizes in `shots` (a prefix), when given.
+async function checkSectorView(page, label, shots) {
+  const listing = nativeReport(damagedImage, true, false);
+  const image = fs.readFileSync(damagedImage);
+  const recordLines = (track) => {
+    const at = listing.indexOf('  track ' + track + ', ');
+    return listing.slice(at).split('\n').slice(1, 17).map((line) => line.trim());
+  };
+  const openCell = async (selector, byKeyboard) => {
+    if (byKeyboard) {
+      await page.focus(selector);
+      await page.keyboard.press('Enter');
+    } else {
+      await page.click(selector);
+    }
+    await page.waitForSelector('#sector-view table.sector-bytes', { timeout: 10000 });
+  };
+  const cases = [
+    { selector: '.cell[data-track="30"][data-r="5"]', track: 30, position: 4, words: /^no address mark \(0xE0\)$/ },
+    { selector: '.cell[data-track="31"][data-r="6"]', track: 31, position: 5, deleted: true, words: /^normal \(0x00\)$/ },
+    { selector: '.cell[data-track="45"][data-column="2"]', track: 45, position: 2, words: /^normal \(0x00\)$/ },
+  ];
+  for (const [k, c] of cases.entries()) {
+    await openCell('#maps .map:first-child ' + c.selector, k === 1);
+    const view = await page.$eval('#sector-view', (node) => ({
+      fields: Object.fromEntries([...node.querySelectorAll('.sector-fields dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+      hex: [...node.querySelectorAll('td.hex span')].map((n) => n.textContent).join(''),
+      ascii: [...node.querySelectorAll('td.ascii span')].map((n) => n.textContent).join(''),
+      sjis: [...node.querySelectorAll('td.sjis span')].map((n) => [Number(n.dataset.at), Number(n.dataset.length), n.textContent, 'none' in n.dataset]),
+      inFile: node.querySelectorAll('td.hex span.in-file').length,
+    }));
+    // The record as d88info lists it: C H R N, size and status.
+    const line = recordLines(c.track)[c.position];
+    const [, chrn, size, status] = line.match(/^C (\d+ H \d+ R \d+ N \d+), (\d+) bytes(?:, status (0x[0-9A-F]+))?/) || [];
+    assert.equal(view.fields['C H R N'], chrn.replace(/ [HRN] /g, ' '), label + ' sector ' + k + ': C H R N, as d88info lists it');
+    assert.equal(view.fields.Data, size + ' bytes', label + ' sector ' + k + ': size');
+    assert.match(view.fields.Status, c.words, label + ' sector ' + k + ': status in words');
+    if (status) assert.ok(view.fields.Status.includes(status), label + ' sector ' + k + ': the status d88info gives');
+    assert.equal(view.fields['Deleted-data mark'], c.deleted ? 'yes: deleted data (0x10)' : 'none', label + ' sector ' + k + ': deleted mark');
+    // The bytes: where the page says the record lies in the image.
+    const place = view.fields.Place.match(/record at ([\d,]+) \(0x[0-9A-F]+\) in the image, its data at 0x([0-9A-F]+)/);
+    assert.ok(place, label + ' sector ' + k + ': the place, got ' + view.fields.Place);
+    const data = Number.parseInt(place[2], 16);
+    assert.equal(image[Number(place[1].replace(/,/g, '')) + 2], Number(chrn.split(' R ')[1].split(' ')[0]), label + ': the record header at its place');
+    const bytes = image.subarray(data, data + Number(size));
+    assert.equal(view.hex, bytes.toString('hex').toUpperCase(), label + ' sector ' + k + ': hex column');
+    assert.equal(view.ascii, [...bytes].map((b) => (b >= 0x20 && b < 0x7F ? String.fromCharCode(b) : '.')).join(''));
+    // The Shift_JIS column covers every byte once, each character decoded from its own bytes.
+    const decoder = new TextDecoder('shift_jis');
+    let next = 0;
+    for (const [at, length, text, none] of view.sjis) {
+      assert.equal(at, next, label + ' sector ' + k + ': Shift_JIS column in order');
+      if (!none) assert.equal(text, decoder.decode(bytes.subarray(at, at + length)), label + ' sector ' + k + ': Shift_JIS at ' + at);
+      next = at + length;
+    }
+    assert.equal(next, bytes.length, label + ' sector ' + k + ': Shift_JIS column covers the record');
+    assert.equal(view.inFile > 0, view.fields.File.startsWith('file '), label + ' sector ' + k + ': the bytes of its file marked');
+  }
+  // Kana and kanji in the Shift_JIS column, JIS X 0201 kana included.
+  const characters = await page.evaluate(() => d88cutSectorView.shiftJisCharacters(
+    Uint8Array.from([0x83, 0x65, 0xB1, 0x41, 0x88, 0x9F, 0x80, 0x82])).map((ch) => [ch.at, ch.length, ch.text]));
+  assert.deepEqual(characters, [[0, 2, '\u30C6'], [2, 1, '\uFF71'], [3, 1, 'A'], [4, 2, '\u4E9C'], [6, 1, null], [7, 1, null]],
+    label + ': Shift_JIS characters');
+  if (!shots) return;
+  for (const [width, height] of [[1280, 900], [390, 844]]) {
+    await page.setViewport({ width, height });
+    for (const language of ['en', 'ja']) {
+      if (await page.evaluate(() => document.documentElement.lang) !== language) await page.click('#lang-button');
+      await page.waitForFunction((l) => document.documentElement.lang === l, {}, language);
+      await page.waitForSelector('#sector-view table.sector-bytes');
+      if (language === 'ja') {
+        assert.match(await page.$eval('#sector-view .sector-fields', (n) => n.textContent), /削除データ|正常/, label + ': the view in Japanese');
+      }
+      const top = await page.$eval('#map-section', (n) => n.getBoundingClientRect().top + window.scrollY);
+      const bottom = await page.$eval('#map-section', (n) => n.getBoundingClientRect().bottom + window.scrollY);
+      const file = shots + '-' + language + '-' + width + '.png';
+      await page.screenshot({ path: file, clip: { x: 0, y: top, width, height: Math.min(bottom - top, 2400) }, captureBeyondViewport: true });
+      console.log('screenshot: ' + file);
+    }
+  }
+  await page.setViewport({ width: 1280, height: 900 });
+  if (await page.evaluate(() => document.documentElement.lang) !== 'en') await page.click('#lang-button');
+}
+
+// A disk named in Shift_JIS: its name as written, on the page's map, in the
+// page's report and in the native d88info where the locale holds it.
+async function checkShiftJisName(page, label) {
+  await upload(page, shiftJisNameImage);
+  assert.equal(await page.$eval('#maps .map:first-child .disk-name', (n) => n.textContent), '"\u30C6\u30B9\u30C8\u3000\uFF83\uFF9E\uFF68\uFF7D\uFF78\\x80"',
+    label + ': the disk name decoded on the map');
+  await clickAndWait(page, '#report-button');
+  const line = '  name:   "\u30C6\u30B9\u30C8\u3000\uFF83\uFF9E\uFF68\uFF7D\uFF78\\x80"';
+  assert.ok((await page.$eval('#report', (n) => n.textContent)).includes(line), label + ': the name in the page\'s report');
+  const env = { ...process.env, LC_ALL: 'C.UTF-8' };
+  const native = run(path.join(nativeDir, 'd88info'), [path.basename(shiftJisNameImage)], path.dirname(shiftJisNameImage), env).toString('utf8');
+  assert.ok(native.includes(line), label + ': the name in d88info, got ' + native.split('\n')[4]);
+}
 
 // Drops the demo image on the page, as a file dragged from the desktop.
 async function checkDrop(page, label) {
@@ -203,7 +309,7 @@ async function checkMerged(page, label, screenshot) {
   sameFiles(await linkedFiles(page, 'a.file-link'), mergedFiles, label + ' merged files');
   assert.match((await messageOf(page))[0], /Disk A merged from “first-a\.d88” and “second-a\.d88”\.$/,
     label + ': merged headline');
-  const cells = await page.$$eval('#maps .map:first-child .cell', (nodes) =>
+  const cells = await page.$$eval('#maps .map:first-child .cell[data-r]', (nodes) =>
     nodes.map((c) => [Number(c.dataset.track), Number(c.dataset.r), c.dataset.dump, c.classList.contains('d1')]));
   assert.equal(cells.length, DEMO_TRACKS * SECTORS, label + ': merged cells');
   const fromSecond = cells.filter(([, , dump]) => dump === 'second-a.d88');
@@ -213,6 +319,16 @@ async function checkMerged(page, label, screenshot) {
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: present; file MUS101; from dump “second-a\.d88”$/,
     label + ': a sector\'s dump');
+  // The sector view names every copy, and the one kept.
+  await page.click('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
+  await page.waitForSelector('#sector-view .sector-copies');
+  assert.deepEqual(await textsOf(page, '#sector-view .sector-copies li'),
+    ['second-a.d88: kept, the first good copy'], label + ': the copies of a merged sector');
+  await page.click('#maps .map:first-child .cell[data-track="30"][data-r="5"]');
+  await page.waitForSelector('#sector-view .sector-copies');
+  const copies = await textsOf(page, '#sector-view .sector-copies li');
+  assert.ok(copies.includes('second-a.d88: kept, the first good copy') && copies.length === 2 &&
+    copies.some((c) => c.startsWith('first-a.d88: ')), label + ': both copies of a sector, got ' + JSON.stringify(copies));
   await checkSetTable(page, label + ' two dumps', [path.basename(dumpA1Image), path.basename(dumpA2Image)],
     path.dirname(dumpA1Image), true);
   if (screenshot) await saveScreenshot(page, screenshot);
@@ -242,7 +358,7 @@ async function checkSetNaming(page, label) {
     label + ': each disk\'s dumps, each once');
   assert.deepEqual(await textsOf(page, '#maps .map:first-child .dump-key > span'), ['from dump “triple-a.d88”'],
     label + ': the map\'s key names the dump once');
-  const cells = await page.$$eval('#maps .map:first-child .cell', (n) => n.map((c) => c.dataset.dump));
+  const cells = await page.$$eval('#maps .map:first-child .cell[data-r]', (n) => n.map((c) => c.dataset.dump));
   assert.ok(cells.every((dump) => dump === 'triple-a.d88'), label + ': every sector of disk A from its dump');
 }
 
@@ -465,8 +581,10 @@ async function checkMarked(page, label) {
 // whole track from the cutter, so every cell of it is missing.
 async function checkCountZero(page, label) {
   await upload(page, countZeroImage);
+  // Its 16 records, which no lookup reaches past the count of 0, and then the
+  // 16 lookups that found nothing.
   const track5 = await page.$$eval('#maps .map:first-child .cell[data-track="5"]', (n) => n.map((c) => c.dataset.state));
-  assert.deepEqual(track5, Array(16).fill('missing'), label + ': track 5 with a count of 0');
+  assert.deepEqual(track5, Array(16).fill('unreached').concat(Array(16).fill('missing')), label + ': track 5 with a count of 0');
   const track6 = await page.$$eval('#maps .map:first-child .cell[data-track="6"]', (n) => n.map((c) => c.dataset.state));
   assert.deepEqual(track6, Array(16).fill('present'), label + ': track 6');
   await page.hover('#maps .map:first-child .cell[data-track="5"][data-r="9"]');
@@ -734,6 +852,8 @@ async function main() {
       await checkReport(page, label);
       await checkDamaged(page, label);
       if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
+      await checkSectorView(page, label, base.startsWith('http') ? path.join(outDir, 'screenshot-sector') : null);
+      await checkShiftJisName(page, label);
       await checkTruthfulHeadline(page, label);
       await checkCountZero(page, label);
       await checkMarked(page, label);

@@ -69,6 +69,13 @@ module.exports = function makeImages(nativeDir) {
   const damagedImage = path.join(work, 'damaged.d88');
   fs.writeFileSync(damagedImage, damaged);
 
+  // The demo with its first disk named in Shift_JIS: kanji, kana of JIS X
+  // 0201 and a byte that is no Shift_JIS.
+  const shiftJisName = Buffer.from(demoBytes);
+  Buffer.from([0x83, 0x65, 0x83, 0x58, 0x83, 0x67, 0x81, 0x40, 0xC3, 0xDE, 0xA8, 0xBD, 0xB8, 0x80, 0, 0]).copy(shiftJisName, 0);
+  const shiftJisNameImage = path.join(work, 'sjis-name.d88');
+  fs.writeFileSync(shiftJisNameImage, shiftJisName);
+
   // Disk A with a read-error mark on a sector of ADPCM: every byte read, but
   // one sector has no good copy.
   const marked = Buffer.from(demoBytes);
@@ -198,7 +205,7 @@ module.exports = function makeImages(nativeDir) {
   return {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
-    longReportImage, hugeImage, diskImages, setZip, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
+    longReportImage, hugeImage, diskImages, setZip, shiftJisNameImage, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
     demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
   };
 };
