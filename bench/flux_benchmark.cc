@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "d88/byte_source.h"
@@ -74,10 +75,16 @@ void BM_ReadScpFromMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadScpFromMemory)->Unit(benchmark::kMillisecond);
 
+// A name of its own in the temporary folder, so that runs side by side never
+// share a file.
+std::filesystem::path scratchPath(const std::string& stem) {
+  static const std::string run = std::to_string(std::random_device{}());
+  return std::filesystem::temp_directory_path() / (stem + "-" + run);
+}
+
 void BM_ReadScpFromFile(benchmark::State& state) {
   const d88build::Bytes& bytes = benchCapture();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "d88cut-flux-benchmark.scp").string();
+  const std::string path = scratchPath("d88cut-flux-benchmark").string() + ".scp";
   if (!d88build::writeFile(path, bytes)) std::abort();
   for (auto _ : state) {
     std::unique_ptr<d88::FileSource> source = d88::FileSource::open(path.c_str());
@@ -135,8 +142,7 @@ void BM_ReadKryoFluxSetFromMemory(benchmark::State& state) {
 BENCHMARK(BM_ReadKryoFluxSetFromMemory)->Unit(benchmark::kMillisecond);
 
 void BM_ReadKryoFluxSetFromFiles(benchmark::State& state) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "d88cut-flux-benchmark-streams";
+  const std::filesystem::path dir = scratchPath("d88cut-flux-benchmark-streams");
   std::filesystem::create_directories(dir);
   for (const fluxbuild::NamedFile& file : benchStreams()) {
     if (!d88build::writeFile((dir / file.name).string(), file.bytes)) std::abort();

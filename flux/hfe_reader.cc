@@ -150,6 +150,132 @@ FLUX_NO_COVERAGE void sideFluxV3(const SideCells& side, TrackFlux* flux) {
   flux->indexTimes = {0, length, 2 * length};
 }
 
+// What the header says of the tracks and how to read their cells.
+struct Header {
+  bool version3 = false;
+  std::int32_t tracks = 0;
+  std::int32_t sides = 0;
+  std::uint16_t bitRate = 0;
+  std::uint16_t rpm = 0;
+  std::int64_t listOffset = 0;
+  double cellNs = 0;
+  // Version 3's cell time, in ticks of the opcode clock, until an opcode sets
+  // another.
+  std::uint16_t opcodeCellTicks = 0;
+};
+
+// The header into *header and its fields into the report; false, with the
+// status said, when it is cut short or names no tracks, sides or bit rate.
+bool readHeader(d88::ByteSource& source, Header* header, Capture* capture) {
+  std::uint8_t bytes[kHeaderSize];
+  std::int64_t got = 0;
+  if (!readCaptureHead(source, bytes, kHeaderSize, startsAsHfe, capture, &got)) return false;
+  if (got < kHeaderSize) {
+    capture->status = CaptureStatus::kMalformed;
+    return false;
+  }
+  header->version3 = std::memcmp(bytes, "HXCHFEV3", 8) == 0;
+  header->tracks = bytes[0x09];
+  header->sides = bytes[0x0A];
+  header->bitRate = d88::decodeLe16(bytes + 0x0C);
+  header->rpm = d88::decodeLe16(bytes + 0x0E);
+  header->listOffset = std::int64_t{d88::decodeLe16(bytes + 0x12)} * kBlockSize;
+  CaptureReport& report = capture->report;
+  report.version = bytes[0x08];
+  report.hfeVersion3 = header->version3;
+  report.revolutions = 1;
+  if (header->tracks == 0 || header->sides == 0 || header->sides > 2 || header->bitRate == 0) {
+    capture->status = CaptureStatus::kMalformed;
+    return false;
+  }
+  header->cellNs = 500000.0 / header->bitRate;  // two cells a data bit
+  header->opcodeCellTicks = static_cast<std::uint16_t>(
+      std::max(1L, std::lround(kOpcodeClockHz / (2000.0 * header->bitRate))));
+  return true;
+}
+
+enum class TrackRead { kRead, kOutsideFile, kOverBudget, kFailed };
+
+// A track's `span` bytes of blocks at `offset` into *blocks, unless they do not
+// fit the file or the budget of bytes the whole capture may read.
+TrackRead readTrackBlocks(d88::ByteSource& source, std::int64_t offset, std::int64_t span,
+                          std::int64_t fileSize, std::int64_t* budget,
+                          std::vector<std::uint8_t>* blocks) {
+  if (offset > fileSize || span > fileSize - offset) return TrackRead::kOutsideFile;
+  if (span > *budget) return TrackRead::kOverBudget;
+  bool failed = false;
+  if (!readExactly(source, offset, span, blocks, &failed)) {
+    return failed ? TrackRead::kFailed : TrackRead::kOutsideFile;
+  }
+  *budget -= span;
+  return TrackRead::kRead;
+}
+
+// The tracks decoded, and the measures of them the report gives.
+struct DecodedTracks {
+  DiskAssembler assembler;
+  // One side's flux at a time, its room kept from one to the next.
+  TrackFlux flux;
+  TrackMedian rpm;
+  double cellSum = 0;
+  std::int32_t cellTracks = 0;
+};
+
+// Decodes each side of a track's blocks, of `sideBytes` bytes a side, and
+// measures the track's speed.
+void decodeTrack(const Header& header, const std::vector<std::uint8_t>& blocks,
+                 std::int64_t sideBytes, std::int32_t track, CaptureReport* report,
+                 DecodedTracks* decoded) {
+  TrackFlux& flux = decoded->flux;
+  bool holdsSectors = false;
+  // A version 3 track's revolution in opcode clock ticks; version 1's in cells.
+  double trackSpeed = 60e9 / (static_cast<double>(sideBytes) * 8 * header.cellNs);
+  for (std::int32_t side = 0; side < header.sides; ++side) {
+    if (header.version3) {
+      sideFluxV3(sideCellsV3(blocks, sideBytes, side, header.opcodeCellTicks), &flux);
+      if (flux.indexTimes[1] > 0) {
+        trackSpeed = 60.0 * kOpcodeClockHz / static_cast<double>(flux.indexTimes[1]);
+      }
+    } else {
+      sideFlux(blocks, sideBytes, side, &flux);
+    }
+    // The second pass only completes what the first began.
+    TrackDecode decode = decodeMfmTrack(flux, 1);
+    holdsSectors = holdsSectors || !decode.reads.empty();
+    if (decode.cellNs > 0) {
+      decoded->cellSum += decode.cellNs;
+      ++decoded->cellTracks;
+    }
+    ++report->physicalTracks;
+    decoded->assembler.addTrack(2 * track + side, std::move(decode), &flux);
+  }
+  decoded->rpm.add(trackSpeed, holdsSectors);
+}
+
+// Reads and decodes every track the list names, counting in the report those
+// it passes over; false when the source fails to read.
+bool readTracks(d88::ByteSource& source, const Header& header,
+                const std::vector<std::uint8_t>& list, std::int64_t fileSize, CaptureReport* report,
+                DecodedTracks* decoded) {
+  std::int64_t budget = fileSize;
+  std::vector<std::uint8_t> blocks;
+  for (std::int32_t track = 0; track < header.tracks; ++track) {
+    const std::int64_t offset = std::int64_t{d88::decodeLe16(list.data() + 4 * track)} * kBlockSize;
+    const std::int64_t length = d88::decodeLe16(list.data() + 4 * track + 2);
+    const std::int64_t sideBytes = length / 2;
+    if (sideBytes == 0) continue;
+    const std::int64_t span = (sideBytes + kHalfBlock - 1) / kHalfBlock * kBlockSize;
+    const TrackRead read = readTrackBlocks(source, offset, span, fileSize, &budget, &blocks);
+    if (read == TrackRead::kFailed) return false;
+    if (read != TrackRead::kRead) {
+      ++(read == TrackRead::kOverBudget ? report->overBudgetTracks : report->skippedTracks);
+      continue;
+    }
+    decodeTrack(header, blocks, sideBytes, track, report, decoded);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool startsAsHfe(const std::uint8_t* bytes, std::size_t size) {
@@ -161,99 +287,28 @@ Capture readHfe(d88::ByteSource& source) {
   Capture capture;
   CaptureReport& report = capture.report;
   report.format = CaptureFormat::kHxc;
-  std::uint8_t header[kHeaderSize];
-  bool failed = false;
-  std::int64_t got = 0;
-  if (!readCaptureHead(source, header, kHeaderSize, startsAsHfe, &capture, &got)) return capture;
-  if (got < kHeaderSize) {
-    capture.status = CaptureStatus::kMalformed;
-    return capture;
-  }
-  const bool version3 = std::memcmp(header, "HXCHFEV3", 8) == 0;
-  const std::int32_t tracks = header[0x09];
-  const std::int32_t sides = header[0x0A];
-  const std::uint16_t bitRate = d88::decodeLe16(header + 0x0C);
-  const std::uint16_t rpm = d88::decodeLe16(header + 0x0E);
-  const std::int64_t listOffset = std::int64_t{d88::decodeLe16(header + 0x12)} * kBlockSize;
-  report.version = header[0x08];
-  report.hfeVersion3 = version3;
-  report.revolutions = 1;
-  if (tracks == 0 || sides == 0 || sides > 2 || bitRate == 0) {
-    capture.status = CaptureStatus::kMalformed;
-    return capture;
-  }
+  Header header;
+  if (!readHeader(source, &header, &capture)) return capture;
   const std::int64_t fileSize = source.size();
   std::vector<std::uint8_t> list;
-  if (!readExactly(source, listOffset, 4 * tracks, &list, &failed)) {
+  bool failed = false;
+  if (!readExactly(source, header.listOffset, 4 * header.tracks, &list, &failed)) {
     capture.status = failed ? CaptureStatus::kReadFailed : CaptureStatus::kMalformed;
     return capture;
   }
-
-  const double cellNs = 500000.0 / bitRate;  // two cells a data bit
-  std::int64_t budget = fileSize;
-  DiskAssembler assembler;
-  TrackFlux flux;
-  flux.tickNs = cellNs / kTicksPerCell;
-  std::vector<std::uint8_t> blocks;
-  TrackMedian trackRpm;
-  const auto headerTicks =
-      static_cast<std::uint16_t>(std::max(1L, std::lround(kOpcodeClockHz / (2000.0 * bitRate))));
-  double cellSum = 0;
-  std::int32_t cellTracks = 0;
-  if (version3) flux.tickNs = 1e9 / kOpcodeClockHz;
-  for (std::int32_t track = 0; track < tracks; ++track) {
-    const std::int64_t offset = std::int64_t{d88::decodeLe16(list.data() + 4 * track)} * kBlockSize;
-    const std::int64_t length = d88::decodeLe16(list.data() + 4 * track + 2);
-    const std::int64_t sideBytes = length / 2;
-    if (sideBytes == 0) continue;
-    const std::int64_t span = (sideBytes + kHalfBlock - 1) / kHalfBlock * kBlockSize;
-    if (offset > fileSize || span > fileSize - offset) {
-      ++report.skippedTracks;
-      continue;
-    }
-    if (span > budget) {
-      ++report.overBudgetTracks;
-      continue;
-    }
-    if (!readExactly(source, offset, span, &blocks, &failed)) {
-      if (failed) break;
-      ++report.skippedTracks;
-      continue;
-    }
-    budget -= span;
-    bool holdsSectors = false;
-    // A version 3 track's revolution in opcode clock ticks; version 1's in cells.
-    double trackSpeed = 60e9 / (static_cast<double>(sideBytes) * 8 * cellNs);
-    for (std::int32_t side = 0; side < sides; ++side) {
-      if (version3) {
-        sideFluxV3(sideCellsV3(blocks, sideBytes, side, headerTicks), &flux);
-        if (flux.indexTimes[1] > 0) {
-          trackSpeed = 60.0 * kOpcodeClockHz / static_cast<double>(flux.indexTimes[1]);
-        }
-      } else {
-        sideFlux(blocks, sideBytes, side, &flux);
-      }
-      // The second pass only completes what the first began.
-      TrackDecode decoded = decodeMfmTrack(flux, 1);
-      holdsSectors = holdsSectors || !decoded.reads.empty();
-      if (decoded.cellNs > 0) {
-        cellSum += decoded.cellNs;
-        ++cellTracks;
-      }
-      ++report.physicalTracks;
-      assembler.addTrack(2 * track + side, std::move(decoded), &flux);
-    }
-    trackRpm.add(trackSpeed, holdsSectors);
-  }
-  if (failed) {
+  DecodedTracks decoded;
+  decoded.flux.tickNs = header.version3 ? 1e9 / kOpcodeClockHz : header.cellNs / kTicksPerCell;
+  if (!readTracks(source, header, list, fileSize, &report, &decoded)) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
-  report.cellNs = cellNs;
-  if (version3 && cellTracks > 0) report.cellNs = cellSum / cellTracks;
+  report.cellNs = header.cellNs;
+  if (header.version3 && decoded.cellTracks > 0) {
+    report.cellNs = decoded.cellSum / decoded.cellTracks;
+  }
   // Without a speed in the header, each track's length gives one.
-  report.rpm = rpm != 0 ? rpm : trackRpm.median();
-  finishDecoding(assembler, cellNs, &capture);
+  report.rpm = header.rpm != 0 ? header.rpm : decoded.rpm.median();
+  finishDecoding(decoded.assembler, header.cellNs, &capture);
   return capture;
 }
 

@@ -45,105 +45,145 @@ std::vector<std::int32_t> missingTracks(const std::vector<Entry>& entries) {
   return missing;
 }
 
+// The set's table of files into *entries, sorted by track; false, with the
+// status said, when the header or the table does not fit the file.
+bool readEntries(d88::ByteSource& source, Capture* capture, std::vector<Entry>* entries) {
+  std::uint8_t header[kStreamSetHeaderSize];
+  bool failed = false;
+  std::int64_t got = 0;
+  if (!readCaptureHead(source, header, kStreamSetHeaderSize, startsAsStreamSet, capture, &got))
+    return false;
+  const std::uint32_t count = got == kStreamSetHeaderSize ? d88::decodeLe32(header + 0x10) : 0;
+  std::vector<std::uint8_t> table;
+  const std::int64_t fileSize = source.size();
+  if (count == 0 || count > kMaxStreamSetFiles ||
+      !readExactly(source, kStreamSetHeaderSize, kStreamSetEntrySize * count, &table, &failed)) {
+    capture->status = failed ? CaptureStatus::kReadFailed : CaptureStatus::kMalformed;
+    return false;
+  }
+  std::int64_t at = kStreamSetHeaderSize + kStreamSetEntrySize * count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = table.data() + kStreamSetEntrySize * i;
+    const std::uint64_t size =
+        d88::decodeLe32(entry + 8) | std::uint64_t{d88::decodeLe32(entry + 12)} << 32;
+    const bool seen = std::any_of(entries->begin(), entries->end(), [&](const Entry& e) {
+      return e.physicalTrack == 2 * entry[0] + entry[1];
+    });
+    if (entry[0] > 99 || entry[1] > 1 || seen || fileSize < at ||
+        size > static_cast<std::uint64_t>(fileSize - at)) {
+      capture->status = CaptureStatus::kMalformed;
+      return false;
+    }
+    entries->push_back(Entry{2 * entry[0] + entry[1], at, static_cast<std::int64_t>(size)});
+    at += static_cast<std::int64_t>(size);
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const Entry& a, const Entry& b) { return a.physicalTrack < b.physicalTrack; });
+  return true;
+}
+
+// The streams decoded, and the measures of them the report gives.
+struct DecodedStreams {
+  DiskAssembler assembler;
+  double cellSum = 0, revolutionSeconds = 0;
+  std::int32_t cellTracks = 0, revolutionsTimed = 0;
+  bool clockSet = false;
+};
+
+// What the report says of a stream: its sample clock (the first given), how it
+// ended, its faults and its revolutions.
+void reportStream(std::int32_t physicalTrack, StreamTrack* track, CaptureReport* report,
+                  DecodedStreams* decoded) {
+  if (!decoded->clockSet || (track->sampleClockGiven && !report->sampleClockGiven)) {
+    report->sampleClockHz = track->sampleClockHz;
+    report->sampleClockGiven = track->sampleClockGiven;
+    decoded->clockSet = true;
+  }
+  if (track->endSeen && track->endResult == kStreamEndGood) ++report->streamsEndedWell;
+  for (StreamTrack::Fault& fault : track->faults) {
+    StreamFault said{physicalTrack, std::move(fault.what), {}};
+    for (const std::int32_t r : fault.revolutions) said.revolutionsDropped.push_back(r + 1);
+    report->streamFaults.push_back(std::move(said));
+  }
+  report->revolutions = std::max(report->revolutions, track->revolutions);
+  report->fewestRevolutions = report->physicalTracks == 0
+                                  ? track->revolutions
+                                  : std::min(report->fewestRevolutions, track->revolutions);
+  ++report->physicalTracks;
+}
+
+// The stream's revolutions timed by its index clock or, without one, by its
+// sample clock over more than one revolution.
+void timeRevolutions(const StreamTrack& track, DecodedStreams* decoded) {
+  if (track.indexClockTicks > 0) {
+    decoded->revolutionSeconds += static_cast<double>(track.indexClockTicks) / track.indexClockHz;
+    decoded->revolutionsTimed += track.revolutions;
+  } else if (track.flux.indexTimes.back() > 0 && track.revolutions > 1) {
+    decoded->revolutionSeconds +=
+        static_cast<double>(track.flux.indexTimes.back()) / track.sampleClockHz;
+    decoded->revolutionsTimed += track.revolutions;
+  }
+}
+
+// Decodes the stream's flux and hands the assembler the reads of the
+// revolutions the stream vouches for.
+void decodeStream(std::int32_t physicalTrack, const StreamTrack& track, DecodedStreams* decoded) {
+  TrackDecode decode = decodeMfmTrack(track.flux);
+  if (decode.cellNs > 0) {
+    decoded->cellSum += decode.cellNs;
+    ++decoded->cellTracks;
+  }
+  decode.reads.erase(
+      std::remove_if(decode.reads.begin(), decode.reads.end(),
+                     [&](const SectorRead& read) {
+                       return read.revolution >= 0 &&
+                              static_cast<std::size_t>(read.revolution) <
+                                  track.revolutionBad.size() &&
+                              track.revolutionBad[static_cast<std::size_t>(read.revolution)];
+                     }),
+      decode.reads.end());
+  decoded->assembler.addTrack(physicalTrack, std::move(decode), &track.flux);
+}
+
+// Reads and decodes each file of the set in turn, up to one the source holds
+// less of than the table says; false when the source fails to read.
+bool readStreams(d88::ByteSource& source, const std::vector<Entry>& entries, CaptureReport* report,
+                 DecodedStreams* decoded) {
+  std::vector<std::uint8_t> bytes;
+  for (const Entry& entry : entries) {
+    if (entry.size > kMaxStreamBytes) {
+      ++report->skippedTracks;
+      continue;
+    }
+    bool failed = false;
+    if (!readExactly(source, entry.offset, entry.size, &bytes, &failed)) return !failed;
+    StreamTrack track = readKryoFluxStream(bytes.data(), bytes.size());
+    reportStream(entry.physicalTrack, &track, report, decoded);
+    timeRevolutions(track, decoded);
+    decodeStream(entry.physicalTrack, track, decoded);
+  }
+  return true;
+}
+
 }  // namespace
 
 Capture readKryoFlux(d88::ByteSource& source) {
   Capture capture;
   CaptureReport& report = capture.report;
   report.format = CaptureFormat::kKryoFlux;
-  std::uint8_t header[kStreamSetHeaderSize];
-  bool failed = false;
-  std::int64_t got = 0;
-  if (!readCaptureHead(source, header, kStreamSetHeaderSize, startsAsStreamSet, &capture, &got))
-    return capture;
-  const std::uint32_t count = got == kStreamSetHeaderSize ? d88::decodeLe32(header + 0x10) : 0;
-  std::vector<std::uint8_t> table;
-  const std::int64_t fileSize = source.size();
-  if (count == 0 || count > kMaxStreamSetFiles ||
-      !readExactly(source, kStreamSetHeaderSize, kStreamSetEntrySize * count, &table, &failed)) {
-    capture.status = failed ? CaptureStatus::kReadFailed : CaptureStatus::kMalformed;
-    return capture;
-  }
   std::vector<Entry> entries;
-  std::int64_t at = kStreamSetHeaderSize + kStreamSetEntrySize * count;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t* entry = table.data() + kStreamSetEntrySize * i;
-    const std::uint64_t size =
-        d88::decodeLe32(entry + 8) | std::uint64_t{d88::decodeLe32(entry + 12)} << 32;
-    const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
-      return e.physicalTrack == 2 * entry[0] + entry[1];
-    });
-    if (entry[0] > 99 || entry[1] > 1 || seen || fileSize < at ||
-        size > static_cast<std::uint64_t>(fileSize - at)) {
-      capture.status = CaptureStatus::kMalformed;
-      return capture;
-    }
-    entries.push_back(Entry{2 * entry[0] + entry[1], at, static_cast<std::int64_t>(size)});
-    at += static_cast<std::int64_t>(size);
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.physicalTrack < b.physicalTrack; });
+  if (!readEntries(source, &capture, &entries)) return capture;
   report.missingTracks = missingTracks(entries);
-
-  DiskAssembler assembler;
-  std::vector<std::uint8_t> bytes;
-  double cellSum = 0, revolutionSeconds = 0;
-  std::int32_t cellTracks = 0, revolutionsTimed = 0;
-  bool clockSet = false;
-  for (const Entry& entry : entries) {
-    if (entry.size > kMaxStreamBytes) {
-      ++report.skippedTracks;
-      continue;
-    }
-    if (!readExactly(source, entry.offset, entry.size, &bytes, &failed)) break;
-    StreamTrack track = readKryoFluxStream(bytes.data(), bytes.size());
-    if (!clockSet || (track.sampleClockGiven && !report.sampleClockGiven)) {
-      report.sampleClockHz = track.sampleClockHz;
-      report.sampleClockGiven = track.sampleClockGiven;
-      clockSet = true;
-    }
-    if (track.endSeen && track.endResult == kStreamEndGood) ++report.streamsEndedWell;
-    for (StreamTrack::Fault& fault : track.faults) {
-      StreamFault said{entry.physicalTrack, std::move(fault.what), {}};
-      for (const std::int32_t r : fault.revolutions) said.revolutionsDropped.push_back(r + 1);
-      report.streamFaults.push_back(std::move(said));
-    }
-    report.revolutions = std::max(report.revolutions, track.revolutions);
-    report.fewestRevolutions = report.physicalTracks == 0
-                                   ? track.revolutions
-                                   : std::min(report.fewestRevolutions, track.revolutions);
-    ++report.physicalTracks;
-    if (track.indexClockTicks > 0) {
-      revolutionSeconds += static_cast<double>(track.indexClockTicks) / track.indexClockHz;
-      revolutionsTimed += track.revolutions;
-    } else if (track.flux.indexTimes.back() > 0 && track.revolutions > 1) {
-      revolutionSeconds += static_cast<double>(track.flux.indexTimes.back()) / track.sampleClockHz;
-      revolutionsTimed += track.revolutions;
-    }
-    TrackDecode decoded = decodeMfmTrack(track.flux);
-    if (decoded.cellNs > 0) {
-      cellSum += decoded.cellNs;
-      ++cellTracks;
-    }
-    // The reads of revolutions the stream does not vouch for are dropped.
-    decoded.reads.erase(
-        std::remove_if(decoded.reads.begin(), decoded.reads.end(),
-                       [&](const SectorRead& read) {
-                         return read.revolution >= 0 &&
-                                static_cast<std::size_t>(read.revolution) <
-                                    track.revolutionBad.size() &&
-                                track.revolutionBad[static_cast<std::size_t>(read.revolution)];
-                       }),
-        decoded.reads.end());
-    assembler.addTrack(entry.physicalTrack, std::move(decoded), &track.flux);
-  }
-  if (failed) {
+  DecodedStreams decoded;
+  if (!readStreams(source, entries, &report, &decoded)) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
-  if (revolutionSeconds > 0) report.rpm = 60.0 * revolutionsTimed / revolutionSeconds;
-  report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;
-  finishDecoding(assembler, report.cellNs, &capture);
+  if (decoded.revolutionSeconds > 0) {
+    report.rpm = 60.0 * decoded.revolutionsTimed / decoded.revolutionSeconds;
+  }
+  report.cellNs = decoded.cellTracks > 0 ? decoded.cellSum / decoded.cellTracks : 0;
+  finishDecoding(decoded.assembler, report.cellNs, &capture);
   return capture;
 }
 

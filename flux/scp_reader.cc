@@ -125,6 +125,124 @@ TrackRead readTrackFlux(d88::ByteSource& source, std::int64_t trackOffset,
   return TrackRead::kRead;
 }
 
+// The header's fields into the report, and the width in bytes of the flux
+// values; false, with the status said, when the header is cut short, names no
+// revolutions or gives a width not decoded here.
+bool readHeader(d88::ByteSource& source, std::uint8_t* header, Capture* capture,
+                std::int32_t* width) {
+  std::int64_t got = 0;
+  if (!readCaptureHead(source, header, kTrackTableEnd, startsAsScp, capture, &got)) return false;
+  if (got < kTrackTableEnd || header[5] == 0) {
+    capture->status = CaptureStatus::kMalformed;
+    return false;
+  }
+  *width = header[9] == 0 || header[9] == 16 ? 2 : header[9] == 8 ? 1 : 0;
+  if (*width == 0) {
+    capture->status = CaptureStatus::kUnsupported;
+    return false;
+  }
+  CaptureReport& report = capture->report;
+  report.version = header[3];
+  report.revolutions = header[5];
+  report.density = (header[8] & kFlag96Tpi) != 0 ? TrackDensity::k96Tpi : TrackDensity::k48Tpi;
+  return true;
+}
+
+// Whether the file's sum is the header's, and the footer with the version it
+// may give; false when the source fails to read.
+bool readChecksumAndFooter(d88::ByteSource& source, const std::uint8_t* header,
+                           std::int64_t fileSize, CaptureReport* report) {
+  const std::uint32_t storedSum = d88::decodeLe32(header + 0x0C);
+  std::uint32_t sum = 0;
+  if (!sumBytes(source, kHeaderSize, &sum)) return false;
+  report->checksumPresent = storedSum != 0;
+  report->checksumGood = storedSum == sum;
+  if (!readScpFooter(source, fileSize, kTrackTableEnd, &report->footer)) return false;
+  if (report->version == 0 && report->footer.formatRevision != 0) {
+    report->version = report->footer.formatRevision;
+    report->versionFromFooter = true;
+  }
+  return true;
+}
+
+// The revolutions' entries of the track header at `offset` into *revolutions;
+// false when the header does not fit the file or names another track, with
+// *failed set when the source failed to read.
+bool readRevolutionEntries(d88::ByteSource& source, std::uint32_t offset, std::int32_t track,
+                           std::int32_t count, std::int64_t fileSize,
+                           std::vector<std::uint8_t>* entries, std::vector<Revolution>* revolutions,
+                           bool* failed) {
+  const std::int64_t entriesSize = 4 + kRevolutionEntrySize * count;
+  if (offset > fileSize - entriesSize ||
+      !readExactly(source, offset, entriesSize, entries, failed) ||
+      std::memcmp(entries->data(), "TRK", 3) != 0 || (*entries)[3] != track) {
+    return false;
+  }
+  for (std::int32_t r = 0; r < count; ++r) {
+    const std::uint8_t* entry = entries->data() + 4 + kRevolutionEntrySize * r;
+    (*revolutions)[static_cast<std::size_t>(r)] =
+        Revolution{d88::decodeLe32(entry), d88::decodeLe32(entry + 4), d88::decodeLe32(entry + 8)};
+  }
+  return true;
+}
+
+// The tracks decoded, and the measures of them the report gives.
+struct DecodedTracks {
+  DiskAssembler assembler;
+  TrackMedian rpm;
+  TrackMedian cellNs;
+};
+
+// Decodes a track's flux, measures its speed over `durations` ticks of all its
+// revolutions and hands it to the assembler.
+void decodeTrack(std::int32_t track, std::uint64_t durations, std::int32_t revolutions,
+                 const TrackFlux& flux, DecodedTracks* decoded) {
+  TrackDecode decode = decodeMfmTrack(flux);
+  const bool holdsSectors = !decode.reads.empty();
+  if (durations > 0) {
+    decoded->rpm.add(60e9 / (static_cast<double>(durations) / revolutions * flux.tickNs),
+                     holdsSectors);
+  }
+  if (decode.cellNs > 0) decoded->cellNs.add(decode.cellNs, holdsSectors);
+  decoded->assembler.addTrack(track, std::move(decode), &flux);
+}
+
+// Reads and decodes every track the table names, counting in the report those
+// it passes over; false when the source fails to read.
+bool readTracks(d88::ByteSource& source, const std::uint8_t* header, std::int32_t width,
+                std::int64_t fileSize, CaptureReport* report, DecodedTracks* decoded) {
+  // Every flux byte is read once at most: tracks sharing their data cost no
+  // more than the file.
+  std::int64_t budget = fileSize;
+  TrackFlux flux;
+  flux.tickNs = 25.0 * (header[11] + 1);
+  std::vector<Revolution> revolutions(report->revolutions);
+  std::vector<std::uint8_t> entries;
+  bool failed = false;
+  const std::int32_t last = std::min<std::int32_t>(header[7], kTrackEntries - 1);
+  for (std::int32_t track = header[6]; track <= last; ++track) {
+    const std::uint32_t offset = d88::decodeLe32(header + kHeaderSize + 4 * track);
+    if (offset == 0) continue;
+    if (!readRevolutionEntries(source, offset, track, report->revolutions, fileSize, &entries,
+                               &revolutions, &failed)) {
+      if (failed) return false;
+      ++report->skippedTracks;
+      continue;
+    }
+    std::uint64_t durations = 0;
+    const TrackRead read =
+        readTrackFlux(source, offset, revolutions, width, fileSize, &budget, &flux, &durations);
+    if (read == TrackRead::kFailed) return false;
+    if (read != TrackRead::kRead) {
+      ++(read == TrackRead::kOverBudget ? report->overBudgetTracks : report->skippedTracks);
+      continue;
+    }
+    ++report->physicalTracks;
+    decodeTrack(track, durations, report->revolutions, flux, decoded);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool startsAsScp(const std::uint8_t* bytes, std::size_t size) {
@@ -136,95 +254,18 @@ Capture readScp(d88::ByteSource& source) {
   CaptureReport& report = capture.report;
   report.format = CaptureFormat::kSuperCardPro;
   std::uint8_t header[kTrackTableEnd];
-  bool failed = false;
-  std::int64_t got = 0;
-  if (!readCaptureHead(source, header, kTrackTableEnd, startsAsScp, &capture, &got)) return capture;
-  if (got < kTrackTableEnd || header[5] == 0) {
-    capture.status = CaptureStatus::kMalformed;
-    return capture;
-  }
-  const std::int32_t width = header[9] == 0 || header[9] == 16 ? 2 : header[9] == 8 ? 1 : 0;
-  if (width == 0) {
-    capture.status = CaptureStatus::kUnsupported;
-    return capture;
-  }
-  report.version = header[3];
-  report.revolutions = header[5];
-  report.density = (header[8] & kFlag96Tpi) != 0 ? TrackDensity::k96Tpi : TrackDensity::k48Tpi;
-  const double tickNs = 25.0 * (header[11] + 1);
-  const std::uint32_t storedSum = d88::decodeLe32(header + 0x0C);
-
+  std::int32_t width = 0;
+  if (!readHeader(source, header, &capture, &width)) return capture;
   const std::int64_t fileSize = source.size();
-  std::uint32_t sum = 0;
-  if (!sumBytes(source, kHeaderSize, &sum)) {
+  DecodedTracks decoded;
+  if (!readChecksumAndFooter(source, header, fileSize, &report) ||
+      !readTracks(source, header, width, fileSize, &report, &decoded)) {
     capture.status = CaptureStatus::kReadFailed;
     return capture;
   }
-  report.checksumPresent = storedSum != 0;
-  report.checksumGood = storedSum == sum;
-  if (!readScpFooter(source, fileSize, kTrackTableEnd, &report.footer)) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
-  }
-  if (report.version == 0 && report.footer.formatRevision != 0) {
-    report.version = report.footer.formatRevision;
-    report.versionFromFooter = true;
-  }
-
-  // Every flux byte is read once at most: tracks sharing their data cost no
-  // more than the file.
-  std::int64_t budget = fileSize;
-  DiskAssembler assembler;
-  TrackFlux flux;
-  flux.tickNs = tickNs;
-  std::vector<Revolution> revolutions(report.revolutions);
-  std::vector<std::uint8_t> entries;
-  TrackMedian rpm, cellNs;
-  const std::int32_t last = std::min<std::int32_t>(header[7], kTrackEntries - 1);
-  for (std::int32_t track = header[6]; track <= last; ++track) {
-    const std::uint32_t offset = d88::decodeLe32(header + kHeaderSize + 4 * track);
-    if (offset == 0) continue;
-    const std::int64_t entriesSize = 4 + kRevolutionEntrySize * report.revolutions;
-    if (offset > fileSize - entriesSize ||
-        !readExactly(source, offset, entriesSize, &entries, &failed) ||
-        std::memcmp(entries.data(), "TRK", 3) != 0 || entries[3] != track) {
-      if (failed) break;
-      ++report.skippedTracks;
-      continue;
-    }
-    for (std::int32_t r = 0; r < report.revolutions; ++r) {
-      const std::uint8_t* entry = entries.data() + 4 + kRevolutionEntrySize * r;
-      revolutions[static_cast<std::size_t>(r)] = Revolution{
-          d88::decodeLe32(entry), d88::decodeLe32(entry + 4), d88::decodeLe32(entry + 8)};
-    }
-    std::uint64_t trackDurations = 0;
-    const TrackRead read = readTrackFlux(source, offset, revolutions, width, fileSize, &budget,
-                                         &flux, &trackDurations);
-    if (read == TrackRead::kFailed) {
-      failed = true;
-      break;
-    }
-    if (read != TrackRead::kRead) {
-      ++(read == TrackRead::kOverBudget ? report.overBudgetTracks : report.skippedTracks);
-      continue;
-    }
-    ++report.physicalTracks;
-    TrackDecode decoded = decodeMfmTrack(flux);
-    const bool holdsSectors = !decoded.reads.empty();
-    if (trackDurations > 0) {
-      rpm.add(60e9 / (static_cast<double>(trackDurations) / report.revolutions * tickNs),
-              holdsSectors);
-    }
-    if (decoded.cellNs > 0) cellNs.add(decoded.cellNs, holdsSectors);
-    assembler.addTrack(track, std::move(decoded), &flux);
-  }
-  if (failed) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
-  }
-  report.rpm = rpm.median();
-  report.cellNs = cellNs.median();
-  finishDecoding(assembler, report.cellNs, &capture);
+  report.rpm = decoded.rpm.median();
+  report.cellNs = decoded.cellNs.median();
+  finishDecoding(decoded.assembler, report.cellNs, &capture);
   return capture;
 }
 

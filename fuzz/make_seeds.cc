@@ -45,24 +45,10 @@ Disk labelledDisk(int row, int seed) {
   return disk;
 }
 
-}  // namespace
+using Images = std::vector<std::pair<std::string, d88build::Bytes>>;
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: %s FOLDER\n", argc > 0 ? argv[0] : "make_seeds");
-    return 1;
-  }
-  const std::string dir = argv[1];
-  std::vector<std::pair<std::string, std::vector<Disk>>> seeds;
-
-  std::vector<Disk> five;
-  for (int row = 0; row < 5; ++row) five.push_back(labelledDisk(row, row + 1));
-  seeds.push_back({"five-labels.d88", five});
-
-  Disk repeated = labelledDisk(3, 6);
-  repeated.sizeField = 0;
-  seeds.push_back({"size-zero.d88", {repeated}});
-
+// Records of odd counts and sizes, on a disk with a label.
+Disk oddRecordsDisk() {
   Disk odd = d88build::standardDisk(7, 2);
   d88build::putLabel(odd, diskset::kDiskLabels[4].label);
   odd.tracks[0][0].recordCount = 0;
@@ -71,16 +57,33 @@ int main(int argc, char** argv) {
   odd.tracks[1][6].data.resize(1024, 0x5A);
   odd.tracks[1][7].data.clear();
   odd.tracks[1][8].n = 3;
-  seeds.push_back({"odd-records.d88", {odd}});
+  return odd;
+}
 
+// A labelled disk of only tracks 0 and 4.
+Disk smallDisk() {
   Disk small;
   small.name = "SMALL";
   small.tracks[0] = d88build::standardDisk(8, 1).tracks[0];
   d88build::putLabel(small, diskset::kDiskLabels[3].label);
   small.tracks[4] = d88build::standardDisk(8, 5).tracks[4];
+  return small;
+}
+
+Images d88Images() {
+  std::vector<std::pair<std::string, std::vector<Disk>>> seeds;
+  std::vector<Disk> five;
+  for (int row = 0; row < 5; ++row) five.push_back(labelledDisk(row, row + 1));
+  seeds.push_back({"five-labels.d88", five});
+
+  Disk repeated = labelledDisk(3, 6);
+  repeated.sizeField = 0;
+  seeds.push_back({"size-zero.d88", {repeated}});
+  seeds.push_back({"odd-records.d88", {oddRecordsDisk()}});
+  const Disk small = smallDisk();
   seeds.push_back({"small-disk-d.d88", {small, small}});
 
-  std::vector<std::pair<std::string, d88build::Bytes>> images;
+  Images images;
   for (const auto& [name, disks] : seeds) images.push_back({name, d88build::serialiseImage(disks)});
   // Overlapping headers that lead every disk into one run of records, in both
   // of the shapes that keep walks long.
@@ -90,58 +93,83 @@ int main(int argc, char** argv) {
   images.push_back({"count-one-after-first.d88",
                     d88build::slowImage(3, diskset::kDiskLabels[1].label,
                                         d88build::SlowShape::kCountOneAfterFirst, true)});
-  // The other formats' dumps: of one disk of the set each, with a few of the
-  // marks and layouts their readers tell apart.
+  return images;
+}
+
+// The other formats' dumps: of one disk of the set each, with a few of the
+// marks and layouts their readers tell apart.
+void addOtherDumps(Images* images) {
   Disk marked = labelledDisk(1, 9);
   marked.tracks[0][1].deleted = 0x10;
   marked.tracks[0][2].status = 0xB0;
   marked.tracks[0][3].data.assign(256, 0xE5);
-  images.push_back({"disk-a.2d", d88build::rawImage(labelledDisk(0, 2))});
+  images->push_back({"disk-a.2d", d88build::rawImage(labelledDisk(0, 2))});
   std::vector<d88build::ImdTrack> imd = d88build::imdTracksOf(marked);
   imd[0].mode = 2;
   imd[0].sectors[4].type = 0;
   imd[0].sectors[4].data.clear();
   imd[1].cylinderMap = imd[1].headMap = true;
-  images.push_back({"disk-b.imd", d88build::imageDisk(imd, "seed")});
+  images->push_back({"disk-b.imd", d88build::imageDisk(imd, "seed")});
   std::vector<d88build::Td0Track> td0 = d88build::td0TracksOf(labelledDisk(3, 3));
   td0[0].sectors[5].flags = 0x20 | 0x01;
   d88build::Td0Options options;
   options.comment = "seed\nlines";
-  images.push_back({"disk-d.td0", d88build::teleDisk(td0, options)});
+  images->push_back({"disk-d.td0", d88build::teleDisk(td0, options)});
   options.advanced = true;
-  images.push_back({"disk-d-advanced.td0", d88build::teleDisk(td0, options)});
-  // Flux captures of one track: two revolutions with a sector damaged in one
-  // and a deleted data mark; one cylinder of cells with an ID field lost.
+  images->push_back({"disk-d-advanced.td0", d88build::teleDisk(td0, options)});
+}
+
+// One track with a deleted data mark.
+Disk oneTrackDisk() {
   Disk track = d88build::standardDisk(9, 1);
   track.tracks[0][4].deleted = 0x10;
+  return track;
+}
+
+Disk oneCylinderDisk() { return d88build::standardDisk(10, 2); }
+
+// Two revolutions, a sector's data damaged in the first.
+fluxbuild::FluxOptions twoRevolutions() {
   fluxbuild::FluxOptions twice;
   twice.revolutions = 2;
   twice.damage = {fluxbuild::Damage{0, 3, 0, fluxbuild::DamageKind::kData}};
-  images.push_back({"one-track.scp", fluxbuild::writeScp(track, twice)});
+  return twice;
+}
+
+// Flux captures of one track: two revolutions with a sector damaged in one
+// and a deleted data mark; one cylinder of cells with an ID field lost.
+void addFluxCaptures(Images* images) {
+  const Disk track = oneTrackDisk();
+  images->push_back({"one-track.scp", fluxbuild::writeScp(track, twoRevolutions())});
   // One revolution ending in a footer, and an unformatted track past the disk.
   fluxbuild::FluxOptions footer;
   footer.revolutions = 1;
   footer.scpFooter.write = true;
   footer.scpFooter.comments = "seed";
   footer.unformattedTracks = 1;
-  images.push_back({"one-track-footer.scp", fluxbuild::writeScp(track, footer)});
-  Disk cylinder = d88build::standardDisk(10, 2);
+  images->push_back({"one-track-footer.scp", fluxbuild::writeScp(track, footer)});
+  const Disk cylinder = oneCylinderDisk();
   fluxbuild::FluxOptions lost;
   lost.damage = {fluxbuild::Damage{1, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kId}};
-  images.push_back({"one-cylinder.hfe", fluxbuild::writeHfe(cylinder, lost)});
+  images->push_back({"one-cylinder.hfe", fluxbuild::writeHfe(cylinder, lost)});
   lost.hfeVersion3 = true;
-  images.push_back({"one-cylinder-v3.hfe", fluxbuild::writeHfe(cylinder, lost)});
-  // Stream files: one track's, one stopped with an error, and a set of a
-  // cylinder with bytes lost in one revolution of its second track.
+  images->push_back({"one-cylinder-v3.hfe", fluxbuild::writeHfe(cylinder, lost)});
+}
+
+// Stream files: one track's, one stopped with an error, and a set of a
+// cylinder with bytes lost in one revolution of its second track.
+void addStreamFiles(Images* images) {
+  const Disk track = oneTrackDisk();
+  const fluxbuild::FluxOptions twice = twoRevolutions();
   fluxbuild::StreamOptions stream;
   stream.stoppedTrack = 0;
-  images.push_back({"one-track.raw", fluxbuild::writeStreamSet(track, twice).at(0).bytes});
-  images.push_back({"stopped.raw", fluxbuild::writeStreamSet(track, twice, stream).at(0).bytes});
+  images->push_back({"one-track.raw", fluxbuild::writeStreamSet(track, twice).at(0).bytes});
+  images->push_back({"stopped.raw", fluxbuild::writeStreamSet(track, twice, stream).at(0).bytes});
   stream = fluxbuild::StreamOptions();
   stream.lossTrack = 1;
   stream.lossRevolution = 0;
   std::vector<flux::StreamFile> files;
-  for (fluxbuild::NamedFile& file : fluxbuild::writeStreamSet(cylinder, twice, stream)) {
+  for (fluxbuild::NamedFile& file : fluxbuild::writeStreamSet(oneCylinderDisk(), twice, stream)) {
     const auto size = static_cast<std::int64_t>(file.bytes.size());
     files.push_back(
         flux::StreamFile{0, static_cast<std::int32_t>(files.size()),
@@ -150,9 +178,12 @@ int main(int argc, char** argv) {
   flux::StreamSetSource set(std::move(files));
   d88build::Bytes setBytes(static_cast<std::size_t>(set.size()));
   set.readAt(0, setBytes.data(), set.size());
-  images.push_back({"one-cylinder.kfset", std::move(setBytes)});
-  // Several dumps of one disk in as many formats, for the merge of dumps: each
-  // a le32 length and its bytes after "DUMPS".
+  images->push_back({"one-cylinder.kfset", std::move(setBytes)});
+}
+
+// Several dumps of one disk in as many formats, for the merge of dumps: each
+// a le32 length and its bytes after "DUMPS".
+void addDumpsOfOneDisk(Images* images) {
   const Disk a = labelledDisk(0, 4);
   d88build::Bytes dumps = {'D', 'U', 'M', 'P', 'S'};
   for (const d88build::Bytes& dump :
@@ -163,12 +194,16 @@ int main(int argc, char** argv) {
       dumps.push_back(static_cast<std::uint8_t>(dump.size() >> shift));
     dumps.insert(dumps.end(), dump.begin(), dump.end());
   }
-  images.push_back({"disk-a-four-formats.dumps", dumps});
-  // Archives of a small disk, a D88 of no disk of the set and a line of
-  // text, as d88cut reads them; a name in Shift_JIS ("ディスク").
+  images->push_back({"disk-a-four-formats.dumps", dumps});
+}
+
+// Archives of a small disk, a D88 of no disk of the set and a line of
+// text, as d88cut reads them; a name in Shift_JIS ("ディスク"). False, said on
+// stderr, when libarchive cannot write one.
+bool addArchives(Images* images) {
   const std::vector<archive_writers::NamedBytes> inside = {
-      {"small-d.d88", d88build::serialiseImage({small})},
-      {"\x83\x66\x83\x42\x83\x58\x83\x4E.d88", d88build::serialiseImage({odd})},
+      {"small-d.d88", d88build::serialiseImage({smallDisk()})},
+      {"\x83\x66\x83\x42\x83\x58\x83\x4E.d88", d88build::serialiseImage({oddRecordsDisk()})},
       {"readme.txt", {'s', 'e', 'e', 'd', '\n'}},
   };
   const struct {
@@ -187,16 +222,37 @@ int main(int argc, char** argv) {
         single ? std::vector<archive_writers::NamedBytes>{inside[0]} : inside);
     if (bytes.empty()) {
       std::fprintf(stderr, "libarchive cannot write %s\n", each.file);
-      return 1;
+      return false;
     }
-    images.push_back({each.file, bytes});
+    images->push_back({each.file, bytes});
   }
-  images.push_back({"small.lzh", archive_writers::storedLzh(inside)});
+  images->push_back({"small.lzh", archive_writers::storedLzh(inside)});
+  return true;
+}
+
+// False, said on stderr, when a file cannot be written.
+bool writeImages(const std::string& dir, const Images& images) {
   for (const auto& [name, bytes] : images) {
     if (!d88build::writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());
-      return 1;
+      return false;
     }
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: %s FOLDER\n", argc > 0 ? argv[0] : "make_seeds");
+    return 1;
+  }
+  Images images = d88Images();
+  addOtherDumps(&images);
+  addFluxCaptures(&images);
+  addStreamFiles(&images);
+  addDumpsOfOneDisk(&images);
+  if (!addArchives(&images)) return 1;
+  return writeImages(argv[1], images) ? 0 : 1;
 }
