@@ -321,11 +321,15 @@ async function checkMerged(page, label, screenshot) {
     label + ': a sector\'s dump');
   // The sector view names every copy, and the one kept.
   await page.click('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
+  // The view is whole, its bytes too, before another cell is chosen: until
+  // then the maps below it may still move.
   await page.waitForSelector('#sector-view .sector-copies');
+  await page.waitForSelector('#sector-view table.sector-bytes');
   assert.deepEqual(await textsOf(page, '#sector-view .sector-copies li'),
     ['second-a.d88: kept, the first good copy'], label + ': the copies of a merged sector');
   await page.click('#maps .map:first-child .cell[data-track="30"][data-r="5"]');
   await page.waitForSelector('#sector-view .sector-copies');
+  await page.waitForSelector('#sector-view table.sector-bytes');
   const copies = await textsOf(page, '#sector-view .sector-copies li');
   assert.ok(copies.includes('second-a.d88: kept, the first good copy') && copies.length === 2 &&
     copies.some((c) => c.startsWith('first-a.d88: ')), label + ': both copies of a sector, got ' + JSON.stringify(copies));
