@@ -177,4 +177,34 @@ TEST_F(RunBounds, DumpsPastTheBudgetInAnArchiveAreRefusedByName) {
   EXPECT_NE(set.out.find("No disk of the set is found"), std::string::npos) << set.out;
 }
 
+#if defined(__linux__)
+// Copies of disk A kept for the merged verdicts and the merge hold no
+// descriptor each: 300 under a limit of 64 give what they give without it.
+TEST_F(RunBounds, ManyCopiesOfADiskNeedNoDescriptorForEach) {
+  if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no /usr/bin/prlimit to lower the limit";
+  d88build::Disk disk = d88build::standardDisk(kSeed, 4);
+  d88build::putLabel(disk, testing_support::kLabels[0]);
+  const Bytes copy = d88build::serialiseImage({disk});
+  for (int i = 100; i < 400; ++i) write("coll/copy" + std::to_string(i) + ".d88", copy);
+  const RunResult limited = run("/usr/bin/prlimit", {"--nofile=64:64", kInfo, "coll"});
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  EXPECT_EQ(limited.err, "");
+  const RunResult free = run(kInfo, {"coll"});
+  EXPECT_EQ(limited.out, free.out);
+  EXPECT_NE(free.out.find("\nMerged disk A, from coll/copy100.d88, "), std::string::npos);
+  EXPECT_NE(free.out.find(", coll/copy399.d88\n"), std::string::npos);
+
+  const RunResult merged =
+      run("/usr/bin/prlimit", {"--nofile=64:64", kMerge, "-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.err, "");
+  fs::rename(work / "merged.d88", work / "limited.d88");
+  const RunResult mergedFree = run(kMerge, {"-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.out, mergedFree.out);
+  EXPECT_NE(merged.out.find("wrote merged.d88: 1 disk (A), "), std::string::npos);
+  EXPECT_EQ(testing_support::readFile((work / "limited.d88").string()),
+            testing_support::readFile((work / "merged.d88").string()));
+}
+#endif
+
 }  // namespace
