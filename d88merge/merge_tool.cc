@@ -120,9 +120,11 @@ struct ReadInputs {
 // What adding one dump came to: kFailed when the merge cannot go on.
 enum class DumpAdded { kAdded, kPassedOver, kFailed };
 
-// Opens one dump as an input.
+// Opens one dump as an input; `entryBytes` are those of the archive entry it
+// is, held in memory, or 0 for a file.
 DumpAdded addDump(ReadInputs& inputs, const std::string& path,
-                  std::unique_ptr<d88::ByteSource> source, std::int64_t size, bool named) {
+                  std::unique_ptr<d88::ByteSource> source, std::int64_t size, bool named,
+                  std::int64_t entryBytes = 0) {
   // Each file it is read from (each stream file of a set) is an input too.
   inputs.keep.add(output::ProtectedFile::ofEvery(*source, path.c_str()));
   auto image = std::make_unique<d88::D88Image>();
@@ -140,6 +142,7 @@ DumpAdded addDump(ReadInputs& inputs, const std::string& path,
     ++inputs.passedOver;
     return DumpAdded::kPassedOver;
   }
+  if (!inputs.budget.take(diskset::heldEntryBytes(opening, entryBytes))) opening.overBudget = true;
   if (opening.overBudget) {
     fail(N_("d88merge: %s: the disks built from the dumps would pass %lld MiB, the most one run "
             "builds; nothing written\n"),
@@ -218,9 +221,9 @@ bool addFile(ReadInputs& inputs, const collection::FoundInput& input) {
   const collection::ArchiveReading archived = collection::readArchive(
       *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
         if (inputs.budgetRefused) return;
-        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-        const std::int64_t size = entry->size();
-        if (addDump(inputs, name, std::move(entry), size, false) == DumpAdded::kFailed) {
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        if (addDump(inputs, name, diskset::heldEntry(std::move(bytes)), size, false, size) ==
+            DumpAdded::kFailed) {
           failed = true;
         }
       });

@@ -177,6 +177,48 @@ TEST_F(RunBounds, DumpsPastTheBudgetInAnArchiveAreRefusedByName) {
   EXPECT_NE(set.out.find("No disk of the set is found"), std::string::npos) << set.out;
 }
 
+#if !defined(_WIN32)
+// A D88 entry kept for a merge is held in memory whole: it is charged to the
+// budget as a disk built, by every program alike, and the merge --set promises
+// is the one d88merge builds. Each entry holds disk A thirteen times, some
+// 4.5 MB: the fifteenth passes the budget.
+TEST_F(RunBounds, D88EntriesHeldForTheMergeAreChargedToTheBudget) {
+  const testing_support::ArchiveKind& zip = testing_support::archiveKind("zip");
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
+  write("a.d88", d88build::serialiseImage(
+                     std::vector<d88build::Disk>(13, testing_support::setDisk(0, kSeed))));
+  std::string why;
+  for (int i = 100; i < 116; ++i) {
+    const std::string archive = testing_support::writeArchive(zip, work, "a.zip", {"a.d88"}, &why);
+    ASSERT_FALSE(archive.empty()) << why;
+    fs::rename(archive, work / "coll" / ("copy" + std::to_string(i) + ".zip"));
+  }
+  const std::string past = "coll/copy114.zip:a.d88";
+
+  const RunResult merged = run(kMerge, {"-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.err, refused("d88merge", past, "nothing written"));
+  EXPECT_FALSE(fs::exists(work / "merged.d88"));
+
+  const RunResult info = run(kInfo, {"coll"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, refused("d88info", past, "it is left out") +
+                          refused("d88info", "coll/copy115.zip:a.d88", "it is left out"));
+
+  const RunResult set = run(kInfo, {"--set", "coll"});
+  EXPECT_EQ(set.status, 1);
+  EXPECT_EQ(set.err, info.err);
+  const std::string command = mergeCommand(set.out);
+  EXPECT_EQ(command.find("copy114"), std::string::npos) << command;
+  EXPECT_NE(command.find(" coll/copy113.zip"), std::string::npos) << command;
+  const std::string shell = "cd '" + work.string() + "' && PATH='" +
+                            fs::path(kMerge).parent_path().string() + "':\"$PATH\" " + command +
+                            " >merge.out 2>merge.err";
+  EXPECT_EQ(std::system(shell.c_str()), 0) << command;
+  EXPECT_TRUE(fs::exists(work / "merged.d88"));
+}
+#endif
+
 #if defined(__linux__)
 // Copies of disk A kept for the merged verdicts and the merge hold no
 // descriptor each: 300 under a limit of 64 give what they give without it.
