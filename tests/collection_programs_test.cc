@@ -314,6 +314,37 @@ TEST_F(CollectionPrograms, AWalkNamesEveryItemItCannotReadAndGoesOn) {
 #endif
 
 #if defined(__linux__)
+// Threads that cannot be started are said, and those that started read the
+// rest: the table is the one a single thread gives. The user nobody, limited to
+// two processes, cannot start eight threads.
+TEST_F(CollectionPrograms, ThreadsThatCannotStartAreSaidAndTheOthersReadOn) {
+  const char* const why = "the test limits the threads of the user nobody";
+  if (geteuid() != 0) GTEST_SKIP() << why << ", which needs root: run ctest as root";
+  if (!testing_support::onPath("setpriv") || !fs::exists("/usr/bin/prlimit")) {
+    GTEST_SKIP() << why << " through prlimit and setpriv: install the Debian package util-linux";
+  }
+  if (getpwnam("nobody") == nullptr || getgrnam("nogroup") == nullptr) {
+    GTEST_SKIP() << why << " of the group nogroup, which this system lacks";
+  }
+  fs::permissions(scratch.path(), fs::perms(0755));
+  const RunResult one = run(kInfo, {"--set", "-j1", "coll"});
+  const RunResult few =
+      testing_support::runProgram("/usr/bin/prlimit",
+                                  {"--nproc=2:2", "setpriv", "--reuid=nobody", "--regid=nogroup",
+                                   "--clear-groups", kInfo, "--set", "-j8", "coll"},
+                                  work);
+  EXPECT_EQ(few.status, 0) << few.err;
+  EXPECT_EQ(few.out, one.out);
+  const std::string lead = "d88info: cannot start more threads than ";
+  const std::string end = "; those read on\n";
+  EXPECT_EQ(few.err.rfind(lead, 0), 0u) << few.err;
+  ASSERT_GT(few.err.size(), end.size());
+  EXPECT_EQ(few.err.substr(few.err.size() - end.size()), end) << few.err;
+  EXPECT_EQ(few.err.find('\n'), few.err.size() - 1) << few.err;
+}
+#endif
+
+#if defined(__linux__)
 // A device named among the inputs is named as one and never opened, in both
 // of d88info's ways through many inputs.
 TEST_F(CollectionPrograms, ADeviceAmongTheInputsIsNamedAndNeverRead) {
