@@ -26,9 +26,10 @@ text::Finding cannotRead(const d88::ReadFault& fault) {
 
 // The disks of one dump, from a source already open. A failure to read any
 // part of it makes it unreadable, as d88info alone says of it.
+// `entryBytes` are those of the archive entry it is, or 0 for a file.
 InputRead::Kind readDump(const std::string& name, bool named,
                          std::unique_ptr<d88::ByteSource> source, ImageRead* read,
-                         text::Finding* why) {
+                         text::Finding* why, std::int64_t entryBytes = 0) {
   const std::int64_t size = source->size();
   d88::D88Image image;
   diskset::DumpOpening opening;
@@ -44,7 +45,8 @@ InputRead::Kind readDump(const std::string& name, bool named,
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
-  read->built = opening.imageSize;
+  // What d88merge holds of it: the disk built, or the entry itself.
+  read->built = opening.imageSize + diskset::heldEntryBytes(opening, entryBytes);
   d88::ReadFault summaryFault;
   read->disks = summariseDisks(image, size, &summaryFault);
   if (summaryFault.failed) {
@@ -102,8 +104,9 @@ InputRead readInput(const FoundInput& input, ArchiveOpener openArchive) {
         *file, input.path, [&result](const std::string& name, std::vector<std::uint8_t> bytes) {
           ImageRead image;
           text::Finding why;
+          const auto entryBytes = static_cast<std::int64_t>(bytes.size());
           auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-          switch (readDump(name, false, std::move(entry), &image, &why)) {
+          switch (readDump(name, false, std::move(entry), &image, &why, entryBytes)) {
             case InputRead::Kind::kImages: result.images.push_back(std::move(image)); break;
             case InputRead::Kind::kNoImage: result.noImage.push_back(name); break;
             case InputRead::Kind::kUnreadable: result.unreadable.emplace_back(name, why); break;

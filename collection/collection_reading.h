@@ -22,7 +22,9 @@ namespace collection {
 struct ImageRead {
   std::string name;  // the path, or ARCHIVE:ENTRY
   std::vector<DiskCopy> disks;
-  std::int64_t built = 0;  // the bytes of a disk converted from another format
+  // What d88merge holds of it in memory: the bytes of a disk converted from
+  // another format, or of an archive entry read as D88.
+  std::int64_t built = 0;
 };
 
 struct InputRead {

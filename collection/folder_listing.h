@@ -11,18 +11,20 @@ namespace collection {
 enum class EntryKind {
   kFile,
   kFolder,
-  kLink,   // a symbolic link or another reparse point: never followed in a walk
-  kOther,  // a device, a FIFO, a socket
+  kLink,     // a symbolic link or another reparse point: never followed in a walk
+  kOther,    // a device, a FIFO, a socket
+  kUnknown,  // the system cannot say what it is: FolderEntry::error says why
 };
 
 struct FolderEntry {
   std::string name;  // UTF-8 on Windows, the bytes as stored elsewhere
   EntryKind kind = EntryKind::kOther;
+  std::string error;  // kUnknown: why it cannot be looked at
 };
 
 // The entries of the folder `path` (UTF-8 on Windows), "." and ".." left out,
 // in no particular order. False, with the reason in *error, when the folder
-// cannot be listed.
+// cannot be listed to its end: *entries then holds those listed before.
 bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std::string* error);
 
 // What `path` names when followed through links: a file, a folder or something

@@ -38,7 +38,12 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std:
     const std::string full = path + kPathSeparator + name;
     FolderEntry listed;
     listed.name = name;
-    listed.kind = lstat(full.c_str(), &info) == 0 ? kindOfMode(info.st_mode) : EntryKind::kOther;
+    if (lstat(full.c_str(), &info) == 0) {
+      listed.kind = kindOfMode(info.st_mode);
+    } else {
+      listed.kind = EntryKind::kUnknown;
+      listed.error = std::strerror(errno);
+    }
     entries->push_back(std::move(listed));
     errno = 0;
   }

@@ -42,10 +42,7 @@ void walk(const std::string& folder, int depth, InputSearch* search) {
     search->unlisted.push_back({folder, "folders nested too deep"});
     return;
   }
-  if (!listFolder(folder, &entries, &why)) {
-    search->unlisted.push_back({folder, why});
-    return;
-  }
+  if (!listFolder(folder, &entries, &why)) search->unlisted.push_back({folder, why});
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   const bool streamSet = std::any_of(entries.begin(), entries.end(), isStreamFile) &&
@@ -63,6 +60,7 @@ void walk(const std::string& folder, int depth, InputSearch* search) {
         search->passedBy.push_back({path, true});
         break;
       case EntryKind::kOther: search->passedBy.push_back({path, false}); break;
+      case EntryKind::kUnknown: search->unlisted.push_back({path, entry.error}); break;
     }
   }
 }

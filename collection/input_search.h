@@ -20,7 +20,8 @@ struct FoundInput {
 // Why a folder named is passed over when its walk finds nothing to read.
 extern const char kNoFileInside[];
 
-// A folder that could not be listed or held nothing, and why.
+// A folder that could not be listed (to its end) or held nothing, or an
+// entry of a folder that cannot be looked at, and why.
 struct UnlistedFolder {
   std::string path;
   std::string why;
@@ -48,7 +49,9 @@ struct InputSearch {
 // link inside it is followed, so a walk always ends. A folder holding a
 // KryoFlux stream set gives the set as one input, named by the folder, beside
 // its other files. An operand that names nothing is kept as an input named,
-// so that its reading says why.
+// so that its reading says why. The walk goes on past what it cannot list or
+// look at, each named in `unlisted`, and walks what a folder listed before its
+// listing failed.
 InputSearch findInputs(const std::vector<std::string>& operands);
 
 }  // namespace collection

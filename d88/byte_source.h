@@ -17,17 +17,21 @@ namespace d88 {
 // The error a source reports for a file that has become shorter than it was
 // when it was opened: its bytes are gone, not merely absent.
 constexpr int kErrorSourceShrank = -1;
+// The error a source reports for a file opened again by its path that is no
+// longer the file first read, or has changed since.
+constexpr int kErrorSourceReplaced = -2;
 
 // The text for a source's error code: the system's text for an errno value.
 const char* readErrorText(int error);
-// The same as a finding: ours for kErrorSourceShrank, else the system's text.
+// The same as a finding: ours for kErrorSourceShrank and kErrorSourceReplaced, else the
+// system's text.
 text::Finding readErrorFinding(int error);
 
 // Where and why a read of a source failed.
 struct ReadFault {
   bool failed = false;
   std::int64_t offset = 0;  // where the bytes stopped arriving
-  // An errno value, kErrorSourceShrank, or 0 when the source cannot tell.
+  // An errno value, kErrorSourceShrank, kErrorSourceReplaced, or 0 when the source cannot tell.
   int cause = 0;
 };
 

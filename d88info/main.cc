@@ -109,7 +109,8 @@ void sayOverBudget(const std::string& path, const diskset::BuildBudget& budget) 
 
 // True when `file`, read from `path`, is an archive: each of its entries that is a disk image is
 // opened and handed to `report` as ARCHIVE:ENTRY; the others are counted in
-// *passedOver; a disk built from another format is charged to the run's *budget.
+// *passedOver; a disk built from another format, or an entry read as D88, is charged to
+// the run's *budget.
 // What the archive passed over, or a fault it ended in, is said.
 template <typename Report>
 bool reportArchive(d88::FileSource& file, const std::string& path, const RunOptions& run,
@@ -118,8 +119,8 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
       file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
         auto image = std::make_unique<report::OpenedImage>();
         image->setBytes = static_cast<std::int64_t>(bytes.size());
-        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-        if (!diskset::openDump(image->image, std::move(entry), &image->opening, budget)) {
+        if (!diskset::openDump(image->image, diskset::heldEntry(std::move(bytes)), &image->opening,
+                               budget)) {
           return;
         }
         // A dump the budget refused is named, whatever its D88 reading looks like.
@@ -128,6 +129,10 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
           ++*passedOver;
           if (run.verbose) sayPassedOver(name);
           return;
+        }
+        // The entry is charged as d88merge charges it, which keeps it.
+        if (!budget->take(diskset::heldEntryBytes(image->opening, image->setBytes))) {
+          image->opening.overBudget = true;
         }
         report(name, std::move(image));
       });

@@ -14,6 +14,7 @@
 #include "d88/byte_source.h"
 #include "d88/d88_image.h"
 #include "d88/file_identity.h"
+#include "d88/reopened_file.h"
 #include "d88merge/merge_report.h"
 #include "diskset/catalogue.h"
 #include "diskset/file_kind.h"
@@ -111,6 +112,7 @@ struct ReadInputs {
   std::vector<d88::FileIdentity> read;
   std::vector<const collection::FoundInput*> readAs;  // the input each was first read as
   diskset::BuildBudget budget;
+  bool budgetRefused = false;  // the budget refused a dump: nothing more is read
   bool readFailed = false;
   int passedOver = 0;
 };
@@ -118,9 +120,11 @@ struct ReadInputs {
 // What adding one dump came to: kFailed when the merge cannot go on.
 enum class DumpAdded { kAdded, kPassedOver, kFailed };
 
-// Opens one dump as an input.
+// Opens one dump as an input; `entryBytes` are those of the archive entry it
+// is, held in memory, or 0 for a file.
 DumpAdded addDump(ReadInputs& inputs, const std::string& path,
-                  std::unique_ptr<d88::ByteSource> source, std::int64_t size, bool named) {
+                  std::unique_ptr<d88::ByteSource> source, std::int64_t size, bool named,
+                  std::int64_t entryBytes = 0) {
   // Each file it is read from (each stream file of a set) is an input too.
   inputs.keep.add(output::ProtectedFile::ofEvery(*source, path.c_str()));
   auto image = std::make_unique<d88::D88Image>();
@@ -138,10 +142,12 @@ DumpAdded addDump(ReadInputs& inputs, const std::string& path,
     ++inputs.passedOver;
     return DumpAdded::kPassedOver;
   }
+  if (!inputs.budget.take(diskset::heldEntryBytes(opening, entryBytes))) opening.overBudget = true;
   if (opening.overBudget) {
     fail(N_("d88merge: %s: the disks built from the dumps would pass %lld MiB, the most one run "
             "builds; nothing written\n"),
          printableName(path), static_cast<long long>(inputs.budget.limit() >> 20));
+    inputs.budgetRefused = true;
     return DumpAdded::kFailed;
   }
   if (opening.readFault.failed) {
@@ -214,10 +220,12 @@ bool addFile(ReadInputs& inputs, const collection::FoundInput& input) {
   bool failed = false;
   const collection::ArchiveReading archived = collection::readArchive(
       *file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
-        if (failed) return;
-        auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
-        const std::int64_t size = entry->size();
-        failed = addDump(inputs, name, std::move(entry), size, false) == DumpAdded::kFailed;
+        if (inputs.budgetRefused) return;
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        if (addDump(inputs, name, diskset::heldEntry(std::move(bytes)), size, false, size) ==
+            DumpAdded::kFailed) {
+          failed = true;
+        }
       });
   if (archived.isArchive) {
     cli::flushStandardOutput();
@@ -228,19 +236,23 @@ bool addFile(ReadInputs& inputs, const collection::FoundInput& input) {
     return !failed;
   }
   const std::int64_t size = file->size();
-  return addDump(inputs, path, diskset::dumpSource(path.c_str(), std::move(file)), size,
+  // An image kept for the merge holds no descriptor while the others are read.
+  std::unique_ptr<d88::ByteSource> kept = d88::ReopenedFile::of(std::move(file), path);
+  return addDump(inputs, path, diskset::dumpSource(path.c_str(), std::move(kept)), size,
                  input.named) != DumpAdded::kFailed;
 }
 
 // Every input the operands lead to, folders walked; what they hold that is no
-// disk image is passed over. False when the merge cannot go on.
+// disk image is passed over. False when the merge cannot go on: each input
+// that cannot be read is named first, since a merge without it would be
+// another, but nothing is read past a refusal of the budget.
 bool readAllInputs(ReadInputs& inputs, const std::vector<std::string>& operands,
                    collection::InputSearch* search) {
   *search = collection::findInputs(operands);
+  bool complete = search->unlisted.empty();
   for (const collection::UnlistedFolder& folder : search->unlisted) {
     fail(N_("d88merge: cannot open %s: %s\n"), printableName(folder.path),
          collection::unlistedReason(folder));
-    return false;
   }
   for (const collection::FoundInput& input : search->inputs) {
     const diskset::FileKind kind = diskset::fileKindAt(input.path.c_str());
@@ -248,12 +260,14 @@ bool readAllInputs(ReadInputs& inputs, const std::vector<std::string>& operands,
     if (kind != diskset::FileKind::kFileOrUnknown && kind != diskset::FileKind::kFolder) {
       fail(N_("d88merge: cannot open %s: %s\n"), printableName(input.path),
            diskset::notAnImageReason(kind));
-      return false;
+      complete = false;
+      continue;
     }
     const bool folder = kind == diskset::FileKind::kFolder;
-    if (!(folder ? addFolder(inputs, input) : addFile(inputs, input))) return false;
+    if (!(folder ? addFolder(inputs, input) : addFile(inputs, input))) complete = false;
+    if (inputs.budgetRefused) return false;
   }
-  return true;
+  return complete;
 }
 
 const char* const kOutputExists = N_("d88merge: %s exists; give -f to replace it\n");

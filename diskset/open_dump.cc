@@ -133,6 +133,12 @@ text::Finding overBudgetFinding(const BuildBudget& budget) {
       static_cast<long long>(budget.limit() >> 20));
 }
 
+std::unique_ptr<d88::ByteSource> heldEntry(std::vector<std::uint8_t> bytes) {
+  // An entry grew in steps; what the budget could never hold is not copied.
+  if (static_cast<std::int64_t>(bytes.size()) <= kMaxBuiltPerRun) bytes.shrink_to_fit();
+  return std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
+}
+
 bool holdsSetDisk(d88::D88Image& image) {
   std::uint8_t label[kLabelSector.maxBytes];
   for (std::int32_t i = 0; i < image.diskCount(); ++i) {

@@ -88,6 +88,19 @@ struct DumpOpening {
   bool overBudget = false;
 };
 
+// What keeping the image opened from an archive entry of `entryBytes` costs
+// the run beside the disk built: nothing when it was converted (the disk built
+// stands for it), else the entry itself, held whole while its image is read.
+// Every program charges it to the same BuildBudget, as a disk built, so that
+// d88info --set promises what d88merge holds.
+inline std::int64_t heldEntryBytes(const DumpOpening& opening, std::int64_t entryBytes) {
+  return opening.format == nullptr && !opening.overBudget ? entryBytes : 0;
+}
+
+// An archive entry's bytes as a source to keep: no room past them, where the
+// budget can hold them at all.
+std::unique_ptr<d88::ByteSource> heldEntry(std::vector<std::uint8_t> bytes);
+
 // True when some disk of the open image carries a label of the set.
 bool holdsSetDisk(d88::D88Image& image);
 

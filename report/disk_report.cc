@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/reopened_file.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 #include "diskset/file_kind.h"
@@ -436,7 +437,8 @@ bool openImage(const char* path, std::unique_ptr<d88::FileSource> file, OpenedIm
       return false;
     }
     opened->identified = file->identify(&opened->identity);
-    source = std::move(file);
+    // An image kept for a merge holds no descriptor while others are read.
+    source = d88::ReopenedFile::of(std::move(file), path);
   }
   opened->sourceSize = source->size();
   const d88::ReadOutcome dumpOpened =

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/reopened_file.h"
 #include "testimages/d88_builder.h"
 #include "tests/test_support.h"
 
@@ -344,6 +345,44 @@ TEST(ByteSource, EveryPrefixReadsTheSameFromAFileAndFromMemory) {
       ASSERT_EQ(wa.records, wb.records);
     }
   }
+}
+
+// Files kept past the number that stay open read as they did, each opened
+// again by its path; one replaced under its name, or changed, then fails.
+TEST(ReopenedFile, ReadsPastTheOpenOnesAndFailsForAFileReplaced) {
+  ScopedTempDir dir;
+  const int kept = d88::kMaxReopenedOpen * 2 + 1;
+  std::vector<std::unique_ptr<ByteSource>> files;
+  for (int i = 0; i < kept; ++i) {
+    const std::string path = dir.file("f" + std::to_string(i));
+    testing_support::writeBytes(path, Bytes(100, static_cast<std::uint8_t>(i)));
+    files.push_back(d88::ReopenedFile::of(d88::FileSource::open(path.c_str()), path));
+    ASSERT_NE(dynamic_cast<d88::ReopenedFile*>(files.back().get()), nullptr);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kept; ++i) {
+      std::uint8_t byte = 0xFF;
+      const d88::ReadResult read = files[i]->readAt(50, &byte, 1);
+      EXPECT_EQ(read.count, 1);
+      EXPECT_FALSE(read.failed()) << i;
+      EXPECT_EQ(byte, i);
+    }
+  }
+  // The first has been closed since: a new file under its name is not it.
+  std::filesystem::remove(dir.file("f0"));
+  testing_support::writeBytes(dir.file("f0"), Bytes(100, 0));
+  // The second is changed where it lies.
+  testing_support::writeBytes(dir.file("f1"), Bytes(101, 1));
+  std::filesystem::remove(dir.file("f2"));
+  for (int i = 0; i < 3; ++i) {
+    std::uint8_t byte = 0;
+    const d88::ReadResult read = files[i]->readAt(0, &byte, 1);
+    EXPECT_TRUE(read.failed()) << i;
+    EXPECT_EQ(read.count, 0);
+    EXPECT_EQ(read.fault.cause, i < 2 ? d88::kErrorSourceReplaced : ENOENT) << i;
+  }
+  EXPECT_STREQ(d88::readErrorText(d88::kErrorSourceReplaced),
+               "the file was replaced or changed while the run read it");
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <grp.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "tests/japanese_locales.h"
+#include "tests/scoped_mount.h"
 #endif
 
 #include "tests/damage.h"
@@ -257,6 +260,89 @@ TEST_F(CollectionPrograms, AFolderWithoutFilesIsNamed) {
     EXPECT_FALSE(fs::exists(work / "out.d88"));
   }
 }
+
+#if defined(__linux__)
+// Whatever a walk cannot list or look at is named, and the walk goes on: a
+// folder it may not list, a file it may not open, and a file inside a folder
+// it may list but not look into. d88merge names each and writes nothing, as a
+// merge without them would be another.
+TEST_F(CollectionPrograms, AWalkNamesEveryItemItCannotReadAndGoesOn) {
+  fs::create_directories(work / "coll" / "shut");
+  fs::create_directories(work / "coll" / "seen");
+  write("coll/shut/inside.d88", d88build::serialiseImage({setDisk(1, kSeed)}));
+  write("coll/seen/hidden.d88", d88build::serialiseImage({setDisk(1, kSeed)}));
+  write("coll/sealed.d88", d88build::serialiseImage({setDisk(1, kSeed)}));
+  std::string asUser;
+  if (geteuid() == 0) {
+    const char* const why = "root reads whatever it likes: the test runs d88info as nobody";
+    if (!testing_support::onPath("setpriv")) GTEST_SKIP() << why << " through setpriv";
+    const passwd* nobody = getpwnam("nobody");
+    const group* nogroup = getgrnam("nogroup");
+    if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << why << ", whom this system lacks";
+    fs::permissions(scratch.path(), fs::perms(0755));
+    for (const auto& entry : fs::recursive_directory_iterator(work)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
+    }
+    ASSERT_EQ(chown(work.c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
+    asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  }
+  fs::permissions(work / "coll" / "shut", fs::perms::none);
+  fs::permissions(work / "coll" / "seen", fs::perms(0444));
+  fs::permissions(work / "coll" / "sealed.d88", fs::perms::none);
+  const std::string denied = ": Permission denied\n";
+  const std::string walked = "cannot open coll/seen/hidden.d88" + denied +
+                             "%: cannot open coll/shut" + denied +
+                             "%: cannot open coll/sealed.d88" + denied;
+  auto said = [&walked](const std::string& program) {
+    std::string lines = program + ": " + walked;
+    for (std::size_t at; (at = lines.find('%')) != std::string::npos;)
+      lines.replace(at, 1, program);
+    return lines;
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{kInfo, "coll"}, std::vector<std::string>{kInfo, "--set", "coll"},
+        std::vector<std::string>{kMerge, "-o", "out.d88", "coll"}}) {
+    const RunResult run = testing_support::runProgram(
+        args.front(), std::vector<std::string>(args.begin() + 1, args.end()), work, asUser);
+    EXPECT_EQ(run.status, 1) << args[1];
+    EXPECT_EQ(run.err, said(fs::path(args.front()).stem().string())) << args[1];
+  }
+  EXPECT_FALSE(fs::exists(work / "out.d88"));
+  fs::permissions(work / "coll" / "shut", fs::perms::owner_all);
+  fs::permissions(work / "coll" / "seen", fs::perms::owner_all);
+}
+#endif
+
+#if defined(__linux__)
+// Threads that cannot be started are said, and those that started read the
+// rest: the table is the one a single thread gives. The user nobody, limited to
+// two processes, cannot start eight threads.
+TEST_F(CollectionPrograms, ThreadsThatCannotStartAreSaidAndTheOthersReadOn) {
+  const char* const why = "the test limits the threads of the user nobody";
+  if (geteuid() != 0) GTEST_SKIP() << why << ", which needs root: run ctest as root";
+  if (!testing_support::onPath("setpriv") || !fs::exists("/usr/bin/prlimit")) {
+    GTEST_SKIP() << why << " through prlimit and setpriv: install the Debian package util-linux";
+  }
+  if (getpwnam("nobody") == nullptr || getgrnam("nogroup") == nullptr) {
+    GTEST_SKIP() << why << " of the group nogroup, which this system lacks";
+  }
+  fs::permissions(scratch.path(), fs::perms(0755));
+  const RunResult one = run(kInfo, {"--set", "-j1", "coll"});
+  const RunResult few =
+      testing_support::runProgram("/usr/bin/prlimit",
+                                  {"--nproc=2:2", "setpriv", "--reuid=nobody", "--regid=nogroup",
+                                   "--clear-groups", kInfo, "--set", "-j8", "coll"},
+                                  work);
+  EXPECT_EQ(few.status, 0) << few.err;
+  EXPECT_EQ(few.out, one.out);
+  const std::string lead = "d88info: cannot start more threads than ";
+  const std::string end = "; those read on\n";
+  EXPECT_EQ(few.err.rfind(lead, 0), 0u) << few.err;
+  ASSERT_GT(few.err.size(), end.size());
+  EXPECT_EQ(few.err.substr(few.err.size() - end.size()), end) << few.err;
+  EXPECT_EQ(few.err.find('\n'), few.err.size() - 1) << few.err;
+}
+#endif
 
 #if defined(__linux__)
 // A device named among the inputs is named as one and never opened, in both

@@ -179,4 +179,76 @@ TEST_F(RunBounds, DumpsPastTheBudgetInAnArchiveAreRefusedByName) {
   EXPECT_NE(set.out.find("No disk of the set is found"), std::string::npos) << set.out;
 }
 
+#if !defined(_WIN32)
+// A D88 entry kept for a merge is held in memory whole: it is charged to the
+// budget as a disk built, by every program alike, and the merge --set promises
+// is the one d88merge builds. Each entry holds disk A thirteen times, some
+// 4.5 MB: the fifteenth passes the budget.
+TEST_F(RunBounds, D88EntriesHeldForTheMergeAreChargedToTheBudget) {
+  const testing_support::ArchiveKind& zip = testing_support::archiveKind("zip");
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
+  write("a.d88", d88build::serialiseImage(
+                     std::vector<d88build::Disk>(13, testing_support::setDisk(0, kSeed))));
+  std::string why;
+  for (int i = 100; i < 116; ++i) {
+    const std::string archive = testing_support::writeArchive(zip, work, "a.zip", {"a.d88"}, &why);
+    ASSERT_FALSE(archive.empty()) << why;
+    fs::rename(archive, work / "coll" / ("copy" + std::to_string(i) + ".zip"));
+  }
+  const std::string past = "coll/copy114.zip:a.d88";
+
+  const RunResult merged = run(kMerge, {"-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.err, refused("d88merge", past, "nothing written"));
+  EXPECT_FALSE(fs::exists(work / "merged.d88"));
+
+  const RunResult info = run(kInfo, {"coll"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, refused("d88info", past, "it is left out") +
+                          refused("d88info", "coll/copy115.zip:a.d88", "it is left out"));
+
+  const RunResult set = run(kInfo, {"--set", "coll"});
+  EXPECT_EQ(set.status, 1);
+  EXPECT_EQ(set.err, info.err);
+  const std::string command = mergeCommand(set.out);
+  EXPECT_EQ(command.find("copy114"), std::string::npos) << command;
+  EXPECT_NE(command.find(" coll/copy113.zip"), std::string::npos) << command;
+  const std::string shell = "cd '" + work.string() + "' && PATH='" +
+                            fs::path(kMerge).parent_path().string() + "':\"$PATH\" " + command +
+                            " >merge.out 2>merge.err";
+  EXPECT_EQ(std::system(shell.c_str()), 0) << command;
+  EXPECT_TRUE(fs::exists(work / "merged.d88"));
+}
+#endif
+
+#if defined(__linux__)
+// Copies of disk A kept for the merged verdicts and the merge hold no
+// descriptor each: 300 under a limit of 64 give what they give without it.
+TEST_F(RunBounds, ManyCopiesOfADiskNeedNoDescriptorForEach) {
+  if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no /usr/bin/prlimit to lower the limit";
+  d88build::Disk disk = d88build::standardDisk(kSeed, 4);
+  d88build::putLabel(disk, testing_support::kLabels[0]);
+  const Bytes copy = d88build::serialiseImage({disk});
+  for (int i = 100; i < 400; ++i) write("coll/copy" + std::to_string(i) + ".d88", copy);
+  const RunResult limited = run("/usr/bin/prlimit", {"--nofile=64:64", kInfo, "coll"});
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  EXPECT_EQ(limited.err, "");
+  const RunResult free = run(kInfo, {"coll"});
+  EXPECT_EQ(limited.out, free.out);
+  EXPECT_NE(free.out.find("\nMerged disk A, from coll/copy100.d88, "), std::string::npos);
+  EXPECT_NE(free.out.find(", coll/copy399.d88\n"), std::string::npos);
+
+  const RunResult merged =
+      run("/usr/bin/prlimit", {"--nofile=64:64", kMerge, "-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.err, "");
+  fs::rename(work / "merged.d88", work / "limited.d88");
+  const RunResult mergedFree = run(kMerge, {"-o", "merged.d88", "coll"});
+  EXPECT_EQ(merged.out, mergedFree.out);
+  EXPECT_NE(merged.out.find("wrote merged.d88: 1 disk (A), "), std::string::npos);
+  EXPECT_EQ(testing_support::readFile((work / "limited.d88").string()),
+            testing_support::readFile((work / "merged.d88").string()));
+}
+#endif
+
 }  // namespace
