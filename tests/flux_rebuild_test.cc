@@ -257,10 +257,27 @@ TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
             std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("by their vote (its CRC holds; "), std::string::npos) << info.out;
+  // The verdicts of the files name their rebuilt sectors.
+  EXPECT_NE(info.out.find(" sectors rebuilt (track "), std::string::npos) << info.out;
 
   const testing_support::RunResult merged =
       testing_support::runProgram(D88MERGE_PATH, {"-o", "merged.d88", "worn.scp"}, dir.path());
   ASSERT_EQ(merged.status, 0) << merged.err;
+  // d88merge says of each rebuilt sector which dump gave it, and how.
+  int rebuilt = 0;
+  for (const flux::TrackReport& track : capture.report.tracks) {
+    rebuilt += static_cast<int>(track.rebuilt.size());
+  }
+  EXPECT_EQ(rebuilt, tally.rebuilt);
+  EXPECT_NE(merged.out.find("  rebuilt, no dump reading them right at once:\n"), std::string::npos)
+      << merged.out;
+  int said = 0;
+  for (std::size_t at = merged.out.find(": in worn.scp, rebuilt "); at != std::string::npos;
+       at = merged.out.find(": in worn.scp, rebuilt ", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, rebuilt) << merged.out;
+  EXPECT_NE(merged.out.find(" sectors rebuilt (track "), std::string::npos) << merged.out;
   const auto stored = storedSectors(testing_support::readFile(dir.file("merged.d88")));
   int good = 0, marked = 0;
   for (const auto& [track, sectors] : disk.tracks) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
@@ -36,20 +37,22 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //   disks       per disk: index, offset, name (non-ASCII bytes as \xNN), disk (the
 //               letter, or null), tracks (rows of the map), label (the cell of
 //               the label sector, track 0 R 16), files (name, length,
-//               read, wanted, state "complete" / "marked" (complete, but with
-//               sectors of a read-error mark) / "zero-filled" / "not-written" /
-//               "skipped", account: the verdict in d88info's words, accountJa:
-//               the same in Japanese), and
-//               per cell, row by row, R firstSector..lastSector: states, ends and
-//               positions (how the lookup ended, at which record of the track),
-//               bytes (data bytes it delivered), statuses and deleted (the read
-//               status and the deleted-data mark of the record found, 0 for none),
-//               owners (index into files, -1 for none)
+//               read, wanted, state "complete" / "rebuilt" (complete, some of
+//               its sectors rebuilt by a capture's decoding) / "marked"
+//               (complete, but with sectors of a read-error mark) /
+//               "zero-filled" / "not-written" / "skipped", account: the verdict in d88info's words,
+//               accountJa: the same in Japanese), and per cell, row by row, R
+//               firstSector..lastSector: states, ends and positions (how the lookup ended, at which
+//               record of the track), bytes (data bytes it delivered), statuses and deleted (the
+//               read status and the deleted-data mark of the record found, 0 for none), owners
+//               (index into files, -1 for none)
 // A cell stands for the sector the cutter reads there: ID C track / 2,
 // H track % 2, R, N 1, as one lookup finds it (walkTrackCells, below: the
-// source of the image holds the `fileSize` bytes).
+// source of the image holds the `fileSize` bytes). The cells and files of the
+// sectors `rebuilt` names (each of its disk) are said as rebuilt.
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
-                          const DescribeProgress& progress = {});
+                          const DescribeProgress& progress = {},
+                          const std::vector<d88::RebuiltSector>& rebuilt = {});
 
 // What the lookup of one cell's sector answers, as the map keeps it.
 struct CellLookup {
@@ -58,9 +61,10 @@ struct CellLookup {
   std::int32_t bytes = 0;     // data bytes delivered (at most 256); 0 unless found
   std::uint8_t status = 0;    // the read status and deleted-data mark of the
   std::uint8_t deleted = 0;   // record found, 0 for none
+  bool rebuilt = false;       // a capture's decoding rebuilt the record found
   bool operator==(const CellLookup& other) const {
     return end == other.end && position == other.position && bytes == other.bytes &&
-           status == other.status && deleted == other.deleted;
+           status == other.status && deleted == other.deleted && rebuilt == other.rebuilt;
   }
 };
 

@@ -27,6 +27,7 @@
 #include "messages/wording.h"
 #include "report/disk_report.h"
 #include "text/finding.h"
+#include "verdict/merged_files.h"
 #include "web/disk_map.h"
 #include "web/json_writer.h"
 #include "web/set_overview_json.h"
@@ -50,6 +51,9 @@ std::string imageName;               // the image's file name in kUploadDir
 std::string imagePath;               // and its absolute path
 std::string answer;                  // the text handed back by the last call
 std::vector<std::string> dumpNames;  // the dumps of a set, in the order added
+// The sectors of the merged image that no dump read right at once, rebuilt;
+// empty when the image is no merged one.
+std::vector<d88::RebuiltSector> mergedRebuilt;
 
 // A name the file system takes as one entry of a folder.
 std::string entryName(const char* name) {
@@ -116,6 +120,7 @@ const char* page_begin(const char* name) {
   emptyFolder(kOutputDir);
   emptyFolder(kDumpDir);
   dumpNames.clear();
+  mergedRebuilt.clear();
   imageName = entryName(name);
   imagePath = std::string(kUploadDir) + "/" + imageName;
   return imagePath.c_str();
@@ -166,12 +171,13 @@ const char* page_merge() {
                                     sizeError ? 0 : static_cast<std::int64_t>(size))) {
       noImage.push_back(static_cast<std::int64_t>(i));
     }
-    inputs.push_back({dumpNames[i], image.get()});
+    inputs.push_back({dumpNames[i], image.get(), opening.found.rebuilt});
     images.push_back(std::move(image));
     dumpOf.push_back(i);
   }
   std::vector<merge::MergedDisk> disks = merge::mergeInputs(inputs);
   images.clear();
+  mergedRebuilt.clear();
   std::vector<std::uint8_t> bytes;
   d88::WriteResult built = d88::WriteResult::kWritten;
   web::JsonWriter json;
@@ -185,6 +191,12 @@ const char* page_merge() {
     if (out != nullptr) {
       std::fwrite(bytes.data(), 1, bytes.size(), out);
       std::fclose(out);
+    }
+    for (std::size_t d = 0; d < disks.size(); ++d) {
+      for (d88::RebuiltSector sector : verdict::rebuiltSectors(disks[d])) {
+        sector.disk = static_cast<std::int32_t>(d);
+        mergedRebuilt.push_back(std::move(sector));
+      }
     }
     for (const merge::MergedDisk& disk : disks) {
       writeSources(disk, dumpOf, &json);
@@ -250,7 +262,8 @@ const char* page_describe() {
   const std::int64_t imageSize = opening.format != nullptr ? opening.imageSize
                                  : sizeError               ? 0
                                                            : static_cast<std::int64_t>(size);
-  answer = web::describeImage(image, imageSize, reportDescribeProgress);
+  answer = web::describeImage(image, imageSize, reportDescribeProgress,
+                              opening.format == nullptr ? mergedRebuilt : opening.found.rebuilt);
   return answer.c_str();
 }
 
