@@ -221,9 +221,15 @@ Finding originsOf(const std::vector<ReadingOrigin>& from) {
 }  // namespace
 
 Finding rebuiltHow(const Rebuilt& rebuilt) {
+  if (!rebuilt.idField.empty()) {
+    Rebuilt data = rebuilt;
+    data.idField.clear();
+    return Finding("%s, its ID field %s", rebuiltHow(data), rebuiltHow(rebuilt.idField.front()));
+  }
   const Finding ways = counted(rebuilt.ways, "%lld way tried in all", "%lld ways tried in all");
   const Finding readings = counted(rebuilt.readings, "%lld reading", "%lld readings");
   switch (rebuilt.way) {
+    case RebuildWay::kReadRight: return Finding("read right in %s", originsOf(rebuilt.from));
     case RebuildWay::kSecondDecoding:
       return Finding("rebuilt by decoding %s again with other clock settings (its CRC holds; %s)",
                      originsOf(rebuilt.from), ways);
