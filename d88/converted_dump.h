@@ -23,15 +23,27 @@ constexpr std::int64_t kMaxConvertedTrackSize = kDensestTrackBytes + kSectorHead
 constexpr std::int64_t kMaxConvertedDiskSize =
     kDiskHeaderSize + std::int64_t{kTrackCount} * kMaxConvertedTrackSize;
 
+// A sector that no reading of a capture gave right at once, rebuilt from its
+// readings and proven by its data CRC: good in the disk built, its history here.
+struct RebuiltSector {
+  std::int32_t disk = 0;  // the disk's index in the image built
+  std::int32_t track = 0;
+  std::uint8_t c = 0, h = 0, r = 0, n = 0;
+  // How, after the word "rebuilt": "from 5 readings (revolutions 1..5 of
+  // capture track 62) by their vote (its CRC holds; 6 ways tried in all)".
+  text::Finding how;
+};
+
 // What a reading found in a dump.
 struct DumpFindings {
-  std::int32_t tracks = 0;       // track records read
-  std::int32_t sectors = 0;      // sectors stored as D88 records
-  std::int32_t deleted = 0;      // of those, with a deleted-data mark
-  std::int32_t dataErrors = 0;   // of those, read by the dumper with a data error
-  std::int32_t unavailable = 0;  // sectors the dump names without data: no record
-  std::int32_t duplicates = 0;   // sectors the dump marks as duplicates
-  std::string comment;           // the dump's comment text, as stored
+  std::int32_t tracks = 0;             // track records read
+  std::int32_t sectors = 0;            // sectors stored as D88 records
+  std::int32_t deleted = 0;            // of those, with a deleted-data mark
+  std::int32_t dataErrors = 0;         // of those, read by the dumper with a data error
+  std::int32_t unavailable = 0;        // sectors the dump names without data: no record
+  std::int32_t duplicates = 0;         // sectors the dump marks as duplicates
+  std::string comment;                 // the dump's comment text, as stored
+  std::vector<RebuiltSector> rebuilt;  // of those, the sectors rebuilt, in track order
   // Further lines on what the reading found, one finding a line, worded by
   // the report in its reader's language.
   std::vector<text::Finding> details;

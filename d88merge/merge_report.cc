@@ -42,6 +42,7 @@ class Reporter {
     reportDisagreements();
     reportSkipped();
     reportReadFaults();
+    reportRebuilt();
     reportNotWhole();
   }
 
@@ -207,6 +208,27 @@ class Reporter {
                     static_cast<long long>(fault.fault.offset),
                     d88::readErrorFinding(fault.fault.cause));
     }
+  }
+
+  // The sectors no dump read right at once, each rebuilt from its readings by
+  // a capture's decoding: which dumps, and how.
+  void reportRebuilt() {
+    std::vector<std::string> lines;
+    for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+      for (std::size_t i = 0; i < disk_.choices[track].size(); ++i) {
+        const SectorChoice& choice = disk_.choices[track][i];
+        if (!merge::rebuiltOnly(choice)) continue;
+        std::string ways;
+        for (const SectorChoice::RebuiltCopy& copy : choice.rebuilt) {
+          const std::string in = told("in %s, %s", sourceName(copy.source), copy.how);
+          ways = ways.empty() ? in : told("%s; %s", ways, in);
+        }
+        lines.push_back("    " + recordText(track, i) + ": " + ways + "\n");
+      }
+    }
+    if (lines.empty()) return;
+    text_ += said("  rebuilt, no dump reading them right at once:\n");
+    for (const std::string& line : lines) text_ += line;
   }
 
   // Why the kept copy of a sector is not good.

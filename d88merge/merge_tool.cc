@@ -156,7 +156,7 @@ DumpAdded addDump(ReadInputs& inputs, const std::string& path,
          printableName(path), offsetOf(fault), d88::readErrorFinding(fault.cause));
     inputs.readFailed = true;
   }
-  inputs.sources.push_back({path, image.get()});
+  inputs.sources.push_back({path, image.get(), opening.found.rebuilt});
   inputs.images.push_back(std::move(image));
   return DumpAdded::kAdded;
 }

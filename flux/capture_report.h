@@ -43,6 +43,7 @@ struct ReadingOrigin {
 };
 
 enum class RebuildWay {
+  kReadRight,       // read right at once, once its ID field was rebuilt
   kSecondDecoding,  // one reading decoded again with other clock settings
   kVote,            // the vote byte by byte over the readings
   kSearch,          // a candidate changing the vote's least certain bytes
@@ -58,6 +59,9 @@ struct Rebuilt {
   std::int32_t ways = 0;        // tried in all, at most kMaxWaysTried
   // The readings it was rebuilt from, or the one decoded again that gave it.
   std::vector<ReadingOrigin> from;
+  // When its ID field failed its CRC in every revolution: how the ID field was
+  // rebuilt from its own readings (one entry; its `id` is the sector's).
+  std::vector<Rebuilt> idField;
 };
 
 // One track of the disk built, by the track index its sectors' IDs name.

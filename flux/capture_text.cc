@@ -218,24 +218,32 @@ Finding originsOf(const std::vector<ReadingOrigin>& from) {
   return said;
 }
 
-Finding rebuiltPart(const Rebuilt& rebuilt) {
+}  // namespace
+
+Finding rebuiltHow(const Rebuilt& rebuilt) {
+  if (!rebuilt.idField.empty()) {
+    Rebuilt data = rebuilt;
+    data.idField.clear();
+    return Finding("%s, its ID field %s", rebuiltHow(data), rebuiltHow(rebuilt.idField.front()));
+  }
   const Finding ways = counted(rebuilt.ways, "%lld way tried in all", "%lld ways tried in all");
   const Finding readings = counted(rebuilt.readings, "%lld reading", "%lld readings");
   switch (rebuilt.way) {
+    case RebuildWay::kReadRight: return Finding("read right in %s", originsOf(rebuilt.from));
     case RebuildWay::kSecondDecoding:
-      return Finding(
-          "; %s rebuilt by decoding %s again with other clock settings (its CRC holds; %s)",
-          idText(rebuilt.id), originsOf(rebuilt.from), ways);
+      return Finding("rebuilt by decoding %s again with other clock settings (its CRC holds; %s)",
+                     originsOf(rebuilt.from), ways);
     case RebuildWay::kVote:
-      return Finding("; %s rebuilt from %s (%s) by their vote (its CRC holds; %s)",
-                     idText(rebuilt.id), readings, originsOf(rebuilt.from), ways);
+      return Finding("rebuilt from %s (%s) by their vote (its CRC holds; %s)", readings,
+                     originsOf(rebuilt.from), ways);
     case RebuildWay::kSearch: break;
   }
-  return Finding("; %s rebuilt from %s (%s) by a search (its CRC holds; %s, %s)",
-                 idText(rebuilt.id), readings, originsOf(rebuilt.from),
-                 counted(rebuilt.candidates, "%lld candidate tried", "%lld candidates tried"),
-                 ways);
+  return Finding(
+      "rebuilt from %s (%s) by a search (its CRC holds; %s, %s)", readings, originsOf(rebuilt.from),
+      counted(rebuilt.candidates, "%lld candidate tried", "%lld candidates tried"), ways);
 }
+
+namespace {
 
 // The line of a track that needed a later revolution, rebuilt a sector or kept
 // a sector without a good copy.
@@ -247,7 +255,9 @@ Finding troubledTrackLine(const TrackReport& track) {
     if (r.badReads > 0)
       line += counted(r.badReads, " after %lld bad read", " after %lld bad reads");
   }
-  for (const Rebuilt& rebuilt : track.rebuilt) line += rebuiltPart(rebuilt);
+  for (const Rebuilt& rebuilt : track.rebuilt) {
+    line += Finding("; %s %s", idText(rebuilt.id), rebuiltHow(rebuilt));
+  }
   for (const Unrecovered& u : track.unrecovered) {
     line += Finding("; %s without a good copy (%s, %d agreeing on the data kept)", idText(u.id),
                     counted(u.badReads, "%lld bad read", "%lld bad reads"), u.agreeing);

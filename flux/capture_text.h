@@ -15,6 +15,11 @@ namespace flux {
 // in its reader's language.
 std::vector<text::Finding> describeCapture(const CaptureReport& report);
 
+// How a sector was rebuilt, from the word "rebuilt" on: "rebuilt from 5
+// readings (revolutions 1..5 of capture track 62) by their vote (its CRC
+// holds; 6 ways tried in all)".
+text::Finding rebuiltHow(const Rebuilt& rebuilt);
+
 }  // namespace flux
 
 #endif  // FLUX_CAPTURE_TEXT_H_

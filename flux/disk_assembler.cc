@@ -1,6 +1,7 @@
 #include "flux/disk_assembler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -15,11 +16,18 @@ namespace {
 constexpr std::size_t kMaxVariants = 8;
 // Records kept per track: far more than a track holds.
 constexpr std::size_t kMaxRecordsPerTrack = 1024;
+// ID fields within this share of a revolution of each other are of one
+// sector: far less than a sector's length, far more than a speed's drift.
+constexpr double kSameIdAngle = 0.02;
 
-std::uint32_t keyOf(const SectorRead& read) {
-  return static_cast<std::uint32_t>(read.c) << 24 | static_cast<std::uint32_t>(read.h) << 16 |
-         static_cast<std::uint32_t>(read.r) << 8 | read.n;
+std::uint32_t keyOf(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n) {
+  return static_cast<std::uint32_t>(c) << 24 | static_cast<std::uint32_t>(h) << 16 |
+         static_cast<std::uint32_t>(r) << 8 | n;
 }
+
+std::uint32_t keyOf(const SectorRead& read) { return keyOf(read.c, read.h, read.r, read.n); }
+
+bool near(double a, double b) { return std::fabs(a - b) < kSameIdAngle; }
 
 }  // namespace
 
@@ -33,6 +41,12 @@ void DiskAssembler::addTrack(std::int32_t physicalTrack, TrackDecode&& decoded,
     std::uint64_t idTime;
   };
   std::vector<Pending> pending;
+  std::vector<std::uint64_t> times;
+  const double cellTicks = flux != nullptr ? decoded.cellNs / flux->tickNs : 0;
+  if (!decoded.badIds.empty() && flux != nullptr && cellTicks >= 1) {
+    times = transitionTimes(*flux);
+    rebuildIds(physicalTrack, decoded, flux, times, cellTicks);
+  }
   for (SectorRead& read : decoded.reads) {
     if (read.hasData && !read.dataGood) {
       pending.push_back(Pending{keyOf(read), readingOf(read, physicalTrack), read.idTime});
@@ -40,8 +54,6 @@ void DiskAssembler::addTrack(std::int32_t physicalTrack, TrackDecode&& decoded,
     addRead(physicalTrack, std::move(read));
   }
   if (pending.empty()) return;
-  std::vector<std::uint64_t> times;
-  const double cellTicks = flux != nullptr ? decoded.cellNs / flux->tickNs : 0;
   for (Pending& waiting : pending) {
     Candidate& sector = sectors_[waiting.key];
     if (sector.good) continue;
@@ -81,7 +93,8 @@ void DiskAssembler::keepReading(Candidate& sector, DataReading&& reading, const 
                                  static_cast<std::int32_t>(sector.readings.size()) + 1,
                                  0,
                                  sector.ways,
-                                 {origin}};
+                                 {origin},
+                                 {}};
         sector.variants.clear();
         sector.readings.clear();
         sector.secondDecodings.clear();
@@ -95,6 +108,99 @@ void DiskAssembler::keepReading(Candidate& sector, DataReading&& reading, const 
     }
   }
   if (sector.readings.size() < kMaxReadings) sector.readings.push_back(std::move(reading));
+}
+
+void DiskAssembler::rebuildIds(std::int32_t physicalTrack, const TrackDecode& decoded,
+                               const TrackFlux* flux, const std::vector<std::uint64_t>& times,
+                               double cellTicks) {
+  // The places whose ID no revolution read right, each of its own readings.
+  std::vector<BadIdPlace> places;
+  for (const BadIdRead& bad : decoded.badIds) {
+    const bool readRight =
+        std::any_of(decoded.reads.begin(), decoded.reads.end(),
+                    [&](const SectorRead& read) { return near(read.angle, bad.angle); });
+    if (readRight) continue;
+    auto place = std::find_if(places.begin(), places.end(),
+                              [&](const BadIdPlace& p) { return near(p.angle, bad.angle); });
+    if (place == places.end()) place = places.insert(places.end(), BadIdPlace{bad.angle, {}});
+    if (place->reads.size() < kMaxReadings) place->reads.push_back(bad);
+  }
+  for (const BadIdPlace& place : places) {
+    // One reading alone gives no vote: it is what failed.
+    if (place.reads.size() < 2) continue;
+    std::vector<DataReading> readings;
+    Rebuilt id;
+    for (const BadIdRead& bad : place.reads) {
+      DataReading reading;
+      reading.bytes.assign(bad.bytes, bad.bytes + 6);
+      reading.doubt.assign(6, 0);
+      reading.revolution = bad.revolution;
+      readings.push_back(std::move(reading));
+      id.from.push_back(ReadingOrigin{0, bad.revolution + 1, physicalTrack});
+    }
+    const auto tried = static_cast<std::int32_t>(readings.size());
+    const RebuildResult result = rebuildFromReadings(readings, {}, kMaxWaysTried - tried, true);
+    if (!result.rebuilt || result.bytes[3] > kMaxSizeCode) continue;
+    id.id = SectorName{result.bytes[0], result.bytes[1], result.bytes[2], result.bytes[3]};
+    id.way = result.bySearch ? RebuildWay::kSearch : RebuildWay::kVote;
+    id.readings = tried;
+    id.candidates = result.candidates;
+    id.ways = tried + result.ways;
+    readAfterId(physicalTrack, place, id, *flux, times, cellTicks);
+  }
+}
+
+void DiskAssembler::readAfterId(std::int32_t physicalTrack, const BadIdPlace& place,
+                                const Rebuilt& id, const TrackFlux& flux,
+                                const std::vector<std::uint64_t>& times, double cellTicks) {
+  const std::uint32_t key = keyOf(id.id.c, id.id.h, id.id.r, id.id.n);
+  auto [it, added] = sectors_.try_emplace(key);
+  Candidate& sector = it->second;
+  if (added) {
+    sector.key = key;
+    sector.id = id.id;
+    sector.angle = place.angle;
+  }
+  if (sector.good) return;
+  sector.idRebuild = {id};
+  const std::size_t length = std::size_t{128} << id.id.n;
+  for (const BadIdRead& bad : place.reads) {
+    DataReading reading;
+    if (!decodeStretch(flux, times, bad.idTime, cellTicks, length, ClockGains(), &reading)) {
+      continue;
+    }
+    reading.revolution = bad.revolution;
+    reading.physicalTrack = physicalTrack;
+    if (dataCrcHolds(reading.bytes, reading.deleted)) {
+      sector.good = true;
+      sector.rebuilt = true;
+      sector.goodRevolution = bad.revolution;
+      sector.goodPhysical = physicalTrack;
+      sector.deleted = reading.deleted;
+      reading.bytes.resize(length);
+      sector.data = std::move(reading.bytes);
+      sector.rebuild = Rebuilt{id.id, RebuildWay::kReadRight,
+                               1,     0,
+                               1,     {ReadingOrigin{0, bad.revolution + 1, physicalTrack}},
+                               {}};
+      sector.variants.clear();
+      sector.readings.clear();
+      sector.secondDecodings.clear();
+      return;
+    }
+    ++sector.badReads;
+    std::vector<std::uint8_t> data(reading.bytes.begin(), reading.bytes.end() - 2);
+    auto variant = std::find_if(
+        sector.variants.begin(), sector.variants.end(),
+        [&](const Variant& v) { return v.deleted == reading.deleted && v.data == data; });
+    if (variant != sector.variants.end()) {
+      ++variant->count;
+    } else if (sector.variants.size() < kMaxVariants) {
+      sector.variants.push_back(Variant{std::move(data), reading.deleted, 1});
+    }
+    keepReading(sector, std::move(reading), &flux, times, cellTicks, bad.idTime);
+    if (sector.good) return;
+  }
 }
 
 void DiskAssembler::rebuild(Candidate& sector) {
@@ -111,6 +217,7 @@ void DiskAssembler::rebuild(Candidate& sector) {
                            static_cast<std::int32_t>(sector.readings.size()),
                            result.candidates,
                            sector.ways,
+                           {},
                            {}};
   for (const DataReading& reading : sector.readings) {
     sector.rebuild.from.push_back(
@@ -198,6 +305,7 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
         record.deleted = sector->deleted ? d88::kDeletedMark : 0;
         if (sector->rebuilt) {
           summary.rebuilt.push_back(sector->rebuild);
+          summary.rebuilt.back().idField = sector->idRebuild;
         } else if (sector->badReads > 0 || sector->goodRevolution > 0) {
           summary.recovered.push_back(Recovery{sector->id, sector->goodRevolution + 1,
                                                sector->goodPhysical, sector->badReads});

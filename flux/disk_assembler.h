@@ -52,11 +52,23 @@ class DiskAssembler {
     std::int32_t ways = 0;
     bool rebuilt = false;
     Rebuilt rebuild;
+    std::vector<Rebuilt> idRebuild;  // when its ID field was rebuilt
+  };
+  // The ID fields of one place of a track failing their CRC in every
+  // revolution read.
+  struct BadIdPlace {
+    double angle = 0;
+    std::vector<BadIdRead> reads;
   };
   void addRead(std::int32_t physicalTrack, SectorRead&& read);
   void keepReading(Candidate& sector, DataReading&& reading, const TrackFlux* flux,
                    const std::vector<std::uint64_t>& times, double cellTicks, std::uint64_t idTime);
   void rebuild(Candidate& sector);
+  void rebuildIds(std::int32_t physicalTrack, const TrackDecode& decoded, const TrackFlux* flux,
+                  const std::vector<std::uint64_t>& times, double cellTicks);
+  void readAfterId(std::int32_t physicalTrack, const BadIdPlace& place, const Rebuilt& id,
+                   const TrackFlux& flux, const std::vector<std::uint64_t>& times,
+                   double cellTicks);
 
   std::map<std::uint32_t, Candidate> sectors_;
   std::int32_t badIdFields_ = 0;

@@ -46,6 +46,12 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
       if (record.status != d88::kStatusGood) ++found.dataErrors;
     }
   }
+  for (const TrackReport& track : capture.report.tracks) {
+    for (const Rebuilt& rebuilt : track.rebuilt) {
+      found.rebuilt.push_back(d88::RebuiltSector{0, track.track, rebuilt.id.c, rebuilt.id.h,
+                                                 rebuilt.id.r, rebuilt.id.n, rebuiltHow(rebuilt)});
+    }
+  }
   if (capture.status == CaptureStatus::kDecoded) found.details = describeCapture(capture.report);
   if (d88::appendDisk(capture.disk, &dump.image) != d88::WriteResult::kWritten) {
     dump.image.clear();

@@ -36,6 +36,21 @@ void placeInRevolutions(const std::vector<std::uint64_t>& indexTimes,
   }
 }
 
+// The same for the ID fields whose CRC failed.
+void placeBadIds(const std::vector<std::uint64_t>& indexTimes, std::vector<BadIdRead>* badIds) {
+  const std::size_t revolutions = indexTimes.size() - 1;
+  std::size_t revolution = 0;
+  for (BadIdRead& bad : *badIds) {
+    while (revolution + 1 < revolutions && bad.idTime >= indexTimes[revolution + 1]) ++revolution;
+    bad.revolution = static_cast<std::int32_t>(revolution);
+    const double start = static_cast<double>(indexTimes[revolution]);
+    const double span = static_cast<double>(indexTimes[revolution + 1]) - start;
+    bad.angle = span > 0
+                    ? std::min(1.0, std::max(0.0, (static_cast<double>(bad.idTime) - start) / span))
+                    : 0;
+  }
+}
+
 }  // namespace
 
 FLUX_NO_COVERAGE double estimateCellTicks(const std::uint32_t* intervals, std::size_t count) {
@@ -94,7 +109,9 @@ TrackDecode decodeMfmTrack(const TrackFlux& flux, std::int32_t keptRevolutions,
   TrackFields fields = readFields(
       recoverCells(intervals, count, nominal, opening > 0 ? opening : nominal, gains, keptUntil));
   placeInRevolutions(flux.indexTimes, fields.idTimes, &fields.reads);
+  placeBadIds(flux.indexTimes, &fields.badIds);
   result.badIdFields = fields.badIdFields;
+  result.badIds = std::move(fields.badIds);
   result.reads = std::move(fields.reads);
   return result;
 }

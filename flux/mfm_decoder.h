@@ -42,10 +42,22 @@ struct SectorRead {
   std::uint64_t idTime = 0;     // ticks from the first index pulse to the end of the ID's sync
 };
 
+// An ID field whose CRC failed: its bytes C, H, R, N and CRC as read.
+struct BadIdRead {
+  std::uint8_t bytes[6] = {};
+  std::int32_t revolution = 0;  // from 0
+  double angle = 0;             // where in that revolution, 0 at its index to 1
+  std::uint64_t idTime = 0;     // ticks from the first index pulse to the end of its sync
+};
+
+// A track keeps at most this many ID fields failing their CRC for their rebuild.
+constexpr std::size_t kMaxBadIdsKept = 256;
+
 struct TrackDecode {
   double cellNs = 0;  // the cell time found in the track's flux; 0 when none
   std::int32_t badIdFields = 0;
   std::vector<SectorRead> reads;
+  std::vector<BadIdRead> badIds;  // the first kMaxBadIdsKept, in stream order
 };
 
 // The cell time of the flux, in ticks, from a histogram of its intervals: the

@@ -44,6 +44,12 @@ TrackFields readFields(const TrackCells& cells) {
       consumed = end;
       if (crc != 0) {
         ++fields.badIdFields;
+        if (fields.badIds.size() < kMaxBadIdsKept) {
+          BadIdRead bad;
+          std::copy(id, id + kIdFieldBytes, bad.bytes);
+          bad.idTime = sync.time;
+          fields.badIds.push_back(bad);
+        }
         continue;
       }
       SectorRead read;

@@ -16,6 +16,7 @@ struct TrackFields {
   std::vector<SectorRead> reads;
   std::vector<std::uint64_t> idTimes;  // of each read, the time its sync ended
   std::int32_t badIdFields = 0;
+  std::vector<BadIdRead> badIds;  // not yet placed in their revolutions
 };
 
 // FE after a sync opens an ID field, FB or F8 a data field of the size the ID

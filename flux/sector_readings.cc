@@ -75,6 +75,10 @@ bool dataCrcHolds(const std::vector<std::uint8_t>& bytes, bool deleted) {
   return crc == 0;
 }
 
+bool idCrcHolds(const std::vector<std::uint8_t>& bytes) {
+  return updateCrc(updateCrc(kCrcAfterSync, kIdMark), bytes.data(), bytes.size()) == 0;
+}
+
 DataReading readingOf(const SectorRead& read, std::int32_t physicalTrack) {
   DataReading reading;
   reading.bytes = read.data;
@@ -163,9 +167,13 @@ void takeDoubt(const DataReading& stretch, DataReading* first) {
 }
 
 RebuildResult rebuildFromReadings(const std::vector<DataReading>& readings,
-                                  const std::vector<DataReading>& others, std::int32_t waysLeft) {
+                                  const std::vector<DataReading>& others, std::int32_t waysLeft,
+                                  bool idField) {
   RebuildResult result;
   if (readings.empty() || waysLeft < 1) return result;
+  const auto holds = [&](const std::vector<std::uint8_t>& bytes) {
+    return idField ? idCrcHolds(bytes) : dataCrcHolds(bytes, result.deleted);
+  };
   const std::size_t length = readings.front().bytes.size();
   std::int32_t deleted = 0;
   for (const DataReading& reading : readings) deleted += reading.deleted ? 1 : -1;
@@ -201,7 +209,7 @@ RebuildResult rebuildFromReadings(const std::vector<DataReading>& readings,
     }
   }
   result.ways = 1;
-  if (dataCrcHolds(vote, result.deleted)) {
+  if (holds(vote)) {
     result.rebuilt = true;
     result.bytes = std::move(vote);
     return result;
@@ -226,7 +234,7 @@ RebuildResult rebuildFromReadings(const std::vector<DataReading>& readings,
     if (clash) continue;
     ++result.candidates;
     ++result.ways;
-    if (dataCrcHolds(candidate, result.deleted)) {
+    if (holds(candidate)) {
       result.rebuilt = true;
       result.bySearch = true;
       result.bytes = std::move(candidate);

@@ -36,6 +36,10 @@ struct DataReading {
 // Whether the data CRC over the A1 syncs, the mark and the bytes holds.
 bool dataCrcHolds(const std::vector<std::uint8_t>& bytes, bool deleted);
 
+// Whether an ID field's CRC over the A1 syncs, FE and its six bytes (C, H, R,
+// N, then the CRC) holds.
+bool idCrcHolds(const std::vector<std::uint8_t>& bytes);
+
 // The reading a first decoding gave of a field whose CRC failed, without
 // doubt yet.
 DataReading readingOf(const SectorRead& read, std::int32_t physicalTrack);
@@ -71,9 +75,11 @@ struct RebuildResult {
 // doubtful of equals); when its CRC fails, a search over at most
 // min(kMaxSearchCandidates, waysLeft - 1) candidates changing the vote's least
 // certain bytes to other values `readings` and `others` (second decodings
-// whose CRC failed) gave. Tries nothing when waysLeft is below 1.
+// whose CRC failed) gave. Tries nothing when waysLeft is below 1. The readings
+// are of an ID field's six bytes when `idField` is set, and its CRC proves them.
 RebuildResult rebuildFromReadings(const std::vector<DataReading>& readings,
-                                  const std::vector<DataReading>& others, std::int32_t waysLeft);
+                                  const std::vector<DataReading>& others, std::int32_t waysLeft,
+                                  bool idField = false);
 
 }  // namespace flux
 

@@ -148,10 +148,22 @@ void addFluxCaptures(Images* images) {
   footer.scpFooter.comments = "seed";
   footer.unformattedTracks = 1;
   images->push_back({"one-track-footer.scp", fluxbuild::writeScp(track, footer)});
+  // Worn in every revolution, each in its own places: the sectors with no good
+  // copy are decoded again, voted on and searched.
+  fluxbuild::FluxOptions worn;
+  worn.wear = {fluxbuild::Wear{fluxbuild::WearKind::kScattered, 2, 0.5, 7},
+               fluxbuild::Wear{fluxbuild::WearKind::kNoisy, 1, 0.3, 8}};
+  images->push_back({"one-track-worn.scp", fluxbuild::writeScp(track, worn)});
+  images->push_back({"one-track-worn.raw", fluxbuild::writeStreamSet(track, worn).at(0).bytes});
   const Disk cylinder = oneCylinderDisk();
   fluxbuild::FluxOptions lost;
   lost.damage = {fluxbuild::Damage{1, 7, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kId}};
   images->push_back({"one-cylinder.hfe", fluxbuild::writeHfe(cylinder, lost)});
+  // A data field bad in the one revolution an HxC image holds: decoded again.
+  fluxbuild::FluxOptions bad = lost;
+  bad.damage.push_back(
+      fluxbuild::Damage{0, 2, fluxbuild::kEveryRevolution, fluxbuild::DamageKind::kData});
+  images->push_back({"one-cylinder-bad-data.hfe", fluxbuild::writeHfe(cylinder, bad)});
   lost.hfeVersion3 = true;
   images->push_back({"one-cylinder-v3.hfe", fluxbuild::writeHfe(cylinder, lost)});
 }

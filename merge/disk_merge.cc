@@ -42,7 +42,20 @@ struct Copy {
   std::vector<std::uint8_t> data;  // what the reader delivers of it
   std::uint64_t hash = 0;          // of the data, so that copies that differ are told apart fast
   CopyQuality quality = CopyQuality::kShort;
+  const d88::RebuiltSector* rebuilt = nullptr;  // when the capture's decoding rebuilt it
 };
+
+// The sector of `rebuilt` on `disk`'s `track` with the record's ID, or nullptr.
+const d88::RebuiltSector* rebuiltOf(const std::vector<d88::RebuiltSector>& rebuilt,
+                                    std::int32_t disk, std::int32_t track, const SectorId& id) {
+  for (const d88::RebuiltSector& s : rebuilt) {
+    if (s.disk == disk && s.track == track && s.c == id.c && s.h == id.h && s.r == id.r &&
+        s.n == id.n) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
 
 CopyQuality qualityOf(const SectorRecord& record, std::size_t delivered) {
   if (static_cast<std::int64_t>(delivered) < nominalSize(record.id.n)) return CopyQuality::kShort;
@@ -159,6 +172,9 @@ SectorChoice choose(const std::vector<const Copy*>& copies, const Copy** kept) {
     for (std::size_t g = 0; g < groups.size(); ++g) {
       for (const Copy* copy : groups[g]) {
         (g == best ? choice.agreeing : choice.differing).push_back(copy->source);
+        if (g == best && copy->rebuilt != nullptr) {
+          choice.rebuilt.push_back({copy->source, copy->rebuilt->how});
+        }
       }
     }
     std::sort(choice.differing.begin(), choice.differing.end());
@@ -210,6 +226,14 @@ void mergeTrack(const std::vector<Input>& inputs, std::int32_t track, MergedDisk
     d88::ReadFault fault;
     bySource[s] = readTrack(image, source.view, index, track, &disk->skipped, &fault);
     if (fault.failed) disk->readFaults.push_back({index, track, fault});
+    const std::vector<d88::RebuiltSector>& rebuilt =
+        inputs[static_cast<std::size_t>(source.input)].rebuilt;
+    if (rebuilt.empty()) continue;
+    for (Copy& copy : bySource[s]) {
+      if (copy.quality == CopyQuality::kGood) {
+        copy.rebuilt = rebuiltOf(rebuilt, source.disk, track, copy.record.id);
+      }
+    }
   }
   for (const std::vector<const Copy*>& copies : trackSectors(bySource)) {
     const Copy* kept = nullptr;
@@ -283,6 +307,11 @@ std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs,
     disks.push_back(std::move(disk));
   }
   return disks;
+}
+
+bool rebuiltOnly(const SectorChoice& choice) {
+  return choice.quality == CopyQuality::kGood && !choice.rebuilt.empty() &&
+         choice.rebuilt.size() == choice.agreeing.size();
 }
 
 const SectorChoice* findChoice(const MergedDisk& disk, std::int32_t track, const SectorId& id) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "d88/disk_writer.h"
 
@@ -38,10 +39,12 @@ constexpr std::int32_t kMaxRecordsPerTrack = 64;
 // hostile images stays small.
 constexpr std::int64_t kMaxMergedDiskSize = std::int64_t{16} << 20;
 
-// One dump: an open image, named for the reports.
+// One dump: an open image, named for the reports, with the sectors its
+// capture's decoding rebuilt, when it is a capture.
 struct Input {
   std::string name;
   d88::D88Image* image = nullptr;
+  std::vector<d88::RebuiltSector> rebuilt;
 };
 
 // A disk of the set as one input holds it.
@@ -85,7 +88,18 @@ struct SectorChoice {
   std::vector<std::int32_t> differing;
   // Every source that holds a copy, in source order.
   std::vector<std::int32_t> holders;
+  // The sources of `agreeing` whose copy a capture's decoding rebuilt, each
+  // with how it was rebuilt.
+  struct RebuiltCopy {
+    std::int32_t source = 0;
+    text::Finding how;
+  };
+  std::vector<RebuiltCopy> rebuilt;
 };
+
+// True when the copy kept is good and every good copy that agrees with it was
+// rebuilt: no dump read the sector right at once.
+bool rebuiltOnly(const SectorChoice& choice);
 
 // Why a record of a source takes no part in the merge.
 enum class SkipReason {

@@ -110,8 +110,9 @@ std::string layoutOf(const Words& words, const SectorRecord* records, const Trac
 class DiskReporter {
  public:
   DiskReporter(D88Image& image, std::string* out, const ReportOptions& options,
-               std::uintmax_t fileSize)
+               std::uintmax_t fileSize, const std::vector<d88::RebuiltSector>& rebuilt)
       : image_(image),
+        rebuilt_(rebuilt),
         out_(*out),
         words_(options.language),
         options_(options),
@@ -140,7 +141,9 @@ class DiskReporter {
     reportHeader();
     reportTracks();
     const diskset::DiskLabel* row = reportLabel();
-    if (row != nullptr && row->cutList != nullptr) reportFiles(*row->cutList);
+    if (row != nullptr && row->cutList != nullptr) {
+      reportFiles(*row->cutList, verdict::rebuiltOnDisk(rebuilt_, index));
+    }
   }
 
  private:
@@ -352,12 +355,12 @@ class DiskReporter {
          positions.c_str());
   }
 
-  void reportFiles(const diskset::CutList& list) {
+  void reportFiles(const diskset::CutList& list, const std::vector<d88::RebuiltSector>& rebuilt) {
     out_ += words_.said("  files:\n");
-    diskset::forEachCut(list, [this](const diskset::FileCut& cut) {
+    diskset::forEachCut(list, [&](const diskset::FileCut& cut) {
       const verdict::FileVerdict judged =
           verdict::judgeFile(image_, cut, buffer_.data(), static_cast<std::int32_t>(buffer_.size()),
-                             static_cast<std::int64_t>(fileSize_));
+                             static_cast<std::int64_t>(fileSize_), rebuilt);
       if (judged.outcome == verdict::Outcome::kNotWritten) unreadable_ = true;
       told("    %-7s %6d bytes  %s\n", cut.name, static_cast<int>(cut.length),
            verdict::verdictWords(judged, words_.language()).c_str());
@@ -365,6 +368,7 @@ class DiskReporter {
   }
 
   D88Image& image_;
+  const std::vector<d88::RebuiltSector>& rebuilt_;
   std::string& out_;
   const Words words_;
   const ReportOptions& options_;
@@ -488,7 +492,7 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
     // The disks below are those of the image built, not of the file.
     fileSize = static_cast<std::uintmax_t>(opening.imageSize);
   }
-  DiskReporter reporter(image, out, options, fileSize);
+  DiskReporter reporter(image, out, options, fileSize, opening.found.rebuilt);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
   return reporter.unreadable() || opening.readFault.failed;
 }

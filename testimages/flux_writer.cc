@@ -218,8 +218,9 @@ void applyWear(const Wear& wear, const std::vector<d88build::Sector>& sectors,
   const int copies = static_cast<int>(cells->size()) / kTrackCells;
   for (std::size_t s = 0; s < sectors.size() && s < places.size(); ++s) {
     if (!worn(wear, diskTrack, sectors[s].r)) continue;
-    const int bytes = static_cast<int>(sectors[s].data.size());
-    const int field = places[s].dataCell + (3 + 1) * 16;
+    // After the three syncs and the mark: the data, or C, H, R, N and the CRC.
+    const int bytes = wear.idField ? 6 : static_cast<int>(sectors[s].data.size());
+    const int field = (wear.idField ? places[s].idCell : places[s].dataCell) + (3 + 1) * 16;
     for (int copy = 0; copy < copies; ++copy) {
       std::uint32_t state =
           mixed(wear.seed, static_cast<std::uint32_t>(physicalTrack),

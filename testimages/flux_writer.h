@@ -65,6 +65,7 @@ struct Wear {
   int level = 1;  // 1 to 3
   double share = 0.1;
   std::uint32_t seed = 1;
+  bool idField = false;  // the ID field worn instead of the data field
 };
 
 // Whether the wear strikes the sector R of the disk's track.

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
 #include "testimages/d88_builder.h"
 #include "tests/test_support.h"
+#include "text/finding.h"
 
 namespace {
 
@@ -19,13 +21,24 @@ using testing_support::ScopedTempDir;
 constexpr int kRow = 16;  // cells per track, R 1..16
 
 // The description of an image holding `bytes`.
-std::string describe(const Bytes& bytes) {
+// The sectors `rebuilt` names are said to be rebuilt by a capture's decoding.
+std::string describe(const Bytes& bytes, const std::vector<d88::RebuiltSector>& rebuilt = {}) {
   ScopedTempDir dir;
   const std::string path = dir.file("image.d88");
   testing_support::writeBytes(path, bytes);
   d88::D88Image image;
   EXPECT_TRUE(testing_support::openFile(image, path.c_str()));
-  return web::describeImage(image, static_cast<std::int64_t>(bytes.size()));
+  return web::describeImage(image, static_cast<std::int64_t>(bytes.size()), {}, nullptr, rebuilt);
+}
+
+d88::RebuiltSector rebuiltAt(std::int32_t track, std::uint8_t r, std::int32_t disk = 0) {
+  return d88::RebuiltSector{disk,
+                            track,
+                            static_cast<std::uint8_t>(track / 2),
+                            static_cast<std::uint8_t>(track % 2),
+                            r,
+                            1,
+                            text::Finding()};
 }
 
 std::string verdictOf(const std::string& json) {
@@ -113,7 +126,7 @@ TEST(DiskMap, DescribesTheCellsItDraws) {
             std::string::npos)
       << json.substr(0, 400);
   EXPECT_EQ(namesOf(json, "states"),
-            (std::vector<std::string>{"missing", "present", "short", "marked"}));
+            (std::vector<std::string>{"missing", "present", "short", "marked", "rebuilt"}));
   EXPECT_EQ(namesOf(json, "setDisks"), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
   EXPECT_EQ(namesOf(json, "ends").front(), "found");
 }
@@ -124,7 +137,11 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
   d88build::findSector(disk, 20, 16)->data.resize(128);  // short
   d88build::findSector(disk, 30, 5)->status = 0xE0;      // read status
   d88build::findSector(disk, 31, 6)->deleted = 0x10;     // deleted-data mark
-  const std::string json = describe(d88build::serialiseImage({disk}));
+  // Rebuilt by a capture's decoding: drawn so when the record is good, and
+  // only on the disk named.
+  const std::string json =
+      describe(d88build::serialiseImage({disk}),
+               {rebuiltAt(40, 2), rebuiltAt(30, 5), rebuiltAt(45, 3), rebuiltAt(41, 1, 1)});
 
   const std::vector<std::string> states = namedCells(json, "states", "states");
   ASSERT_EQ(states.size(), 80u * kRow) << "80 tracks of 16 sectors";
@@ -133,10 +150,9 @@ TEST(DiskMap, EachCellHoldsItsSectorsState) {
     const char* state;
     int bytes, status, deleted;
   } odd[] = {
-      {45, 3, "missing", 0, 0, 0},
-      {20, 16, "short", 128, 0, 0},
-      {30, 5, "marked", 256, 0xE0, 0},
-      {31, 6, "marked", 256, 0, 0x10},
+      {45, 3, "missing", 0, 0, 0},     {20, 16, "short", 128, 0, 0},
+      {30, 5, "marked", 256, 0xE0, 0}, {31, 6, "marked", 256, 0, 0x10},
+      {40, 2, "rebuilt", 256, 0, 0},
   };
   std::vector<std::string> expected(states.size(), "present");
   for (const auto& o : odd) expected[static_cast<std::size_t>(cell(o.track, o.r))] = o.state;

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "d88/byte_source.h"
+#include "d88/converted_dump.h"
 #include "testimages/d88_builder.h"
 #include "tests/damage.h"
 #include "tests/test_support.h"
+#include "text/finding.h"
+#include "verdict/merged_files.h"
 #include "verdict/merged_sources.h"
 
 namespace {
@@ -31,13 +34,14 @@ constexpr int kSeed = 3;
 // Images opened from bytes, kept alive with their readers.
 class Dumps {
  public:
-  void add(const std::vector<Disk>& disks) {
+  // `rebuilt`: the sectors a capture's decoding would have rebuilt.
+  void add(const std::vector<Disk>& disks, const std::vector<d88::RebuiltSector>& rebuilt = {}) {
     bytes_.push_back(std::make_unique<Bytes>(d88build::serialiseImage(disks)));
     images_.push_back(std::make_unique<d88::D88Image>());
     const Bytes& bytes = *bytes_.back();
     EXPECT_TRUE(images_.back()->openSource(
         std::make_unique<d88::MemorySource>(bytes.data(), bytes.size())));
-    inputs_.push_back({"dump" + std::to_string(inputs_.size()), images_.back().get()});
+    inputs_.push_back({"dump" + std::to_string(inputs_.size()), images_.back().get(), rebuilt});
   }
   std::vector<MergedDisk> merge() const { return merge::mergeInputs(inputs_); }
 
@@ -80,6 +84,56 @@ std::vector<std::string> incompleteFiles(const MergedDisk& disk) {
     if (!sources.complete) names.push_back(sources.name);
   }
   return names;
+}
+
+d88::RebuiltSector rebuiltAt(int track, int r, const char* how) {
+  return d88::RebuiltSector{0,
+                            track,
+                            static_cast<std::uint8_t>(track / 2),
+                            static_cast<std::uint8_t>(track % 2),
+                            static_cast<std::uint8_t>(r),
+                            1,
+                            text::Finding(how)};
+}
+
+// A sector is rebuilt in the merge when no dump read it right at once: every
+// good copy that agrees with the one kept was rebuilt, each with its history.
+TEST(DiskMergeTest, ASectorIsRebuiltWhenNoDumpReadItRightAtOnce) {
+  struct Case {
+    const char* what;
+    bool secondRebuilt;  // else the second dump read it right
+    bool secondMarked;
+    std::vector<std::int32_t> rebuiltBy;  // empty: not rebuilt in the merge
+  };
+  const Case cases[] = {
+      {"both dumps rebuilt it", true, false, {0, 1}},
+      {"the second read it right", false, false, {}},
+      {"the second holds it marked", false, true, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Disk second = setDisk(0, kSeed);
+    if (c.secondMarked) applyDamage(second, Damage::kMarked, 31, 7);
+    Dumps dumps;
+    dumps.add({setDisk(0, kSeed)}, {rebuiltAt(31, 7, "first"), rebuiltAt(30, 2, "other")});
+    dumps.add({second}, c.secondRebuilt
+                            ? std::vector<d88::RebuiltSector>{rebuiltAt(31, 7, "second")}
+                            : std::vector<d88::RebuiltSector>{});
+    const std::vector<MergedDisk> disks = dumps.merge();
+    ASSERT_EQ(disks.size(), 1u);
+    const SectorChoice* choice = choiceAt(disks[0], 31, 7);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(merge::rebuiltOnly(*choice), !c.rebuiltBy.empty());
+    const std::vector<d88::RebuiltSector> rebuilt = verdict::rebuiltSectors(disks[0]);
+    const bool listed = std::any_of(rebuilt.begin(), rebuilt.end(),
+                                    [](const d88::RebuiltSector& s) { return s.track == 31; });
+    EXPECT_EQ(listed, !c.rebuiltBy.empty());
+    if (c.rebuiltBy.empty()) continue;
+    std::vector<std::int32_t> by;
+    for (const SectorChoice::RebuiltCopy& copy : choice->rebuilt) by.push_back(copy.source);
+    EXPECT_EQ(by, c.rebuiltBy);
+    EXPECT_EQ(choice->rebuilt.front().how, text::Finding("first"));
+  }
 }
 
 TEST(DiskMergeTest, EachSectorComesFromItsBestCopy) {

@@ -154,6 +154,64 @@ TEST(SectorRebuild, NoWornCaptureOfAnySeedSaysASectorGoodWithOtherBytes) {
   EXPECT_EQ(total[2].marked, total[2].damaged);
 }
 
+// An ID field worn in every revolution, each in its own places: rebuilt from
+// its own readings and CRC, its sector then read; never another ID.
+TEST(SectorRebuild, AnIdFieldBadInEveryRevolutionIsRebuiltFromItsOwnReadings) {
+  int struck = 0, rebuiltIds = 0;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    const d88build::Disk disk = d88build::standardDisk(static_cast<int>(seed), 8);
+    Wear wear;
+    wear.kind = WearKind::kScattered;
+    wear.level = 1 + static_cast<int>(seed % 2);
+    wear.share = 0.4;
+    wear.seed = seed;
+    wear.idField = true;
+    fluxbuild::FluxOptions options;
+    options.seed = seed;
+    options.revolutions = 3 + static_cast<int>(seed % 3);
+    options.wear = {wear};
+    const flux::Capture capture = decoded(fluxbuild::writeScp(disk, options));
+    const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
+    EXPECT_EQ(tally.wrong, 0) << "seed " << seed;
+    expectWaysBounded(capture.report);
+    // No sector but those written: an ID rebuilt names a sector of the disk.
+    int decodedSectors = 0, written = 0;
+    for (const auto& track : capture.disk.tracks) decodedSectors += static_cast<int>(track.size());
+    for (const auto& [track, sectors] : disk.tracks) written += static_cast<int>(sectors.size());
+    EXPECT_EQ(decodedSectors + tally.missing, written) << "seed " << seed;
+    struck += tally.damaged;
+    for (const flux::TrackReport& track : capture.report.tracks) {
+      for (const flux::Rebuilt& rebuilt : track.rebuilt) {
+        if (rebuilt.idField.empty()) continue;
+        ++rebuiltIds;
+        EXPECT_LE(rebuilt.idField.front().ways, flux::kMaxWaysTried);
+        EXPECT_GE(rebuilt.idField.front().readings, 2);
+      }
+    }
+    EXPECT_LT(tally.missing, tally.damaged / 4 + 1) << "seed " << seed;
+  }
+  EXPECT_GT(rebuiltIds, struck / 2);
+}
+
+TEST(SectorRebuild, TheVoteOnAnIdFieldIsProvenByItsOwnCrc) {
+  std::vector<std::uint8_t> id = {23, 0, 5, 1};
+  const std::uint16_t crc =
+      flux::updateCrc(flux::updateCrc(flux::kCrcAfterSync, 0xFE), id.data(), 4);
+  id.push_back(static_cast<std::uint8_t>(crc >> 8));
+  id.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  std::vector<flux::DataReading> readings;
+  for (const std::size_t wrongAt : {0u, 2u, 5u}) {
+    std::vector<std::uint8_t> bytes = id;
+    bytes[wrongAt] ^= 0x04;
+    readings.push_back(reading(bytes));
+  }
+  const flux::RebuildResult asId = flux::rebuildFromReadings(readings, {}, 29, true);
+  ASSERT_TRUE(asId.rebuilt);
+  EXPECT_EQ(asId.bytes, id);
+  // The same bytes are no data field: its CRC, over another mark, fails.
+  EXPECT_FALSE(flux::rebuildFromReadings(readings, {}, 29).rebuilt);
+}
+
 flux::CaptureReport rebuiltReport() {
   flux::CaptureReport report;
   report.revolutions = 5;
@@ -202,6 +260,31 @@ TEST(SectorRebuild, TheReportSaysWhatWasRebuiltAndHowInBothLanguages) {
       "31 の回転 1〜5）からの候補の試行で再構成（CRC 一致。候補 3 個を試行、試した方法は全部"
       "で 9 通り）。C 15 H 1 R 9 N 1 はキャプチャートラック 31 の回転 2 を別のクロック設定でデ"
       "コードし直して再構成（CRC 一致。試した方法は全部で 6 通り）");
+}
+
+// A sector whose ID field was rebuilt says how, after what gave its data.
+TEST(SectorRebuild, TheReportSaysHowAnIdFieldWasRebuiltInBothLanguages) {
+  flux::Rebuilt id;
+  id.id = flux::SectorName{2, 0, 5, 1};
+  id.way = flux::RebuildWay::kVote;
+  id.readings = 3;
+  id.ways = 4;
+  for (int r = 1; r <= 3; ++r) id.from.push_back(flux::ReadingOrigin{0, r, 4});
+  flux::Rebuilt sector;
+  sector.id = id.id;
+  sector.way = flux::RebuildWay::kReadRight;
+  sector.readings = 1;
+  sector.ways = 1;
+  sector.from = {flux::ReadingOrigin{0, 2, 4}};
+  sector.idField = {id};
+  EXPECT_EQ(testing_support::english(flux::rebuiltHow(sector)),
+            "read right in revolution 2 of capture track 4, its ID field rebuilt from 3 readings "
+            "(revolutions 1..3 of capture track 4) by their vote (its CRC holds; 4 ways tried in "
+            "all)");
+  EXPECT_EQ(
+      testing_support::japanese(flux::rebuiltHow(sector)),
+      "キャプチャートラック 4 の回転 2 で正しく読めた。ID フィールドは読み取り 3 回（キャプ"
+      "チャートラック 4 の回転 1〜3）の多数決で再構成（CRC 一致。試した方法は全部で 4 通り）");
 }
 
 // The sectors of a D88 file's first disk: (track, R) to status and data.
@@ -257,10 +340,27 @@ TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
             std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("by their vote (its CRC holds; "), std::string::npos) << info.out;
+  // The verdicts of the files name their rebuilt sectors.
+  EXPECT_NE(info.out.find(" sectors rebuilt (track "), std::string::npos) << info.out;
 
   const testing_support::RunResult merged =
       testing_support::runProgram(D88MERGE_PATH, {"-o", "merged.d88", "worn.scp"}, dir.path());
   ASSERT_EQ(merged.status, 0) << merged.err;
+  // d88merge says of each rebuilt sector which dump gave it, and how.
+  int rebuilt = 0;
+  for (const flux::TrackReport& track : capture.report.tracks) {
+    rebuilt += static_cast<int>(track.rebuilt.size());
+  }
+  EXPECT_EQ(rebuilt, tally.rebuilt);
+  EXPECT_NE(merged.out.find("  rebuilt, no dump reading them right at once:\n"), std::string::npos)
+      << merged.out;
+  int said = 0;
+  for (std::size_t at = merged.out.find(": in worn.scp, rebuilt "); at != std::string::npos;
+       at = merged.out.find(": in worn.scp, rebuilt ", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, rebuilt) << merged.out;
+  EXPECT_NE(merged.out.find(" sectors rebuilt (track "), std::string::npos) << merged.out;
   const auto stored = storedSectors(testing_support::readFile(dir.file("merged.d88")));
   int good = 0, marked = 0;
   for (const auto& [track, sectors] : disk.tracks) {

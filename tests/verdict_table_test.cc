@@ -368,6 +368,57 @@ TEST(VerdictTable, AReadErrorInARunIsNotWrittenInTheSameWords) {
   EXPECT_EQ(verdict::verdictWords(judged), account);
 }
 
+// Sectors a capture's decoding rebuilt: good, yet neither read right at once
+// nor without a good copy. The verdict names them after what it says of the
+// file, on the page as in d88info, and a marked record is marked whatever the
+// list says; the page's files take the state "rebuilt".
+TEST(VerdictTable, ARebuiltSectorIsNamedByTheVerdictAndThePage) {
+  Disk disk = testing_support::setDisk(0, 1);
+  // MUS107 is track 46 R 4..10, MUS106 track 46 R 1..3.
+  for (d88build::Sector& sector : disk.tracks[46]) {
+    if (sector.r == 9) sector.status = 0xB0;
+  }
+  const Bytes bytes = d88build::serialiseImage({disk});
+  const auto rebuiltAt = [](std::int32_t track, std::uint8_t r) {
+    return d88::RebuiltSector{0,
+                              track,
+                              static_cast<std::uint8_t>(track / 2),
+                              static_cast<std::uint8_t>(track % 2),
+                              r,
+                              1,
+                              text::Finding()};
+  };
+  const std::vector<d88::RebuiltSector> rebuilt = {rebuiltAt(46, 5), rebuiltAt(46, 6),
+                                                   rebuiltAt(46, 9), rebuiltAt(46, 2)};
+  d88::D88Image image;
+  ASSERT_TRUE(image.openSource(std::make_unique<d88::MemorySource>(bytes.data(), bytes.size())));
+  const std::string json =
+      web::describeImage(image, static_cast<std::int64_t>(bytes.size()), {}, nullptr, rebuilt);
+  struct Case {
+    const char* file;
+    const char* state;
+    const char* english;
+    const char* japanese;
+  };
+  const Case cases[] = {
+      {"MUS106", "rebuilt", "complete; 1 sector rebuilt (track 46 R 2)",
+       "完全。1 セクターを再構成（トラック 46 R 2）"},
+      {"MUS107", "marked",
+       "complete, but 1 sector has no good copy (a read-error mark): track 46 R 9; 2 sectors "
+       "rebuilt (track 46 R 5..6)",
+       "完全。ただし 1 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 46 R "
+       "9。2 セクターを再構成（トラック 46 R 5〜6）"},
+      {"MUS105", "complete", "complete", "完全"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto [account, state] = pageAccount(json, c.file);
+    EXPECT_EQ(state, c.state);
+    EXPECT_EQ(account, c.english);
+    EXPECT_EQ(pageAccount(json, c.file, "accountJa").first, c.japanese);
+  }
+}
+
 // The sectors a marked file lists, as each language lists them: runs of Rs as
 // ranges, tracks one after another.
 TEST(VerdictWords, SectorListsAreWrittenAsTheLanguageWritesLists) {

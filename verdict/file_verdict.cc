@@ -1,5 +1,6 @@
 #include "verdict/file_verdict.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "d88/d88_format.h"
@@ -14,13 +15,19 @@ namespace {
 using messages::Language;
 using text::Finding;
 
+bool isRebuilt(const std::vector<d88::RebuiltSector>& rebuilt, std::int32_t track,
+               const d88::SectorId& id) {
+  return std::any_of(rebuilt.begin(), rebuilt.end(), [&](const d88::RebuiltSector& s) {
+    return s.track == track && s.c == id.c && s.h == id.h && s.r == id.r && s.n == id.n;
+  });
+}
+
 // The sectors of the first `read` bytes of the run of `cut` whose records, as a
 // lookup takes them (the first with the ID, unless a record claiming 0 records
-// comes before it), carry a read-error status.
-std::vector<std::pair<std::int32_t, std::int32_t>> markedSectors(d88::D88Image& image,
-                                                                 const diskset::FileCut& cut,
-                                                                 std::int32_t read) {
-  std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+// comes before it), carry a read-error status, into the verdict's marks; those
+// good whose ID `rebuilt` names, into its rebuilt sectors.
+void judgeSectors(d88::D88Image& image, const diskset::FileCut& cut, std::int32_t read,
+                  const std::vector<d88::RebuiltSector>& rebuilt, FileVerdict* verdict) {
   std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
   std::int32_t walked = -1;
   d88::TrackWalk walk{};
@@ -33,12 +40,15 @@ std::vector<std::pair<std::int32_t, std::int32_t>> markedSectors(d88::D88Image& 
       const d88::SectorRecord& s = records[static_cast<std::size_t>(k)];
       if (s.recordCount == 0) break;
       if (s.id.c == at.c && s.id.h == at.h && s.id.r == at.r && s.id.n == cut.n) {
-        if (s.status != d88::kStatusGood) marked.emplace_back(at.track, at.r);
+        if (s.status != d88::kStatusGood) {
+          verdict->marked.emplace_back(at.track, at.r);
+        } else if (isRebuilt(rebuilt, at.track, s.id)) {
+          verdict->rebuilt.emplace_back(at.track, at.r);
+        }
         break;
       }
     }
   }
-  return marked;
 }
 
 // Where and why the run of a file that is not complete stopped.
@@ -57,7 +67,8 @@ Finding stopFinding(d88::D88Image& image, const diskset::FileCut& cut,
 }  // namespace
 
 FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize) {
+                      const diskset::FilePlan& plan, std::int64_t sourceSize,
+                      const std::vector<d88::RebuiltSector>& rebuilt) {
   FileVerdict verdict;
   verdict.read = plan.run.bytes;
   verdict.wanted = plan.wanted;
@@ -76,7 +87,7 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
     verdict.why = stopFinding(image, cut, plan, sourceSize);
   }
   if (verdict.outcome == Outcome::kComplete || verdict.outcome == Outcome::kZeroFilled) {
-    verdict.marked = markedSectors(image, cut, verdict.read);
+    judgeSectors(image, cut, verdict.read, rebuilt, &verdict);
     if (verdict.outcome == Outcome::kComplete && !verdict.marked.empty())
       verdict.outcome = Outcome::kMarked;
   }
@@ -84,9 +95,19 @@ FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
 }
 
 FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::uint8_t* buffer,
-                      std::int32_t bufferSize, std::int64_t sourceSize) {
+                      std::int32_t bufferSize, std::int64_t sourceSize,
+                      const std::vector<d88::RebuiltSector>& rebuilt) {
   const diskset::FilePlan plan = diskset::planFile(image, cut, buffer, bufferSize);
-  return verdictOf(image, cut, plan, sourceSize);
+  return verdictOf(image, cut, plan, sourceSize, rebuilt);
+}
+
+std::vector<d88::RebuiltSector> rebuiltOnDisk(const std::vector<d88::RebuiltSector>& rebuilt,
+                                              std::int32_t disk) {
+  std::vector<d88::RebuiltSector> on;
+  for (const d88::RebuiltSector& sector : rebuilt) {
+    if (sector.disk == disk) on.push_back(sector);
+  }
+  return on;
 }
 
 const char* outcomeName(Outcome outcome) {
@@ -98,6 +119,11 @@ const char* outcomeName(Outcome outcome) {
     case Outcome::kSkipped: break;
   }
   return "skipped";
+}
+
+const char* stateName(const FileVerdict& verdict) {
+  if (verdict.outcome == Outcome::kComplete && !verdict.rebuilt.empty()) return "rebuilt";
+  return outcomeName(verdict.outcome);
 }
 
 std::string sectorListWords(const std::vector<std::pair<std::int32_t, std::int32_t>>& trackAndR,
@@ -126,16 +152,28 @@ std::string verdictWords(const FileVerdict& verdict, Language language) {
           ? words.told(N_("1 sector has no good copy (a read-error mark): %s"), list)
           : words.told(N_("%lld sectors have no good copy (a read-error mark): %s"),
                        static_cast<long long>(verdict.marked.size()), list);
+  const std::string rebuiltList = sectorListWords(verdict.rebuilt, language);
+  const std::string rebuilt =
+      verdict.rebuilt.empty() ? std::string()
+      : verdict.rebuilt.size() == 1
+          ? words.told(N_("1 sector rebuilt (%s)"), rebuiltList)
+          : words.told(N_("%lld sectors rebuilt (%s)"),
+                       static_cast<long long>(verdict.rebuilt.size()), rebuiltList);
+  // The rebuilt sectors after what is said of the file, when it read any.
+  const auto withRebuilt = [&](const std::string& said) {
+    return rebuilt.empty() ? said : words.told("%s; %s", said, rebuilt);
+  };
   const std::string why = words.finding(verdict.why);
   const int read = static_cast<int>(verdict.read);
   const int wanted = static_cast<int>(verdict.wanted);
   switch (verdict.outcome) {
-    case Outcome::kComplete: return words.said("complete");
-    case Outcome::kMarked: return words.told("complete, but %s", marks);
+    case Outcome::kComplete: return withRebuilt(words.said("complete"));
+    case Outcome::kMarked: return withRebuilt(words.told("complete, but %s", marks));
     case Outcome::kZeroFilled:
       if (marks.empty())
-        return words.told("zero-filled after %d of %d bytes: %s", read, wanted, why);
-      return words.told("zero-filled after %d of %d bytes: %s; and %s", read, wanted, why, marks);
+        return withRebuilt(words.told("zero-filled after %d of %d bytes: %s", read, wanted, why));
+      return withRebuilt(
+          words.told("zero-filled after %d of %d bytes: %s; and %s", read, wanted, why, marks));
     case Outcome::kNotWritten: return words.told("not written: %s", why);
     case Outcome::kSkipped: break;
   }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
@@ -34,6 +35,9 @@ struct FileVerdict {
   // The sectors read whose records carry a read-error mark, as (track, R), in
   // run order.
   std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+  // The sectors read that a capture's decoding rebuilt from their readings
+  // (good, their CRC holding), as (track, R), in run order.
+  std::vector<std::pair<std::int32_t, std::int32_t>> rebuilt;
   // Why the run stopped, for kZeroFilled, kNotWritten and kSkipped: what it
   // means first, then the walk's detail.
   text::Finding why;
@@ -41,17 +45,26 @@ struct FileVerdict {
 
 // Judges the file `cut` of the selected disk of `image`, whose source holds
 // `sourceSize` bytes, reading its run into `buffer` (bufferSize bytes) as the
-// cutter does.
+// cutter does. `rebuilt` are the sectors of the selected disk a capture's
+// decoding rebuilt (their `disk` is not looked at).
 FileVerdict judgeFile(d88::D88Image& image, const diskset::FileCut& cut, std::uint8_t* buffer,
-                      std::int32_t bufferSize, std::int64_t sourceSize);
+                      std::int32_t bufferSize, std::int64_t sourceSize,
+                      const std::vector<d88::RebuiltSector>& rebuilt = {});
 
-// A verdict of the outcome the plan gives, with the marks of the sectors read
-// and why its run stopped, for a caller that planned the file.
+// A verdict of the outcome the plan gives, with the marks of the sectors read,
+// those of them rebuilt and why its run stopped, for a caller that planned the
+// file.
 FileVerdict verdictOf(d88::D88Image& image, const diskset::FileCut& cut,
-                      const diskset::FilePlan& plan, std::int64_t sourceSize);
+                      const diskset::FilePlan& plan, std::int64_t sourceSize,
+                      const std::vector<d88::RebuiltSector>& rebuilt = {});
+
+// The sectors of `rebuilt` that disk `disk` of the image holds.
+std::vector<d88::RebuiltSector> rebuiltOnDisk(const std::vector<d88::RebuiltSector>& rebuilt,
+                                              std::int32_t disk);
 
 // The verdict's words in `language`, as every report and the page give them:
 //   complete
+//   complete; 2 sectors rebuilt (track 31 R 7, track 40 R 2)
 //   complete, but 4 sectors have no good copy (a read-error mark): track 31 R 7..10
 //   zero-filled after 1024 of 4096 bytes: WHY
 //   not written: WHY (a read error)
@@ -67,6 +80,10 @@ std::string sectorListWords(const std::vector<std::pair<std::int32_t, std::int32
 // The outcome's name in the page's JSON: "complete", "marked", "zero-filled",
 // "not-written", "skipped".
 const char* outcomeName(Outcome outcome);
+
+// The file's state in the page's JSON: its outcome's name, or "rebuilt" for a
+// complete file some of whose sectors were rebuilt.
+const char* stateName(const FileVerdict& verdict);
 
 }  // namespace verdict
 

@@ -10,6 +10,21 @@
 
 namespace verdict {
 
+std::vector<d88::RebuiltSector> rebuiltSectors(const merge::MergedDisk& disk) {
+  std::vector<d88::RebuiltSector> rebuilt;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    const std::vector<d88::RecordContent>& records = disk.content.tracks[track];
+    for (std::size_t i = 0; i < records.size() && i < disk.choices[track].size(); ++i) {
+      const merge::SectorChoice& choice = disk.choices[track][i];
+      if (!merge::rebuiltOnly(choice)) continue;
+      const d88::RecordContent& r = records[i];
+      rebuilt.push_back(
+          d88::RebuiltSector{0, track, r.c, r.h, r.r, r.n, choice.rebuilt.front().how});
+    }
+  }
+  return rebuilt;
+}
+
 std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
   std::vector<MergedFile> files;
   std::vector<FileSources> sources = fileSources(disk);
@@ -23,12 +38,13 @@ std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk) {
       diskset::selectSetDisk(image, 0);
   const diskset::CutList* list = diskset::kDiskLabels[disk.row].cutList;
   std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
+  const std::vector<d88::RebuiltSector> rebuilt = rebuiltSectors(disk);
   std::size_t i = 0;
   diskset::forEachCut(*list, [&](const diskset::FileCut& cut) {
     MergedFile file;
     if (opened) {
       file.verdict = judgeFile(image, cut, buffer.data(), diskset::kTransferBufferSize,
-                               static_cast<std::int64_t>(bytes.size()));
+                               static_cast<std::int64_t>(bytes.size()), rebuilt);
     } else {
       file.verdict.why =
           text::Finding("its first sector is not found: the merged disk could not be built");

@@ -19,6 +19,10 @@ struct MergedFile {
   FileSources sources;  // the merge's account of its run
 };
 
+// The sectors of the merged disk that no dump read right at once, each rebuilt
+// by a capture's decoding, in track order.
+std::vector<d88::RebuiltSector> rebuiltSectors(const merge::MergedDisk& disk);
+
 // The files of the disk's list, in cutting order; none for a disk without files.
 std::vector<MergedFile> judgeMergedFiles(const merge::MergedDisk& disk);
 

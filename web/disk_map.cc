@@ -29,12 +29,13 @@ constexpr std::int32_t kCellN = 1;
 constexpr std::int32_t kCellBytes = 128 << kCellN;
 
 // The state of one sector, as a cell of the map; the JSON names each.
-enum class SectorState : int { kMissing, kPresent, kShort, kMarked };
+enum class SectorState : int { kMissing, kPresent, kShort, kMarked, kRebuilt };
 const char* const kStateNames[] = {
     "missing",  // the lookup found no record with the sector's ID
     "present",
-    "short",   // the record found delivered fewer data bytes than 128 << N
-    "marked",  // the record found carries a read status or a deleted-data mark
+    "short",    // the record found delivered fewer data bytes than 128 << N
+    "marked",   // the record found carries a read status or a deleted-data mark
+    "rebuilt",  // present, rebuilt from a capture's readings, its CRC holding
 };
 
 // How a lookup ended, by name; a cell's `ends` value indexes this table.
@@ -74,7 +75,7 @@ SectorState stateOf(const CellLookup& cell) {
   if (cell.end != WalkEnd::kFound) return SectorState::kMissing;
   if (cell.bytes < kCellBytes) return SectorState::kShort;
   if (cell.status != 0 || cell.deleted != 0) return SectorState::kMarked;
-  return SectorState::kPresent;
+  return cell.rebuilt ? SectorState::kRebuilt : SectorState::kPresent;
 }
 
 // The index of the cell of track `track`, R `r`, or -1 outside the rows.
@@ -86,11 +87,12 @@ int cellIndex(std::int32_t track, std::int32_t r, std::int32_t rows) {
 class DiskDescriber {
  public:
   DiskDescriber(d88::D88Image& image, std::int64_t fileSize, const DescribeProgress& progress,
-                text::ShiftJisDecoder decode)
+                text::ShiftJisDecoder decode, const std::vector<d88::RebuiltSector>& rebuilt)
       : image_(image),
         fileSize_(fileSize),
         progress_(progress),
         decode_(decode),
+        allRebuilt_(rebuilt),
         records_(d88::kMaxWalkRecords),
         buffer_(diskset::kTransferBufferSize) {}
 
@@ -118,10 +120,12 @@ class DiskDescriber {
       looksLikeD88_ = true;
     }
 
+    rebuilt_ = verdict::rebuiltOnDisk(allRebuilt_, index);
     std::vector<TrackCells> tracks;
     for (std::int32_t t = 0; t < rows; ++t) {
       if (progress_) progress_(index, image_.diskCount(), t, rows);
       tracks.push_back(walkTrackCells(image_, t, fileSize_, &records_));
+      markRebuilt(t, &tracks.back());
     }
 
     const diskset::DiskLabel* row = diskset::readLabel(image_, buffer_.data()).row;
@@ -144,7 +148,7 @@ class DiskDescriber {
     for (const FileInfo& f : files) {
       json->beginObject().key("name").string(f.name).key("length").number(f.length);
       json->key("read").number(f.verdict.read).key("wanted").number(f.verdict.wanted);
-      json->key("state").string(verdict::outcomeName(f.verdict.outcome));
+      json->key("state").string(verdict::stateName(f.verdict));
       json->key("account").string(verdict::verdictWords(f.verdict));
       json->key("accountJa").string(f.japanese).endObject();
     }
@@ -196,17 +200,29 @@ class DiskDescriber {
     json->key("statuses").numbers(statuses).key("deleted").numbers(deleted);
   }
 
-  // True when a cell of the run of `cut` carries a read status.
+  // The cells of `track` whose sector a capture's decoding rebuilt.
+  void markRebuilt(std::int32_t track, TrackCells* cells) const {
+    for (const d88::RebuiltSector& sector : rebuilt_) {
+      const std::int32_t k = sector.r - kFirstSector;
+      if (sector.track != track || sector.c != track >> 1 || sector.h != (track & 1) ||
+          sector.n != kCellN || k < 0 || k >= kSectorsPerRow) {
+        continue;
+      }
+      CellLookup& cell = cells->cells[static_cast<std::size_t>(k)];
+      cell.rebuilt = cell.end == WalkEnd::kFound && cell.status == 0;
+    }
+  }
+
+  // True when a cell of the run of `cut` carries a read status or was rebuilt.
   static bool marksIn(const std::vector<TrackCells>& tracks, const diskset::FileCut& cut) {
     const std::int32_t rows = static_cast<std::int32_t>(tracks.size());
     const std::int32_t piece = std::int32_t{128} << cut.n;
     d88::RunPosition at{cut.track, cut.c, cut.h, cut.r};
     for (std::int32_t done = 0; done < cut.skip + cut.length; done += piece) {
-      if (cellIndex(at.track, at.r, rows) >= 0 &&
-          tracks[static_cast<std::size_t>(at.track)]
-                  .cells[static_cast<std::size_t>(at.r - kFirstSector)]
-                  .status != 0) {
-        return true;
+      if (cellIndex(at.track, at.r, rows) >= 0) {
+        const CellLookup& cell = tracks[static_cast<std::size_t>(at.track)]
+                                     .cells[static_cast<std::size_t>(at.r - kFirstSector)];
+        if (cell.status != 0 || cell.rebuilt) return true;
       }
       at = d88::nextInRun(at, kFirstSector, kLastSector);
     }
@@ -231,7 +247,7 @@ class DiskDescriber {
         judged.wanted = run->wanted;
       } else {
         judged = verdict::judgeFile(image_, cut, buffer_.data(), diskset::kTransferBufferSize,
-                                    fileSize_);
+                                    fileSize_, rebuilt_);
       }
       const int owner = static_cast<int>(files.size());
       files.push_back(FileInfo{cut.name, cut.length, judged,
@@ -254,6 +270,8 @@ class DiskDescriber {
   std::int64_t fileSize_;
   const DescribeProgress& progress_;
   text::ShiftJisDecoder decode_;
+  const std::vector<d88::RebuiltSector>& allRebuilt_;
+  std::vector<d88::RebuiltSector> rebuilt_;  // of the disk being described
   std::vector<SectorRecord> records_;
   std::vector<std::uint8_t> buffer_;
   bool looksLikeD88_ = false;
@@ -382,7 +400,8 @@ std::optional<FileRun> runOverCells(const std::vector<TrackCells>& rows,
 }
 
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
-                          const DescribeProgress& progress, text::ShiftJisDecoder decode) {
+                          const DescribeProgress& progress, text::ShiftJisDecoder decode,
+                          const std::vector<d88::RebuiltSector>& rebuilt) {
   std::vector<std::string> letters, states, ends;
   for (std::int32_t i = 0; i < diskset::kDiskLabelCount; ++i) {
     letters.push_back(std::string(1, diskset::kDiskLabels[i].letter));
@@ -396,7 +415,7 @@ std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
   json.key("lastSector").number(kLastSector).key("n").number(kCellN);
   json.key("bytes").number(kCellBytes).key("states").strings(states);
   json.key("ends").strings(ends).key("recordFields").number(kRecordFields).endObject();
-  DiskDescriber describer(image, fileSize, progress, decode);
+  DiskDescriber describer(image, fileSize, progress, decode, rebuilt);
   json.key("disks").beginArray();
   for (std::int32_t i = 0; i < image.diskCount(); ++i) describer.describe(i, &json);
   json.endArray();

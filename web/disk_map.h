@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
@@ -37,8 +38,10 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 //   disks       per disk: index, offset, name (as written), disk (the
 //               letter, or null), tracks (rows of the map), label (the cell of
 //               the label sector, track 0 R 16), files (name, length,
-//               read, wanted, state "complete" / "marked" (complete, but with
-//               sectors of a read-error mark) / "zero-filled" / "not-written" /
+//               read, wanted, state "complete" / "rebuilt" (complete, some of
+//               its sectors rebuilt by a capture's decoding) / "marked"
+//               (complete, but with sectors of a read-error mark) /
+//               "zero-filled" / "not-written" /
 //               "skipped", account: the verdict in d88info's words, accountJa:
 //               the same in Japanese), and
 //               per cell, row by row, R firstSector..lastSector: states, ends and
@@ -56,10 +59,13 @@ using DescribeProgress = std::function<void(std::int32_t disk, std::int32_t disk
 // A cell stands for the sector the cutter reads there: ID C track / 2,
 // H track % 2, R, N 1, as one lookup finds it (walkTrackCells, below: the
 // source of the image holds the `fileSize` bytes).
-// A disk's name is written as text::writtenText writes it with `decode`.
+// A disk's name is written as text::writtenText writes it with `decode`. The
+// cells and files of the sectors `rebuilt` names (each of its disk) are said
+// as rebuilt.
 std::string describeImage(d88::D88Image& image, std::int64_t fileSize,
                           const DescribeProgress& progress = {},
-                          text::ShiftJisDecoder decode = nullptr);
+                          text::ShiftJisDecoder decode = nullptr,
+                          const std::vector<d88::RebuiltSector>& rebuilt = {});
 
 // The most records of one track the description lists.
 constexpr std::int32_t kMaxMapRecords = 64;
@@ -73,9 +79,10 @@ struct CellLookup {
   std::int32_t bytes = 0;     // data bytes delivered (at most 256); 0 unless found
   std::uint8_t status = 0;    // the read status and deleted-data mark of the
   std::uint8_t deleted = 0;   // record found, 0 for none
+  bool rebuilt = false;       // a capture's decoding rebuilt the record found
   bool operator==(const CellLookup& other) const {
     return end == other.end && position == other.position && bytes == other.bytes &&
-           status == other.status && deleted == other.deleted;
+           status == other.status && deleted == other.deleted && rebuilt == other.rebuilt;
   }
 };
 

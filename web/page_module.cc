@@ -27,6 +27,7 @@
 #include "messages/wording.h"
 #include "report/disk_report.h"
 #include "text/finding.h"
+#include "verdict/merged_files.h"
 #include "web/disk_map.h"
 #include "web/json_writer.h"
 #include "web/set_overview_json.h"
@@ -77,6 +78,9 @@ std::string answer;                  // the text handed back by the last call
 std::vector<std::string> dumpNames;  // the dumps of a set, in the order added
 // The image page_describe described, kept open for page_sector.
 std::unique_ptr<d88::D88Image> described;
+// The sectors of the merged image that no dump read right at once, rebuilt;
+// empty when the image is no merged one.
+std::vector<d88::RebuiltSector> mergedRebuilt;
 
 // A name the file system takes as one entry of a folder.
 std::string entryName(const char* name) {
@@ -142,8 +146,11 @@ void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>&
 }
 
 // The image as the page describes it, opened afresh after a new one was begun
-// (a report begins the same image again); its bytes in describedSize.
+// (a report begins the same image again); its bytes in describedSize, and
+// the sectors its capture (or, for a merged image, the merge) rebuilt in
+// describedRebuilt.
 std::int64_t describedSize = 0;
+std::vector<d88::RebuiltSector> describedRebuilt;
 d88::D88Image* openDescribed() {
   if (described) return described.get();
   std::error_code sizeError;
@@ -157,6 +164,7 @@ d88::D88Image* openDescribed() {
   describedSize = opening.format != nullptr ? opening.imageSize
                   : sizeError               ? 0
                                             : static_cast<std::int64_t>(size);
+  describedRebuilt = opening.format == nullptr ? mergedRebuilt : opening.found.rebuilt;
   return described.get();
 }
 
@@ -193,6 +201,7 @@ const char* page_begin(const char* name) {
   emptyFolder(kDumpDir);
   dumpNames.clear();
   described.reset();
+  mergedRebuilt.clear();
   imageName = entryName(name);
   imagePath = std::string(kUploadDir) + "/" + imageName;
   return imagePath.c_str();
@@ -243,12 +252,13 @@ const char* page_merge() {
                                     sizeError ? 0 : static_cast<std::int64_t>(size))) {
       noImage.push_back(static_cast<std::int64_t>(i));
     }
-    inputs.push_back({dumpNames[i], image.get()});
+    inputs.push_back({dumpNames[i], image.get(), opening.found.rebuilt});
     images.push_back(std::move(image));
     dumpOf.push_back(i);
   }
   std::vector<merge::MergedDisk> disks = merge::mergeInputs(inputs);
   images.clear();
+  mergedRebuilt.clear();
   std::vector<std::uint8_t> bytes;
   d88::WriteResult built = d88::WriteResult::kWritten;
   web::JsonWriter json;
@@ -263,6 +273,14 @@ const char* page_merge() {
       std::fwrite(bytes.data(), 1, bytes.size(), out);
       std::fclose(out);
     }
+    for (std::size_t d = 0; d < disks.size(); ++d) {
+      for (d88::RebuiltSector sector : verdict::rebuiltSectors(disks[d])) {
+        sector.disk = static_cast<std::int32_t>(d);
+        mergedRebuilt.push_back(std::move(sector));
+      }
+    }
+    // The merged image is described afresh, with the sectors the merge rebuilt.
+    described.reset();
     for (const merge::MergedDisk& disk : disks) {
       writeSources(disk, dumpOf, &json);
       for (const merge::Source& source : disk.sources) {
@@ -316,8 +334,8 @@ int page_cut(int japanese) {
 
 // The disks of the image as JSON (see web/disk_map.h).
 const char* page_describe() {
-  answer =
-      web::describeImage(*openDescribed(), describedSize, reportDescribeProgress, decodeShiftJis);
+  answer = web::describeImage(*openDescribed(), describedSize, reportDescribeProgress,
+                              decodeShiftJis, describedRebuilt);
   return answer.c_str();
 }
 

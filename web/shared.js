@@ -39,7 +39,7 @@ const d88cutShared = (function () {
   // A file's state, as the module names it, in the page's words.
   function fileState(T, state) {
     const words = {
-      complete: T.complete, marked: T.markedState, 'zero-filled': T.zeroFilledState,
+      complete: T.complete, rebuilt: T.rebuiltState, marked: T.markedState, 'zero-filled': T.zeroFilledState,
       'not-written': T.notWrittenState, skipped: T.skippedState,
     };
     return words[state] || T.skippedState;
