@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -70,6 +72,35 @@ const bool* builtInFilters() {
     }
   } probe;
   return probe.builtIn;
+}
+
+// The filter whose magic `bytes` begin with, of those built in, or empty. For
+// a file whose reading failed while libarchive bid: a filter that bid then
+// asks its data for the formats' bids, and a failure there leaves none chosen.
+std::string filterOfMagic(const std::uint8_t* bytes, std::int64_t count) {
+  struct Magic {
+    std::size_t filter;  // in kFilters
+    const char* name;
+    const char* magic;
+    std::size_t length;
+  };
+  static const Magic kMagics[] = {
+      {0, "gzip", "\x1F\x8B\x08", 3},
+      {1, "bzip2", "BZh", 3},
+      {2, "xz",
+       "\xFD"
+       "7zXZ\0",
+       6},
+      {4, "compress", "\x1F\x9D", 2},
+  };
+  const bool* builtIn = builtInFilters();
+  for (const Magic& each : kMagics) {
+    if (builtIn[each.filter] && count >= static_cast<std::int64_t>(each.length) &&
+        std::memcmp(bytes, each.magic, each.length) == 0) {
+      return each.name;
+    }
+  }
+  return std::string();
 }
 
 void supportFormats(Archive* reader) {
@@ -332,9 +363,11 @@ class SourceBefore final : public d88::ByteSource {
 class FailedStream final : public Stream {
  public:
   FailedStream(const Stream& failed, const Stream& known)
-      : kind_(known.kind()),
-        format_(known.formatName()),
-        filters_(known.filterNames()),
+      : FailedStream(failed, known.kind(), known.formatName(), known.filterNames()) {}
+  FailedStream(const Stream& failed, StreamKind kind, std::string format, std::string filters)
+      : kind_(kind),
+        format_(std::move(format)),
+        filters_(std::move(filters)),
         error_(failed.errorText()),
         failure_(failed.failure()),
         fault_(failed.readFault()) {}
@@ -368,8 +401,14 @@ std::unique_ptr<Stream> openStream(d88::ByteSource& file) {
   SourceBefore before(file, stream->readFault().offset);
   LibArchiveStream known(before);
   known.start();
-  if (known.kind() == StreamKind::kNone) return stream;
-  return std::make_unique<FailedStream>(*stream, known);
+  if (known.kind() != StreamKind::kNone) return std::make_unique<FailedStream>(*stream, known);
+  // Compressed data cut before its first header: a single file, of what kind
+  // unknown.
+  std::uint8_t magic[8] = {};
+  const d88::ReadResult head = before.readAt(0, magic, sizeof magic);
+  const std::string filter = filterOfMagic(magic, head.count);
+  if (filter.empty()) return stream;
+  return std::make_unique<FailedStream>(*stream, StreamKind::kSingleFile, std::string(), filter);
 }
 
 }  // namespace archive

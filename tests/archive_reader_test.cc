@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -400,6 +401,52 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
     Entry again;
     EXPECT_EQ(reader->next(&again), EntryStatus::kDamaged);
     EXPECT_EQ(again.fault.offset, failAt);
+  }
+}
+
+// Compressed data whose file fails early, before libarchive's formats have bid
+// (they bid on what the filter expands, and the filter cannot expand past the
+// failure): the file is still compressed data, named by its filter, and its
+// reading ends at once in the fault, never "no archive".
+TEST(ArchiveReader, ReadFailureBeforeTheFormatsBidIsTheFault) {
+  ScopedTempDir dir;
+  const std::vector<std::string> files = testing_support::writeDemoDisks(dir.path());
+  ASSERT_EQ(files.size(), 6u);
+  for (const char* name : {"tar_xz", "tar_gz", "tar_bz2", "gzip", "xz", "bzip2"}) {
+    SCOPED_TRACE(name);
+    const ArchiveKind& kind = archiveKind(name);
+    if (!testing_support::toolPresent(kind.tool)) {
+      std::printf("passed over: %s\n", testing_support::noTool(kind).c_str());
+      continue;
+    }
+    std::string why;
+    const std::vector<std::string> put =
+        kind.singleFile ? std::vector<std::string>{"A.d88"} : files;
+    const std::string path =
+        writeArchive(kind, dir.path(), std::string("early") + kind.suffix, put, &why);
+    ASSERT_FALSE(path.empty()) << why;
+    const Bytes bytes = readFile(path);
+    // Past the first piece of 512 bytes, which names the filter, to 4 KiB.
+    const std::int64_t end = std::min<std::int64_t>(4096, static_cast<std::int64_t>(bytes.size()));
+    for (std::int64_t failAt = 512; failAt < end; failAt += 97) {
+      SCOPED_TRACE(failAt);
+      testing_support::FailingSource source(bytes, failAt, failAt + 1, EIO);
+      std::string format;
+      std::unique_ptr<ArchiveReader> reader =
+          ArchiveReader::open(source, archive::kProgramBounds, &format, path);
+      ASSERT_NE(reader, nullptr);
+      EXPECT_NE(std::string(kind.format).find(format), std::string::npos) << format;
+      const std::vector<Found> found = readAll(*reader);
+      ASSERT_FALSE(found.empty());
+      EXPECT_EQ(found.back().status, EntryStatus::kDamaged);
+      EXPECT_EQ(found.back().entry.problem, Problem::kReadFailure);
+      EXPECT_TRUE(found.back().entry.fault.failed);
+      EXPECT_EQ(found.back().entry.fault.cause, EIO);
+      for (std::size_t i = 0; i + 1 < found.size(); ++i) {
+        EXPECT_EQ(found[i].status, EntryStatus::kEntry);
+        EXPECT_TRUE(found[i].entry.bytes == readFile(dir.file(put[i])));
+      }
+    }
   }
 }
 
