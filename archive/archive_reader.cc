@@ -165,6 +165,7 @@ class LibArchiveReader final : public ArchiveReader {
   std::unique_ptr<Stream> stream_;
   const Bounds bounds_;
   std::string singleName_;  // the entry's name for a single file, or empty
+  std::string lastName_;    // of the latest header read
   std::int64_t expanded_ = 0;
   std::vector<std::uint8_t> drain_;
   HeldPlaces places_;
@@ -244,11 +245,15 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
   }
   // Too large: what was read goes, and the rest is read through to the next
   // header, which a compressed stream cannot skip without expanding it anyway.
+  // A D88 file of many disks is the one dump that large: its first disks are
+  // in what was read.
+  d88::MemorySource head(bytes.data(), bytes.size());
+  const bool setDisk = holdsSetDisk(head);
   std::vector<std::uint8_t>().swap(bytes);
   const EntryStatus drained = drainData(entry);
   if (drained != EntryStatus::kEntry) return drained;
   entry->bound = bounds_.entryBytes;
-  return passOver(entry, Problem::kTooLarge);
+  return passOver(entry, setDisk ? Problem::kTooLargeWithDisk : Problem::kTooLarge);
 }
 
 EntryStatus LibArchiveReader::next(Entry* entry) {
@@ -263,7 +268,13 @@ EntryStatus LibArchiveReader::next(Entry* entry) {
   for (;;) {
     const Step step = stream_->nextHeader(&header);
     if (step == Step::kEnd) return end(entry, EntryStatus::kEnd);
+    if (step == Step::kEndUnmarked) {
+      entry->name = lastName_;
+      entry->problem = Problem::kEndsUnmarked;
+      return end(entry, EntryStatus::kDamaged);
+    }
     entry->name = singleName_.empty() ? header.path : singleName_;
+    lastName_ = entry->name;
     if (step == Step::kFatal) return damaged(entry);
     if (header.regularFile && !header.link) break;
   }

@@ -47,6 +47,8 @@ using namespace libarchive;  // libarchive's functions, by their C names
 constexpr std::int64_t kReadChunk = 64 * 1024;
 // The smallest part of a file a disk fails to read.
 constexpr std::int64_t kFaultPiece = 512;
+// A tar's unit: a header, and each null block of its end mark.
+constexpr la_int64_t kTarBlock = 512;
 
 // The filters whose decoder libarchive has built in. A filter without its
 // library would run an outside program, which a reader of untrusted files never
@@ -216,6 +218,7 @@ class LibArchiveStream final : public Stream {
   StreamKind kind_ = StreamKind::kNone;
   int format_ = 0;
   std::string filters_;
+  bool headerRead_ = false;
   bool firstPending_ = false;
   Step firstStep_ = Step::kEnd;
   Header first_;
@@ -312,11 +315,23 @@ Step LibArchiveStream::readHeader(Header* header) {
   *header = Header();
   ArchiveEntry* entry = nullptr;
   const Utf8Headers inUtf8;
+  // Where the entry before ends, its data and padding passed: a tar's end
+  // mark, a null block or two, lies after it.
+  if (headerRead_) archive_read_data_skip(reader_);
+  const la_int64_t entryEnd = archive_filter_bytes(reader_, 0);
   const int code = archive_read_next_header(reader_, &entry);
   // libarchive stops at a failed read for good, but some formats then take
   // the missing header for the archive's end.
-  if (code == ARCHIVE_EOF) return fault_.failed ? Step::kFatal : Step::kEnd;
+  if (code == ARCHIVE_EOF) {
+    if (fault_.failed) return Step::kFatal;
+    const bool tar = (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
+    if (tar && headerRead_ && archive_filter_bytes(reader_, 0) - entryEnd < kTarBlock) {
+      return Step::kEndUnmarked;
+    }
+    return Step::kEnd;
+  }
   if (code < ARCHIVE_WARN || entry == nullptr) return Step::kFatal;
+  headerRead_ = true;
   header->path = entryName(entry);
   header->regularFile = archive_entry_filetype(entry) == AE_IFREG;
   header->link =
