@@ -10,6 +10,7 @@
 #include "archive/libarchive_stream.h"
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
+#include "flux/stream_set.h"
 
 namespace archive {
 
@@ -141,6 +142,8 @@ class LibArchiveReader final : public ArchiveReader {
   EntryStatus next(Entry* entry) override;
 
  private:
+  // The archive's next entry, as next() gives it but for the stream sets.
+  EntryStatus readEntry(Entry* entry);
   // Reads the current entry's data into entry->bytes, within the bounds.
   EntryStatus readData(Entry* entry);
   // Reads and drops the rest of the current entry, counted against the
@@ -169,6 +172,8 @@ class LibArchiveReader final : public ArchiveReader {
   std::int64_t expanded_ = 0;
   std::vector<std::uint8_t> drain_;
   HeldPlaces places_;
+  // The stream files met, given as sets once the archive has ended.
+  flux::StreamSetGathering streamFiles_{bounds_.entryBytes};
   // Set once the archive has ended or failed: what every later call returns.
   bool done_ = false;
   EntryStatus doneStatus_ = EntryStatus::kEnd;
@@ -259,10 +264,23 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
 EntryStatus LibArchiveReader::next(Entry* entry) {
   // The entry given before is the caller's now, and let go.
   places_.giveBack();
-  if (done_) {
-    *entry = doneEntry_;
-    return doneStatus_;
+  while (!done_) {
+    const EntryStatus status = readEntry(entry);
+    if (status == EntryStatus::kEntry && streamFiles_.take(entry->name, &entry->bytes)) {
+      places_.giveBack();
+      continue;
+    }
+    // The end (not an entry passed over at the archive's bound, whose end
+    // comes after it) waits for the stream sets.
+    if (!done_ || status == EntryStatus::kPassedOver) return status;
   }
+  *entry = Entry();
+  if (streamFiles_.nextSet(&entry->name, &entry->bytes)) return EntryStatus::kEntry;
+  *entry = doneEntry_;
+  return doneStatus_;
+}
+
+EntryStatus LibArchiveReader::readEntry(Entry* entry) {
   *entry = Entry();
   Header header;
   for (;;) {

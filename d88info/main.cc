@@ -22,6 +22,7 @@
 #include "d88info/progress_line.h"
 #include "d88info/set_table.h"
 #include "diskset/file_kind.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
 #include "text/finding.h"
@@ -117,7 +118,7 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
   const collection::ArchiveReading archived = collection::readArchive(
       file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
         auto image = std::make_unique<report::OpenedImage>();
-        image->setBytes = static_cast<std::int64_t>(bytes.size());
+        image->setBytes = diskset::heldDumpBytes(bytes);
         auto entry = std::make_unique<d88::OwnedMemorySource>(std::move(bytes));
         if (!diskset::openDump(image->image, std::move(entry), &image->opening, budget)) {
           return;

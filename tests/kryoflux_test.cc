@@ -268,6 +268,58 @@ TEST(KryoFluxSet, HostileSetsAreMalformedAndHostileMembersCostOnlyTheirTracks) {
   EXPECT_EQ(noisy.report.tracks.size(), 2u);
 }
 
+// Stream files met as an archive's entries, in any order: those of one folder
+// and prefix form the set their folder gives, byte for byte; a file of another
+// folder forms a set of its own, a twin differing in case, a file named as a
+// stream but not one and a file past the bound are left to be read alone.
+TEST(KryoFluxSet, StreamFilesGatheredInMemoryFormTheSetOfTheirFolder) {
+  std::vector<NamedFile> files = demoSet(1, {}, 2);
+  files.resize(4);
+  flux::StreamSetSource folder = setSource(files);
+  Bytes expected(static_cast<std::size_t>(folder.size()));
+  ASSERT_EQ(folder.readAt(0, expected.data(), folder.size()).count, folder.size());
+  EXPECT_EQ(flux::streamSetFilesSize(expected.data(), expected.size()), folder.filesSize());
+  EXPECT_EQ(flux::streamSetFilesSize(files[0].bytes.data(), files[0].bytes.size()), -1);
+
+  std::int64_t total = 0;
+  for (const NamedFile& file : files) total += static_cast<std::int64_t>(file.bytes.size());
+  flux::StreamSetGathering gathering(total + static_cast<std::int64_t>(files[0].bytes.size()) - 1);
+  const auto take = [&gathering](const std::string& name, Bytes bytes) {
+    return gathering.take(name, &bytes);
+  };
+  EXPECT_TRUE(take("kf/" + files[3].name, files[3].bytes));
+  EXPECT_TRUE(take("other/" + files[0].name, files[0].bytes));
+  EXPECT_TRUE(take("kf/" + files[1].name, files[1].bytes));
+  EXPECT_FALSE(take("kf/track00.1.RAW", files[1].bytes));
+  EXPECT_FALSE(take("kf/track05.0.raw", Bytes(100, 0x4E)));
+  EXPECT_FALSE(take("kf/notes.txt", files[2].bytes));
+  EXPECT_TRUE(take("kf/" + files[0].name, files[0].bytes));
+  // Past the bound, which the other folder's file took part of.
+  EXPECT_FALSE(take("kf/" + files[2].name, files[2].bytes));
+  std::string name;
+  Bytes bytes;
+  ASSERT_TRUE(gathering.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "kf/" + files[0].name);
+  EXPECT_TRUE(take("kf/" + files[2].name, files[2].bytes));
+  ASSERT_TRUE(gathering.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "other/" + files[0].name);
+  ASSERT_TRUE(gathering.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "kf/" + files[2].name);
+  EXPECT_FALSE(gathering.nextSet(&name, &bytes));
+
+  flux::StreamSetGathering whole(total);
+  for (const std::size_t i : {2u, 0u, 3u, 1u}) {
+    Bytes copy = files[i].bytes;
+    ASSERT_TRUE(whole.take("kf/" + files[i].name, &copy));
+    EXPECT_TRUE(copy.empty());
+  }
+  ASSERT_TRUE(whole.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "kf/" + files[0].name);
+  EXPECT_TRUE(bytes == expected);
+  d88::MemorySource memory(bytes.data(), bytes.size());
+  EXPECT_EQ(flux::readKryoFlux(memory).status, flux::CaptureStatus::kDecoded);
+}
+
 // The files d88cut cuts from an image in a fresh folder, by name.
 std::vector<std::pair<std::string, Bytes>> cutFiles(const std::filesystem::path& folder,
                                                     const std::vector<std::string>& args,
