@@ -45,6 +45,7 @@ InputRead::Kind readDump(const std::string& name, bool named,
   }
   read->name = name;
   read->built = opening.imageSize;
+  read->partFault = opening.partFault;
   d88::ReadFault summaryFault;
   read->disks = summariseDisks(image, size, &summaryFault);
   if (summaryFault.failed) {

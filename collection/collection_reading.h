@@ -23,6 +23,8 @@ struct ImageRead {
   std::string name;  // the path, or ARCHIVE:ENTRY
   std::vector<DiskCopy> disks;
   std::int64_t built = 0;  // the bytes of a disk converted from another format
+  // A part that failed to read while the rest was (diskset::DumpOpening::partFault).
+  text::Finding partFault;
 };
 
 struct InputRead {

@@ -242,6 +242,12 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
       sayPassedOver(read.path);
     }
     if (sayArchiveNotes(read.archive)) status = 1;
+    for (const collection::ImageRead& image : read.images) {
+      if (image.partFault.empty()) continue;
+      cli::printMessage(stderr, "d88info: %s: %s; the other tracks are read\n",
+                        report::printablePath(image.name.c_str()).c_str(), image.partFault);
+      status = 1;
+    }
     for (const auto& [name, why] : read.unreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
                         report::printablePath(name.c_str()).c_str(), why);

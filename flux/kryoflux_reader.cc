@@ -45,6 +45,23 @@ std::vector<std::int32_t> missingTracks(const std::vector<Entry>& entries) {
   return missing;
 }
 
+// The file of `entry` into *bytes; false, with the fault, when a read fails.
+bool readStreamFile(d88::ByteSource& source, const Entry& entry, std::vector<std::uint8_t>* bytes,
+                    d88::ReadFault* fault) {
+  bytes->resize(static_cast<std::size_t>(entry.size));
+  std::int64_t done = 0;
+  while (done < entry.size) {
+    const std::int64_t want = std::min<std::int64_t>(kReadChunk, entry.size - done);
+    const d88::ReadResult got = source.readAt(entry.offset + done, bytes->data() + done, want);
+    done += got.count;
+    if (got.failed() || got.count < want) {
+      *fault = got.failed() ? got.fault : d88::ReadFault{true, entry.offset + done, 0};
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Capture readKryoFlux(d88::ByteSource& source) {
@@ -95,7 +112,26 @@ Capture readKryoFlux(d88::ByteSource& source) {
       ++report.skippedTracks;
       continue;
     }
-    if (!readExactly(source, entry.offset, entry.size, &bytes, &failed)) break;
+    d88::ReadFault fault;
+    if (!readStreamFile(source, entry, &bytes, &fault)) {
+      // The file's track is missing; the other files are read on.
+      const std::int32_t track = entry.physicalTrack;
+      const text::Finding what =
+          fault.cause != 0 ? text::Finding("the file cannot be read at offset %lld: %s",
+                                           static_cast<long long>(fault.offset - entry.offset),
+                                           d88::readErrorFinding(fault.cause))
+                           : text::Finding("the file ends at offset %lld, before its size",
+                                           static_cast<long long>(fault.offset - entry.offset));
+      report.streamFaults.push_back(StreamFault{track, what, {}});
+      report.missingTracks.insert(
+          std::upper_bound(report.missingTracks.begin(), report.missingTracks.end(), track), track);
+      if (capture.partFault.empty()) {
+        capture.partFault = text::Finding(
+            "the stream of capture track %d (cylinder %d head %d): %s; the track is missing", track,
+            track / 2, track % 2, what);
+      }
+      continue;
+    }
     StreamTrack track = readKryoFluxStream(bytes.data(), bytes.size());
     if (!clockSet || (track.sampleClockGiven && !report.sampleClockGiven)) {
       report.sampleClockHz = track.sampleClockHz;
@@ -136,10 +172,6 @@ Capture readKryoFlux(d88::ByteSource& source) {
                        }),
         decoded.reads.end());
     assembler.addTrack(entry.physicalTrack, std::move(decoded));
-  }
-  if (failed) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
   }
   if (revolutionSeconds > 0) report.rpm = 60.0 * revolutionsTimed / revolutionSeconds;
   report.cellNs = cellTracks > 0 ? cellSum / cellTracks : 0;

@@ -27,6 +27,18 @@ bool beginsAsStream(d88::ByteSource& source) {
   return source.readAt(0, &first, 1).count == 1 && first == kOutOfBand;
 }
 
+// True when the first file whose first byte reads begins as a stream: a file
+// that fails to read costs its track, not the set.
+bool firstReadBeginsAsStream(const std::vector<StreamFile>& files) {
+  for (const StreamFile& file : files) {
+    std::uint8_t first = 0;
+    const d88::ReadResult got = file.source->readAt(0, &first, 1);
+    if (got.count == 1) return first == kOutOfBand;
+    if (!got.failed()) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool startsAsStreamSet(const std::uint8_t* bytes, std::size_t size) {
@@ -246,7 +258,7 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
         StreamFile{entry.cylinder, entry.head, std::move(file), static_cast<std::int64_t>(size)});
     paths.push_back(entry.path.string());
   }
-  if (files.empty() || (!prefixKnown && !beginsAsStream(*files.front().source))) return nullptr;
+  if (files.empty() || (!prefixKnown && !firstReadBeginsAsStream(files))) return nullptr;
   return std::make_unique<StreamSetSource>(std::move(files), std::move(paths));
 }
 

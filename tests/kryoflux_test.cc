@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,46 @@ TEST(KryoFluxSet, StreamFilesGatheredInMemoryFormTheSetOfTheirFolder) {
   EXPECT_TRUE(bytes == expected);
   d88::MemorySource memory(bytes.data(), bytes.size());
   EXPECT_EQ(flux::readKryoFlux(memory).status, flux::CaptureStatus::kDecoded);
+}
+
+// One stream file that fails to read costs its track alone: the others are
+// decoded, the track is missing with the fault named, and the capture says it
+// failed in part, whichever file it is.
+TEST(KryoFluxSet, AFileThatFailsToReadCostsItsTrackNotTheSet) {
+  const std::vector<NamedFile> files = demoSet(0, {}, 2);
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{9}, files.size() - 1}) {
+    SCOPED_TRACE(failing);
+    std::vector<flux::StreamFile> members;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::string prefix;
+      flux::StreamFile member;
+      ASSERT_TRUE(
+          flux::parseStreamFileName(files[i].name, &prefix, &member.cylinder, &member.head));
+      member.size = static_cast<std::int64_t>(files[i].bytes.size());
+      if (i == failing) {
+        member.source = std::make_unique<testing_support::FailingSource>(files[i].bytes, 100, 101);
+      } else {
+        member.source = std::make_unique<d88::OwnedMemorySource>(files[i].bytes);
+      }
+      members.push_back(std::move(member));
+    }
+    flux::StreamSetSource set(std::move(members));
+    const flux::Capture capture = flux::readKryoFlux(set);
+    ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+    const auto track = static_cast<std::int32_t>(failing);
+    EXPECT_EQ(capture.report.missingTracks, std::vector<std::int32_t>{track});
+    EXPECT_EQ(capture.report.physicalTracks, static_cast<std::int32_t>(files.size()) - 1);
+    ASSERT_EQ(capture.report.streamFaults.size(), 1u);
+    EXPECT_EQ(capture.report.streamFaults[0].physicalTrack, track);
+    EXPECT_EQ(english(capture.report.streamFaults[0].what),
+              std::string("the file cannot be read at offset 100: ") + d88::readErrorText(EIO));
+    EXPECT_EQ(english(capture.partFault),
+              "the stream of capture track " + std::to_string(track) + " (cylinder " +
+                  std::to_string(track / 2) + " head " + std::to_string(track % 2) +
+                  "): the file cannot be read at offset 100: " + d88::readErrorText(EIO) +
+                  "; the track is missing");
+    EXPECT_EQ(capture.report.tracks.size(), files.size() - 1);
+  }
 }
 
 // The files d88cut cuts from an image in a fresh folder, by name.

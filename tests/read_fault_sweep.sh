@@ -8,7 +8,8 @@
 #   harm     exit 0, and what it wrote or printed differs from the clean run
 #   clean    exit 1, and every file it wrote is as the clean run wrote it (or,
 #            for d88cut, as it cuts it from one disk alone: of two copies of a
-#            disk, a fault may stop the run before the later replaces a file)
+#            disk, a fault may stop the run before the later replaces a file;
+#            or said on stderr to be zero-filled past what could be read)
 #   unread   exit 0, all as the clean run (the byte was not needed)
 #   other    anything else (another status, or exit 1 with a wrong file)
 # Needs root (or FUSE for the user) and a build with faulty_fs.
@@ -103,6 +104,8 @@ judge() {  # judge PROGRAM CLEAN FAULTY
       [ "$program" = d88merge ] && [ "$name" = merged.d88 ] && continue
       cmp -s "$file" "$clean/files/$name" && continue
       [ "$program" = d88cut ] && cut_from_one_disk "$file" && continue
+      # A file cut short of a track lost to the fault, and said so.
+      [ "$program" = d88cut ] && grep -qF "d88cut: $name: only " "$faulty/stderr" && continue
       wrong=yes
     done
     [ "$wrong" = no ] && echo clean || echo other
