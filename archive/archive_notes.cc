@@ -36,6 +36,11 @@ text::Finding passedOverNote(const char* program, const std::string& place, cons
       return text::Finding(
           "%s: %s: the entry expands past %lld MiB, the most one entry may; passed over\n", program,
           name, mebibytes(entry.bound));
+    case Problem::kTooLargeWithDisk:
+      return text::Finding(
+          "%s: %s: the entry expands past %lld MiB, the most one entry may, and holds a disk of "
+          "the set; passed over\n",
+          program, name, mebibytes(entry.bound));
     case Problem::kArchiveTooLarge:
       return text::Finding(
           "%s: %s: the archive expands past %lld MiB, the most one archive may; this entry "
@@ -60,6 +65,12 @@ text::Finding damageNote(const char* program, const std::string& archiveName, co
         name, static_cast<long long>(damage.fault.offset),
         d88::readErrorFinding(damage.fault.cause));
   }
+  if (damage.problem == Problem::kEndsUnmarked) {
+    return text::Finding(
+        "%s: %s: the archive ends after %s without its end mark: it may be cut there, and "
+        "what followed lost; what came before is kept\n",
+        program, name, text::printableName(damage.name));
+  }
   if (damage.detail.empty()) {
     return text::Finding("%s: %s: the archive is damaged; what came before is kept\n", program,
                          name);
@@ -73,6 +84,10 @@ text::Finding damageReason(const Entry& damage) {
     return text::Finding("cannot read the file at offset %lld: %s",
                          static_cast<long long>(damage.fault.offset),
                          d88::readErrorFinding(damage.fault.cause));
+  }
+  if (damage.problem == Problem::kEndsUnmarked) {
+    return text::Finding("the archive ends after %s without its end mark",
+                         text::printableName(damage.name));
   }
   if (damage.detail.empty()) return text::Finding("the archive is damaged");
   return text::Finding("the archive is damaged: %s", libraryWords(damage));

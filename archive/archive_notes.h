@@ -26,7 +26,8 @@ text::Finding damageReason(const Entry& damage);
 text::SystemText libraryWords(const Entry& entry);
 
 // True when an entry passed over for `problem` may hold a dump left unread: the
-// run then ends with a failure. An entry larger than any dump is none.
+// run then ends with a failure. An entry larger than any dump is none, unless
+// it is a D88 file of many disks, a disk of the set among the first.
 bool leavesDumpUnread(Problem problem);
 
 }  // namespace archive

@@ -10,6 +10,7 @@
 #include "archive/libarchive_stream.h"
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
+#include "flux/stream_set.h"
 
 namespace archive {
 
@@ -141,6 +142,8 @@ class LibArchiveReader final : public ArchiveReader {
   EntryStatus next(Entry* entry) override;
 
  private:
+  // The archive's next entry, as next() gives it but for the stream sets.
+  EntryStatus readEntry(Entry* entry);
   // Reads the current entry's data into entry->bytes, within the bounds.
   EntryStatus readData(Entry* entry);
   // Reads and drops the rest of the current entry, counted against the
@@ -165,9 +168,12 @@ class LibArchiveReader final : public ArchiveReader {
   std::unique_ptr<Stream> stream_;
   const Bounds bounds_;
   std::string singleName_;  // the entry's name for a single file, or empty
+  std::string lastName_;    // of the latest header read
   std::int64_t expanded_ = 0;
   std::vector<std::uint8_t> drain_;
   HeldPlaces places_;
+  // The stream files met, given as sets once the archive has ended.
+  flux::StreamSetGathering streamFiles_{bounds_.entryBytes};
   // Set once the archive has ended or failed: what every later call returns.
   bool done_ = false;
   EntryStatus doneStatus_ = EntryStatus::kEnd;
@@ -244,26 +250,49 @@ EntryStatus LibArchiveReader::readData(Entry* entry) {
   }
   // Too large: what was read goes, and the rest is read through to the next
   // header, which a compressed stream cannot skip without expanding it anyway.
+  // A D88 file of many disks is the one dump that large: its first disks are
+  // in what was read.
+  d88::MemorySource head(bytes.data(), bytes.size());
+  const bool setDisk = holdsSetDisk(head);
   std::vector<std::uint8_t>().swap(bytes);
   const EntryStatus drained = drainData(entry);
   if (drained != EntryStatus::kEntry) return drained;
   entry->bound = bounds_.entryBytes;
-  return passOver(entry, Problem::kTooLarge);
+  return passOver(entry, setDisk ? Problem::kTooLargeWithDisk : Problem::kTooLarge);
 }
 
 EntryStatus LibArchiveReader::next(Entry* entry) {
   // The entry given before is the caller's now, and let go.
   places_.giveBack();
-  if (done_) {
-    *entry = doneEntry_;
-    return doneStatus_;
+  while (!done_) {
+    const EntryStatus status = readEntry(entry);
+    if (status == EntryStatus::kEntry && streamFiles_.take(entry->name, &entry->bytes)) {
+      places_.giveBack();
+      continue;
+    }
+    // The end (not an entry passed over at the archive's bound, whose end
+    // comes after it) waits for the stream sets.
+    if (!done_ || status == EntryStatus::kPassedOver) return status;
   }
+  *entry = Entry();
+  if (streamFiles_.nextSet(&entry->name, &entry->bytes)) return EntryStatus::kEntry;
+  *entry = doneEntry_;
+  return doneStatus_;
+}
+
+EntryStatus LibArchiveReader::readEntry(Entry* entry) {
   *entry = Entry();
   Header header;
   for (;;) {
     const Step step = stream_->nextHeader(&header);
     if (step == Step::kEnd) return end(entry, EntryStatus::kEnd);
+    if (step == Step::kEndUnmarked) {
+      entry->name = lastName_;
+      entry->problem = Problem::kEndsUnmarked;
+      return end(entry, EntryStatus::kDamaged);
+    }
     entry->name = singleName_.empty() ? header.path : singleName_;
+    lastName_ = entry->name;
     if (step == Step::kFatal) return damaged(entry);
     if (header.regularFile && !header.link) break;
   }

@@ -42,13 +42,17 @@ enum class EntryStatus {
 // archive_notes.h.
 enum class Problem {
   kNone,
-  kTooLarge,         // the entry expands past Bounds::entryBytes
-  kArchiveTooLarge,  // the archive expands past Bounds::archiveBytes: this entry and the rest
-  kNestedArchive,    // the entry is an archive itself, not opened
-  kEncrypted,        // the entry is encrypted
-  kUnreadable,       // libarchive cannot read this entry (an unsupported method, a bad check)
-  kDamaged,          // the archive cannot be read on (kDamaged): libarchive's words in detail
-  kReadFailure,      // reading the archive's file failed (kDamaged): Entry::fault says where
+  kTooLarge,          // the entry expands past Bounds::entryBytes
+  kTooLargeWithDisk,  // the same, and a disk of the set is in what was read of it
+  kArchiveTooLarge,   // the archive expands past Bounds::archiveBytes: this entry and the rest
+  kNestedArchive,     // the entry is an archive itself, not opened
+  kEncrypted,         // the entry is encrypted
+  kUnreadable,        // libarchive cannot read this entry (an unsupported method, a bad check)
+  kDamaged,           // the archive cannot be read on (kDamaged): libarchive's words in detail
+  kReadFailure,       // reading the archive's file failed (kDamaged): Entry::fault says where
+  // A tar ends where an entry does, without its end mark (kDamaged): perhaps
+  // cut there, what followed lost. Entry::name is the last entry's.
+  kEndsUnmarked,
 };
 
 // The kind of a failure libarchive reports (kUnreadable, kDamaged), told from

@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -45,6 +47,8 @@ using namespace libarchive;  // libarchive's functions, by their C names
 constexpr std::int64_t kReadChunk = 64 * 1024;
 // The smallest part of a file a disk fails to read.
 constexpr std::int64_t kFaultPiece = 512;
+// A tar's unit: a header, and each null block of its end mark.
+constexpr la_int64_t kTarBlock = 512;
 
 // The filters whose decoder libarchive has built in. A filter without its
 // library would run an outside program, which a reader of untrusted files never
@@ -70,6 +74,35 @@ const bool* builtInFilters() {
     }
   } probe;
   return probe.builtIn;
+}
+
+// The filter whose magic `bytes` begin with, of those built in, or empty. For
+// a file whose reading failed while libarchive bid: a filter that bid then
+// asks its data for the formats' bids, and a failure there leaves none chosen.
+std::string filterOfMagic(const std::uint8_t* bytes, std::int64_t count) {
+  struct Magic {
+    std::size_t filter;  // in kFilters
+    const char* name;
+    const char* magic;
+    std::size_t length;
+  };
+  static const Magic kMagics[] = {
+      {0, "gzip", "\x1F\x8B\x08", 3},
+      {1, "bzip2", "BZh", 3},
+      {2, "xz",
+       "\xFD"
+       "7zXZ\0",
+       6},
+      {4, "compress", "\x1F\x9D", 2},
+  };
+  const bool* builtIn = builtInFilters();
+  for (const Magic& each : kMagics) {
+    if (builtIn[each.filter] && count >= static_cast<std::int64_t>(each.length) &&
+        std::memcmp(bytes, each.magic, each.length) == 0) {
+      return each.name;
+    }
+  }
+  return std::string();
 }
 
 void supportFormats(Archive* reader) {
@@ -185,6 +218,7 @@ class LibArchiveStream final : public Stream {
   StreamKind kind_ = StreamKind::kNone;
   int format_ = 0;
   std::string filters_;
+  bool headerRead_ = false;
   bool firstPending_ = false;
   Step firstStep_ = Step::kEnd;
   Header first_;
@@ -281,11 +315,23 @@ Step LibArchiveStream::readHeader(Header* header) {
   *header = Header();
   ArchiveEntry* entry = nullptr;
   const Utf8Headers inUtf8;
+  // Where the entry before ends, its data and padding passed: a tar's end
+  // mark, a null block or two, lies after it.
+  if (headerRead_) archive_read_data_skip(reader_);
+  const la_int64_t entryEnd = archive_filter_bytes(reader_, 0);
   const int code = archive_read_next_header(reader_, &entry);
   // libarchive stops at a failed read for good, but some formats then take
   // the missing header for the archive's end.
-  if (code == ARCHIVE_EOF) return fault_.failed ? Step::kFatal : Step::kEnd;
+  if (code == ARCHIVE_EOF) {
+    if (fault_.failed) return Step::kFatal;
+    const bool tar = (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
+    if (tar && headerRead_ && archive_filter_bytes(reader_, 0) - entryEnd < kTarBlock) {
+      return Step::kEndUnmarked;
+    }
+    return Step::kEnd;
+  }
   if (code < ARCHIVE_WARN || entry == nullptr) return Step::kFatal;
+  headerRead_ = true;
   header->path = entryName(entry);
   header->regularFile = archive_entry_filetype(entry) == AE_IFREG;
   header->link =
@@ -332,9 +378,11 @@ class SourceBefore final : public d88::ByteSource {
 class FailedStream final : public Stream {
  public:
   FailedStream(const Stream& failed, const Stream& known)
-      : kind_(known.kind()),
-        format_(known.formatName()),
-        filters_(known.filterNames()),
+      : FailedStream(failed, known.kind(), known.formatName(), known.filterNames()) {}
+  FailedStream(const Stream& failed, StreamKind kind, std::string format, std::string filters)
+      : kind_(kind),
+        format_(std::move(format)),
+        filters_(std::move(filters)),
         error_(failed.errorText()),
         failure_(failed.failure()),
         fault_(failed.readFault()) {}
@@ -368,8 +416,14 @@ std::unique_ptr<Stream> openStream(d88::ByteSource& file) {
   SourceBefore before(file, stream->readFault().offset);
   LibArchiveStream known(before);
   known.start();
-  if (known.kind() == StreamKind::kNone) return stream;
-  return std::make_unique<FailedStream>(*stream, known);
+  if (known.kind() != StreamKind::kNone) return std::make_unique<FailedStream>(*stream, known);
+  // Compressed data cut before its first header: a single file, of what kind
+  // unknown.
+  std::uint8_t magic[8] = {};
+  const d88::ReadResult head = before.readAt(0, magic, sizeof magic);
+  const std::string filter = filterOfMagic(magic, head.count);
+  if (filter.empty()) return stream;
+  return std::make_unique<FailedStream>(*stream, StreamKind::kSingleFile, std::string(), filter);
 }
 
 }  // namespace archive

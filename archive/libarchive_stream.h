@@ -35,7 +35,10 @@ struct Header {
 enum class Step {
   kHeader,  // a header was read, perhaps with a warning
   kEnd,     // the archive ended
-  kFatal,   // the archive cannot be read on
+  // A tar ended where an entry does, without the null blocks that mark its
+  // end: perhaps cut there, entries after it lost.
+  kEndUnmarked,
+  kFatal,  // the archive cannot be read on
 };
 
 // A read of an entry's data: a count of bytes, 0 at the entry's end, or one

@@ -47,6 +47,7 @@ InputRead::Kind readDump(const std::string& name, bool named,
   read->name = name;
   // What d88merge holds of it: the disk built, or the entry itself.
   read->built = opening.imageSize + diskset::heldEntryBytes(opening, entryBytes);
+  read->partFault = opening.partFault;
   d88::ReadFault summaryFault;
   read->disks = summariseDisks(image, size, &summaryFault);
   if (summaryFault.failed) {

@@ -25,6 +25,8 @@ struct ImageRead {
   // What d88merge holds of it in memory: the bytes of a disk converted from
   // another format, or of an archive entry read as D88.
   std::int64_t built = 0;
+  // A part that failed to read while the rest was (diskset::DumpOpening::partFault).
+  text::Finding partFault;
 };
 
 struct InputRead {

@@ -172,9 +172,13 @@ int cutImageFile(d88::D88Image& image, const char* path, const CutEvents& events
                  path, static_cast<long long>(opening.readFault.offset),
                  d88::readErrorFinding(opening.readFault.cause)));
   }
+  if (!opening.partFault.empty()) {
+    tellOnce(events, CutEvent::Kind::kFault,
+             text::Finding("d88cut: %s: %s; the other tracks are read\n", path, opening.partFault));
+  }
   output::WorkingFolderSink folder(std::move(keep));
   const int status = cutDisks(image, path, folder, events);
-  return opening.readFault.failed ? 1 : status;
+  return opening.readFault.failed || !opening.partFault.empty() ? 1 : status;
 }
 
 }  // namespace cutting

@@ -67,6 +67,9 @@ struct ConvertedDump {
   // Why the reading stopped before the end of the dump; empty when it read it
   // all. What was read before the stop is in `image`.
   text::Finding stopped;
+  // A part of the dump that failed to read, the reading going on past it (a
+  // stream file of a set: its track is missing); empty when none did.
+  text::Finding partFault;
 };
 
 }  // namespace d88

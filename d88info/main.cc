@@ -22,6 +22,7 @@
 #include "d88info/progress_line.h"
 #include "d88info/set_table.h"
 #include "diskset/file_kind.h"
+#include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "report/disk_report.h"
 #include "text/finding.h"
@@ -118,7 +119,7 @@ bool reportArchive(d88::FileSource& file, const std::string& path, const RunOpti
   const collection::ArchiveReading archived = collection::readArchive(
       file, path, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
         auto image = std::make_unique<report::OpenedImage>();
-        image->setBytes = static_cast<std::int64_t>(bytes.size());
+        image->setBytes = diskset::heldDumpBytes(bytes);
         if (!diskset::openDump(image->image, diskset::heldEntry(std::move(bytes)), &image->opening,
                                budget)) {
           return;
@@ -246,6 +247,12 @@ int reportSet(const collection::InputSearch& search, const RunOptions& run) {
       sayPassedOver(read.path);
     }
     if (sayArchiveNotes(read.archive)) status = 1;
+    for (const collection::ImageRead& image : read.images) {
+      if (image.partFault.empty()) continue;
+      cli::printMessage(stderr, "d88info: %s: %s; the other tracks are read\n",
+                        report::printablePath(image.name.c_str()).c_str(), image.partFault);
+      status = 1;
+    }
     for (const auto& [name, why] : read.unreadable) {
       cli::printMessage(stderr, "d88info: cannot open %s: %s\n",
                         report::printablePath(name.c_str()).c_str(), why);

@@ -156,6 +156,11 @@ DumpAdded addDump(ReadInputs& inputs, const std::string& path,
          printableName(path), offsetOf(fault), d88::readErrorFinding(fault.cause));
     inputs.readFailed = true;
   }
+  if (!opening.partFault.empty()) {
+    fail(N_("d88merge: %s: %s; the other tracks are read\n"), printableName(path),
+         opening.partFault);
+    inputs.readFailed = true;
+  }
   inputs.sources.push_back({path, image.get(), opening.found.rebuilt});
   inputs.images.push_back(std::move(image));
   return DumpAdded::kAdded;

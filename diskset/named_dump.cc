@@ -14,4 +14,9 @@ std::unique_ptr<d88::ByteSource> dumpSource(const char* path, std::unique_ptr<d8
   return set;
 }
 
+std::int64_t heldDumpBytes(const std::vector<std::uint8_t>& bytes) {
+  const std::int64_t files = flux::streamSetFilesSize(bytes.data(), bytes.size());
+  return files >= 0 ? files : static_cast<std::int64_t>(bytes.size());
+}
+
 }  // namespace diskset

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "d88/byte_source.h"
 
@@ -15,6 +16,10 @@ namespace diskset {
 // set's files' bytes in all go to *setBytes, when given.
 std::unique_ptr<d88::ByteSource> dumpSource(const char* path, std::unique_ptr<d88::ByteSource> file,
                                             std::int64_t* setBytes = nullptr);
+
+// What the files of a dump held in memory hold: a stream set's files alone,
+// without the header that joins them (an archive's stream set).
+std::int64_t heldDumpBytes(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace diskset
 

@@ -120,6 +120,7 @@ void adopt(d88::ConvertedDump dump, d88::D88Image& image, DumpOpening* opening,
   opening->capture = dump.capture;
   opening->found = std::move(dump.found);
   opening->stopped = std::move(dump.stopped);
+  opening->partFault = std::move(dump.partFault);
   opening->imageSize = imageSize;
   // An image in memory always opens.
   image.openSource(std::make_unique<d88::OwnedMemorySource>(std::move(dump.image)));
@@ -179,14 +180,22 @@ d88::ReadOutcome openDump(d88::D88Image& image, std::unique_ptr<d88::ByteSource>
     if (format.read == readD88) continue;
     FaultWatch watched(*shared);
     d88::ConvertedDump dump = format.read(watched);
-    if (watched.fault().failed) {
+    // A reading that went on past the fault is taken when it holds a disk of
+    // the set, the fault said with it.
+    const bool readPast = !dump.partFault.empty();
+    if (watched.fault().failed && !readPast) {
       opening->readFault = watched.fault();
       return opened;
     }
     auto built = std::make_unique<d88::MemorySource>(dump.image.data(), dump.image.size());
     d88::D88Image probe;
     probe.openSource(std::move(built));
-    if (holdsSetDisk(probe)) {
+    const bool setDisk = holdsSetDisk(probe);
+    if (watched.fault().failed && !setDisk) {
+      opening->readFault = watched.fault();
+      return opened;
+    }
+    if (setDisk) {
       // The fallback was read before every other reading passed over.
       if (haveFallback) {
         opening->passedOver.insert(opening->passedOver.begin(),

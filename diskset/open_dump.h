@@ -75,6 +75,10 @@ struct DumpOpening {
   // A failure to read the file while another format read it: the file is then
   // read as D88 alone.
   d88::ReadFault readFault;
+  // A part of the dump that failed to read while the rest was (a stream file
+  // of a set, whose track is missing), as d88::ConvertedDump::partFault; the
+  // run fails with it said.
+  text::Finding partFault;
   bool capture = false;  // the format is a flux capture's
   // The formats whose bid was a signature's but whose reading was not taken,
   // each with what it said, in the order they were read.

@@ -24,6 +24,9 @@ struct Capture {
   CaptureStatus status = CaptureStatus::kNotCapture;
   d88::DiskContent disk;
   CaptureReport report;
+  // The first stream file of a set that failed to read, its track left
+  // missing and the others read; empty when none failed.
+  text::Finding partFault;
 };
 
 // Whether a file's first bytes are those of the format.

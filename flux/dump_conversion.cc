@@ -37,6 +37,7 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
   dump.format = name;
   dump.capture = true;
   dump.stopped = whyNotRead(capture.status);
+  dump.partFault = capture.partFault;
   d88::DumpFindings& found = dump.found;
   found.tracks = static_cast<std::int32_t>(capture.report.tracks.size());
   for (const auto& track : capture.disk.tracks) {

@@ -147,22 +147,63 @@ void decodeStream(std::int32_t physicalTrack, const StreamTrack& track, DecodedS
 
 // Reads and decodes each file of the set in turn, up to one the source holds
 // less of than the table says; false when the source fails to read.
-bool readStreams(d88::ByteSource& source, const std::vector<Entry>& entries, CaptureReport* report,
+// The file of `entry` into *bytes; false, with the fault, when a read fails.
+bool readStreamFile(d88::ByteSource& source, const Entry& entry, std::vector<std::uint8_t>* bytes,
+                    d88::ReadFault* fault) {
+  bytes->resize(static_cast<std::size_t>(entry.size));
+  std::int64_t done = 0;
+  while (done < entry.size) {
+    const std::int64_t want = std::min<std::int64_t>(kReadChunk, entry.size - done);
+    const d88::ReadResult got = source.readAt(entry.offset + done, bytes->data() + done, want);
+    done += got.count;
+    if (got.failed() || got.count < want) {
+      *fault = got.failed() ? got.fault : d88::ReadFault{true, entry.offset + done, 0};
+      return false;
+    }
+  }
+  return true;
+}
+
+// A stream file that cannot be read costs its track alone: it is missing, and
+// the capture's part fault says why.
+void loseTrack(const Entry& entry, const d88::ReadFault& fault, Capture* capture) {
+  CaptureReport& report = capture->report;
+  const std::int32_t track = entry.physicalTrack;
+  const long long at = static_cast<long long>(fault.offset - entry.offset);
+  const text::Finding what =
+      fault.cause != 0 ? text::Finding("the file cannot be read at offset %lld: %s", at,
+                                       d88::readErrorFinding(fault.cause))
+                       : text::Finding("the file ends at offset %lld, before its size", at);
+  report.streamFaults.push_back(StreamFault{track, what, {}});
+  report.missingTracks.insert(
+      std::upper_bound(report.missingTracks.begin(), report.missingTracks.end(), track), track);
+  if (capture->partFault.empty()) {
+    capture->partFault = text::Finding(
+        "the stream of capture track %d (cylinder %d head %d): %s; the track is missing", track,
+        track / 2, track % 2, what);
+  }
+}
+
+// Reads, reports and decodes each stream file; one that cannot be read costs
+// its track.
+void readStreams(d88::ByteSource& source, const std::vector<Entry>& entries, Capture* capture,
                  DecodedStreams* decoded) {
   std::vector<std::uint8_t> bytes;
   for (const Entry& entry : entries) {
     if (entry.size > kMaxStreamBytes) {
-      ++report->skippedTracks;
+      ++capture->report.skippedTracks;
       continue;
     }
-    bool failed = false;
-    if (!readExactly(source, entry.offset, entry.size, &bytes, &failed)) return !failed;
+    d88::ReadFault fault;
+    if (!readStreamFile(source, entry, &bytes, &fault)) {
+      loseTrack(entry, fault, capture);
+      continue;
+    }
     StreamTrack track = readKryoFluxStream(bytes.data(), bytes.size());
-    reportStream(entry.physicalTrack, &track, report, decoded);
+    reportStream(entry.physicalTrack, &track, &capture->report, decoded);
     timeRevolutions(track, decoded);
     decodeStream(entry.physicalTrack, track, decoded);
   }
-  return true;
 }
 
 }  // namespace
@@ -175,10 +216,7 @@ Capture readKryoFlux(d88::ByteSource& source) {
   if (!readEntries(source, &capture, &entries)) return capture;
   report.missingTracks = missingTracks(entries);
   DecodedStreams decoded;
-  if (!readStreams(source, entries, &report, &decoded)) {
-    capture.status = CaptureStatus::kReadFailed;
-    return capture;
-  }
+  readStreams(source, entries, &capture, &decoded);
   if (decoded.revolutionSeconds > 0) {
     report.rpm = 60.0 * decoded.revolutionsTimed / decoded.revolutionSeconds;
   }

@@ -27,29 +27,118 @@ bool beginsAsStream(d88::ByteSource& source) {
   return source.readAt(0, &first, 1).count == 1 && first == kOutOfBand;
 }
 
+// True when the first file whose first byte reads begins as a stream: a file
+// that fails to read costs its track, not the set.
+bool firstReadBeginsAsStream(const std::vector<StreamFile>& files) {
+  for (const StreamFile& file : files) {
+    std::uint8_t first = 0;
+    const d88::ReadResult got = file.source->readAt(0, &first, 1);
+    if (got.count == 1) return first == kOutOfBand;
+    if (!got.failed()) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool startsAsStreamSet(const std::uint8_t* bytes, std::size_t size) {
   return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
 }
 
+namespace {
+
+struct FileOfSet {
+  std::int32_t cylinder;
+  std::int32_t head;
+  std::int64_t size;
+};
+
+std::vector<std::uint8_t> setHeader(const std::vector<FileOfSet>& files) {
+  std::vector<std::uint8_t> header(
+      static_cast<std::size_t>(kStreamSetHeaderSize +
+                               kStreamSetEntrySize * static_cast<std::int64_t>(files.size())),
+      0);
+  std::memcpy(header.data(), kSignature, sizeof kSignature);
+  putLe(header.data() + 0x10, files.size(), 4);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::uint8_t* entry = header.data() + kStreamSetHeaderSize + kStreamSetEntrySize * i;
+    entry[0] = static_cast<std::uint8_t>(files[i].cylinder);
+    entry[1] = static_cast<std::uint8_t>(files[i].head);
+    putLe(entry + 8, static_cast<std::uint64_t>(files[i].size), 8);
+  }
+  return header;
+}
+
+}  // namespace
+
 StreamSetSource::StreamSetSource(std::vector<StreamFile> files, std::vector<std::string> paths)
     : files_(std::move(files)), paths_(std::move(paths)) {
-  header_.assign(
-      static_cast<std::size_t>(kStreamSetHeaderSize +
-                               kStreamSetEntrySize * static_cast<std::int64_t>(files_.size())),
-      0);
-  std::memcpy(header_.data(), kSignature, sizeof kSignature);
-  putLe(header_.data() + 0x10, files_.size(), 4);
+  std::vector<FileOfSet> sizes;
+  for (const StreamFile& file : files_) sizes.push_back({file.cylinder, file.head, file.size});
+  header_ = setHeader(sizes);
   std::int64_t at = static_cast<std::int64_t>(header_.size());
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    std::uint8_t* entry = header_.data() + kStreamSetHeaderSize + kStreamSetEntrySize * i;
-    entry[0] = static_cast<std::uint8_t>(files_[i].cylinder);
-    entry[1] = static_cast<std::uint8_t>(files_[i].head);
-    putLe(entry + 8, static_cast<std::uint64_t>(files_[i].size), 8);
+  for (const StreamFile& file : files_) {
     starts_.push_back(at);
-    at += files_[i].size;
+    at += file.size;
   }
+}
+
+std::int64_t streamSetFilesSize(const std::uint8_t* bytes, std::size_t size) {
+  if (!startsAsStreamSet(bytes, size) || size < static_cast<std::size_t>(kStreamSetHeaderSize)) {
+    return -1;
+  }
+  const std::uint32_t count =
+      static_cast<std::uint32_t>(bytes[0x10]) | static_cast<std::uint32_t>(bytes[0x11]) << 8 |
+      static_cast<std::uint32_t>(bytes[0x12]) << 16 | static_cast<std::uint32_t>(bytes[0x13]) << 24;
+  const std::uint64_t header =
+      static_cast<std::uint64_t>(kStreamSetHeaderSize) + std::uint64_t{count} * kStreamSetEntrySize;
+  return header <= size ? static_cast<std::int64_t>(size - header) : -1;
+}
+
+bool StreamSetGathering::take(const std::string& name, std::vector<std::uint8_t>* bytes) {
+  std::string prefix;
+  std::int32_t cylinder = 0, head = 0;
+  if (!parseStreamFileName(name, &prefix, &cylinder, &head) || bytes->empty() ||
+      (*bytes)[0] != kOutOfBand) {
+    return false;
+  }
+  const auto size = static_cast<std::int64_t>(bytes->size());
+  if (size > bound_ - held_) return false;
+  auto group = std::find_if(groups_.begin(), groups_.end(),
+                            [&prefix](const Group& each) { return each.prefix == prefix; });
+  if (group == groups_.end()) group = groups_.insert(groups_.end(), Group{prefix, {}});
+  // Of names that differ in case alone, the first.
+  for (const File& file : group->files) {
+    if (file.cylinder == cylinder && file.head == head) return false;
+  }
+  held_ += size;
+  group->files.push_back(File{cylinder, head, name, std::move(*bytes)});
+  bytes->clear();
+  return true;
+}
+
+bool StreamSetGathering::nextSet(std::string* name, std::vector<std::uint8_t>* bytes) {
+  if (groups_.empty()) return false;
+  std::vector<File> files = std::move(groups_.front().files);
+  groups_.erase(groups_.begin());
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) {
+    return a.cylinder != b.cylinder ? a.cylinder < b.cylinder : a.head < b.head;
+  });
+  std::vector<FileOfSet> sizes;
+  std::size_t total = 0;
+  for (const File& file : files) {
+    sizes.push_back({file.cylinder, file.head, static_cast<std::int64_t>(file.bytes.size())});
+    total += file.bytes.size();
+  }
+  *bytes = setHeader(sizes);
+  bytes->reserve(bytes->size() + total);
+  for (File& file : files) {
+    bytes->insert(bytes->end(), file.bytes.begin(), file.bytes.end());
+    held_ -= static_cast<std::int64_t>(file.bytes.size());
+    std::vector<std::uint8_t>().swap(file.bytes);
+  }
+  *name = files.front().name;
+  return true;
 }
 
 void StreamSetSource::listFilesRead(std::vector<d88::FileRead>* files) const {
@@ -169,7 +258,7 @@ std::unique_ptr<StreamSetSource> openStreamSet(const char* path) {
         StreamFile{entry.cylinder, entry.head, std::move(file), static_cast<std::int64_t>(size)});
     paths.push_back(entry.path.string());
   }
-  if (files.empty() || (!prefixKnown && !beginsAsStream(*files.front().source))) return nullptr;
+  if (files.empty() || (!prefixKnown && !firstReadBeginsAsStream(files))) return nullptr;
   return std::make_unique<StreamSetSource>(std::move(files), std::move(paths));
 }
 

@@ -57,6 +57,39 @@ class StreamSetSource final : public d88::ByteSource {
   std::vector<std::int64_t> starts_;  // each file's offset in the set
 };
 
+// The files' bytes alone of a set's bytes in memory (as StreamSetSource reads
+// them), or -1 when `bytes` are no set's.
+std::int64_t streamSetFilesSize(const std::uint8_t* bytes, std::size_t size);
+
+// Stream files met as an archive's entries, held in memory: those of one
+// folder and prefix ("kf/track") form a set, given as the bytes a
+// StreamSetSource of them reads, named by its first file. What the files hold
+// in all stays within a bound: a file past it is left to be read alone.
+class StreamSetGathering {
+ public:
+  explicit StreamSetGathering(std::int64_t bound) : bound_(bound) {}
+  // Takes `bytes` (leaving them empty) when `name` is a stream file's and they
+  // begin as a stream does: false, leaving them, otherwise.
+  bool take(const std::string& name, std::vector<std::uint8_t>* bytes);
+  // The next set formed, its name and its bytes; false when none is left.
+  bool nextSet(std::string* name, std::vector<std::uint8_t>* bytes);
+
+ private:
+  struct File {
+    std::int32_t cylinder;
+    std::int32_t head;
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+  struct Group {
+    std::string prefix;
+    std::vector<File> files;
+  };
+  std::vector<Group> groups_;
+  std::int64_t bound_;
+  std::int64_t held_ = 0;
+};
+
 // The cylinder and head a file name gives when it ends as a stream file's does,
 // with the prefix before them; false for any other name.
 bool parseStreamFileName(const std::string& name, std::string* prefix, std::int32_t* cylinder,

@@ -50,7 +50,8 @@ Walk checkReader(archive::ArchiveReader& reader) {
   archive::Entry again;
   if (reader.next(&again) != status || again.name != entry.name) std::abort();
   if (status == archive::EntryStatus::kDamaged && again.problem != archive::Problem::kDamaged &&
-      again.problem != archive::Problem::kReadFailure) {
+      again.problem != archive::Problem::kReadFailure &&
+      again.problem != archive::Problem::kEndsUnmarked) {
     std::abort();
   }
   walk.end = status;

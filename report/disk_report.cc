@@ -494,7 +494,7 @@ bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOption
   }
   DiskReporter reporter(image, out, options, fileSize, opening.found.rebuilt);
   for (std::int32_t i = 0; i < disks; ++i) reporter.report(i);
-  return reporter.unreadable() || opening.readFault.failed;
+  return reporter.unreadable() || opening.readFault.failed || !opening.partFault.empty();
 }
 
 bool reportOpenedImage(const char* path, OpenedImage& opened, const ReportOptions& options,

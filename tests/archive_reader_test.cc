@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -349,6 +350,52 @@ TEST(ArchiveReader, TruncatedArchiveIsDamagedAfterWhatCameBefore) {
   }
 }
 
+// A tar cut where an entry ends has lost its end mark: the entries before are
+// given whole, then the damage, naming the last; with its mark, one null block
+// or the two a writer puts, it ends cleanly.
+TEST(ArchiveReader, TarCutWhereAnEntryEndsIsDamageNamingTheLast) {
+  ScopedTempDir dir;
+  const std::vector<std::string> files = testing_support::writeDemoDisks(dir.path());
+  ASSERT_EQ(files.size(), 6u);
+  const ArchiveKind& kind = archiveKind("tar");
+  WRITE_OR_SKIP(path, kind, dir.path(), "set.tar", {files[0], files[1], files[2]});
+  const Bytes whole = readFile(path);
+  std::size_t end = 0;
+  for (std::size_t kept = 1; kept <= 3; ++kept) {
+    end += 512 + (readFile(dir.file(files[kept - 1])).size() + 511) / 512 * 512;
+    SCOPED_TRACE(kept);
+    ASSERT_LE(end + 1024, whole.size());
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::vector<Found> found = readArchive(cut);
+    ASSERT_EQ(found.size(), kept + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      EXPECT_EQ(found[i].status, EntryStatus::kEntry);
+      EXPECT_TRUE(found[i].entry.bytes == readFile(dir.file(files[i])));
+    }
+    EXPECT_EQ(found.back().status, EntryStatus::kDamaged);
+    EXPECT_EQ(found.back().entry.problem, Problem::kEndsUnmarked);
+    EXPECT_EQ(found.back().entry.name, files[kept - 1]);
+    EXPECT_EQ(damageWords(found.back().entry, Language::kEnglish),
+              "d88info: a.zip: the archive ends after " + files[kept - 1] +
+                  " without its end mark: it may be cut there, and what followed lost; what came "
+                  "before is kept\n");
+    EXPECT_EQ(messages::worded(archive::damageReason(found.back().entry), Language::kEnglish),
+              "the archive ends after " + files[kept - 1] + " without its end mark");
+    EXPECT_TRUE(archive::leavesDumpUnread(found.back().entry.problem));
+    for (const std::size_t mark : {512u, 1024u}) {
+      const std::vector<Found> marked = readArchive(
+          Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end + mark)));
+      if (kept == 3) {
+        ASSERT_EQ(marked.size(), kept + 1);
+        EXPECT_EQ(marked.back().status, EntryStatus::kEnd) << mark;
+      }
+    }
+  }
+  const std::vector<Found> found = readArchive(whole);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found.back().status, EntryStatus::kEnd);
+}
+
 // The file fails to read in its middle: what came before is given, then the
 // damage with the offset and the cause. The entries are stored, not
 // compressed, so that the middle lies past what libarchive's bids read.
@@ -403,6 +450,52 @@ TEST(ArchiveReader, ReadFailureOfTheFileIsDamageWithItsFault) {
   }
 }
 
+// Compressed data whose file fails early, before libarchive's formats have bid
+// (they bid on what the filter expands, and the filter cannot expand past the
+// failure): the file is still compressed data, named by its filter, and its
+// reading ends at once in the fault, never "no archive".
+TEST(ArchiveReader, ReadFailureBeforeTheFormatsBidIsTheFault) {
+  ScopedTempDir dir;
+  const std::vector<std::string> files = testing_support::writeDemoDisks(dir.path());
+  ASSERT_EQ(files.size(), 6u);
+  for (const char* name : {"tar_xz", "tar_gz", "tar_bz2", "gzip", "xz", "bzip2"}) {
+    SCOPED_TRACE(name);
+    const ArchiveKind& kind = archiveKind(name);
+    if (!testing_support::toolPresent(kind.tool)) {
+      std::printf("passed over: %s\n", testing_support::noTool(kind).c_str());
+      continue;
+    }
+    std::string why;
+    const std::vector<std::string> put =
+        kind.singleFile ? std::vector<std::string>{"A.d88"} : files;
+    const std::string path =
+        writeArchive(kind, dir.path(), std::string("early") + kind.suffix, put, &why);
+    ASSERT_FALSE(path.empty()) << why;
+    const Bytes bytes = readFile(path);
+    // Past the first piece of 512 bytes, which names the filter, to 4 KiB.
+    const std::int64_t end = std::min<std::int64_t>(4096, static_cast<std::int64_t>(bytes.size()));
+    for (std::int64_t failAt = 512; failAt < end; failAt += 97) {
+      SCOPED_TRACE(failAt);
+      testing_support::FailingSource source(bytes, failAt, failAt + 1, EIO);
+      std::string format;
+      std::unique_ptr<ArchiveReader> reader =
+          ArchiveReader::open(source, archive::kProgramBounds, &format, path);
+      ASSERT_NE(reader, nullptr);
+      EXPECT_NE(std::string(kind.format).find(format), std::string::npos) << format;
+      const std::vector<Found> found = readAll(*reader);
+      ASSERT_FALSE(found.empty());
+      EXPECT_EQ(found.back().status, EntryStatus::kDamaged);
+      EXPECT_EQ(found.back().entry.problem, Problem::kReadFailure);
+      EXPECT_TRUE(found.back().entry.fault.failed);
+      EXPECT_EQ(found.back().entry.fault.cause, EIO);
+      for (std::size_t i = 0; i + 1 < found.size(); ++i) {
+        EXPECT_EQ(found[i].status, EntryStatus::kEntry);
+        EXPECT_TRUE(found[i].entry.bytes == readFile(dir.file(put[i])));
+      }
+    }
+  }
+}
+
 // The most this process has held in memory, or -1 where the system cannot tell.
 std::int64_t peakResidentBytes() {
 #if defined(_WIN32)
@@ -414,6 +507,36 @@ std::int64_t peakResidentBytes() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
 #endif
+}
+
+// An entry past the bound is no dump, unless what was read of it holds a disk
+// of the set: a D88 file of many disks, the one dump that large. That one
+// leaves a dump unread; zeros do not.
+TEST(ArchiveReader, EntryPastTheBoundHoldingADiskOfTheSetLeavesADumpUnread) {
+  if (!testing_support::toolPresent("zip"))
+    GTEST_SKIP() << testing_support::noTool(archiveKind("zip"));
+  const archive::Bounds bounds = {std::int64_t{1} << 20, std::int64_t{64} << 20};
+  ScopedTempDir dir;
+  Bytes disks = d88build::serialiseImage({testing_support::setDisk(0, 1)});
+  disks.resize(3u << 20, 0);
+  testing_support::writeBytes(dir.file("many.d88"), disks);
+  testing_support::writeBytes(dir.file("zeros.d88"), Bytes(3u << 20, 0));
+  const ArchiveKind& kind = archiveKind("zip");
+  WRITE_OR_SKIP(path, kind, dir.path(), "large.zip", {"many.d88", "zeros.d88"});
+  const std::vector<Found> found = readArchive(readFile(path), nullptr, std::string(), bounds);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].status, EntryStatus::kPassedOver);
+  EXPECT_EQ(found[0].entry.problem, Problem::kTooLargeWithDisk);
+  EXPECT_TRUE(archive::leavesDumpUnread(found[0].entry.problem));
+  EXPECT_EQ(passedOverWords(found[0].entry, Language::kEnglish),
+            "d88info: a.zip:many.d88: the entry expands past 1 MiB, the most one entry may, and "
+            "holds a disk of the set; passed over\n");
+  EXPECT_FALSE(holdsLatinOutside(passedOverWords(found[0].entry, Language::kJapanese),
+                                 {"d88info", "a.zip:many.d88", "MiB"}));
+  EXPECT_EQ(found[1].status, EntryStatus::kPassedOver);
+  EXPECT_EQ(found[1].entry.problem, Problem::kTooLarge);
+  EXPECT_FALSE(archive::leavesDumpUnread(found[1].entry.problem));
+  EXPECT_EQ(found[2].status, EntryStatus::kEnd);
 }
 
 // The programs read within 256 MiB an entry and 1 GiB an archive; the tests

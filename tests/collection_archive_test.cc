@@ -167,4 +167,64 @@ TEST(ArchiveFaults, ABrokenArchiveIsNamedAndWhatCameBeforeIsKept) {
   EXPECT_EQ(set.out.find(cut + ":damaged.d88"), std::string::npos) << set.out;
 }
 
+// A KryoFlux stream set of damaged reads shared in a zip: each program
+// reads the zip's stream files of one folder as the set it reads from the
+// folder, named by its first file, and gives the same report, files and merge.
+TEST(ArchiveStreamSet, AStreamSetInAZipIsReadAsTheSetInItsFolder) {
+  testing_support::ScopedTempDir scratch;
+  const fs::path work = scratch.path();
+  const testing_support::ArchiveKind& zip = testing_support::archiveKind("zip");
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
+  fs::create_directories(work / "shared" / "kf");
+  ASSERT_EQ(testing_support::runProgram(MAKE_CAPTURE_PATH, {"--kryoflux", "--damaged", "kf", "A"},
+                                        work / "shared")
+                .status,
+            0);
+  ASSERT_EQ(
+      testing_support::runProgram("sh", {"-c", "zip -qr ../set.zip kf"}, work / "shared").status,
+      0);
+  const std::string entry = "set.zip:kf/track00.0.raw";
+  struct Case {
+    std::string program;
+    std::vector<std::string> zipArgs, folderArgs;
+  };
+  const std::vector<Case> cases = {
+      {D88CUT_PATH, {"../set.zip"}, {"../shared/kf"}},
+      {kInfo, {"../set.zip"}, {"../shared/kf"}},
+      {kInfo, {"--set", "../set.zip"}, {"--set", "../shared/kf"}},
+      {kMerge, {"-o", "merged.d88", "../set.zip"}, {"-o", "merged.d88", "../shared/kf"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.program + " " + each.zipArgs.front());
+    fs::remove_all(work / "a");
+    fs::remove_all(work / "b");
+    fs::create_directory(work / "a");
+    fs::create_directory(work / "b");
+    RunResult zipped = testing_support::runProgram(each.program, each.zipArgs, work / "a");
+    const RunResult folder = testing_support::runProgram(each.program, each.folderArgs, work / "b");
+    EXPECT_EQ(zipped.status, folder.status) << zipped.err;
+    EXPECT_EQ(zipped.status, 0) << zipped.err;
+    // The names differ, and what every archive adds: d88cut's line naming the
+    // entry a disk is read from, d88info's line on the merge of its entries.
+    std::string out = zipped.out;
+    // (The merge command --set prints takes the archive.)
+    for (const std::string& name : {"../" + entry, entry, std::string("../set.zip")}) {
+      for (std::size_t at; (at = out.find(name)) != std::string::npos;)
+        out.replace(at, name.size(), "../shared/kf");
+    }
+    out = without(out, "\nMerged: no disk of the set is found more than once\n");
+    EXPECT_EQ(out, folder.out);
+    if (each.program == D88CUT_PATH) {
+      EXPECT_EQ(zipped.err,
+                "d88cut: ../set.zip: disk A is read from kf/track00.0.raw\n" + folder.err);
+    }
+    for (const std::string& name : testing_support::listDir(work / "b")) {
+      EXPECT_TRUE(testing_support::readFile((work / "a" / name).string()) ==
+                  testing_support::readFile((work / "b" / name).string()))
+          << name;
+    }
+    EXPECT_EQ(testing_support::listDir(work / "a"), testing_support::listDir(work / "b"));
+  }
+}
+
 }  // namespace

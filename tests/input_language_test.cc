@@ -1566,6 +1566,61 @@ std::vector<Input> inputs() {
                    1,
                    {"d88merge: large.zip:large.d88: the entry expands past 256 MiB, the most one "
                     "entry may; passed over"}}}});
+  // A tar cut where its first entry ends: the null blocks of its end mark gone.
+  all.push_back({"tar_cut_at_an_entry",
+                 kEveryProgram,
+                 [](const Folder& f) {
+                   const Bytes disk = markedImage();
+                   const std::size_t kept = 512 + (disk.size() + 511) / 512 * 512;
+                   return archive(
+                       f, "cut.tar",
+                       {{"disk.d88", disk},
+                        {"more.d88", d88build::serialiseImage({testing_support::setDisk(1, 1)})}},
+                       "bsdtar -cf ARCHIVE FILES", [kept](const Folder& f) {
+                         f.shell("truncate -s " + std::to_string(kept) + " cut.tar");
+                       });
+                 },
+                 {{"d88cut",
+                   1,
+                   {"d88cut: cut.tar: the archive ends after disk.d88 without its end mark: it may "
+                    "be cut there, and what followed lost; what came before is kept"}},
+                  {"d88info",
+                   1,
+                   {"d88info: cut.tar: the archive ends after disk.d88 without its end mark: it "
+                    "may be cut there, and what followed lost; what came before is kept"}},
+                  {"d88info_sectors", 1, {}},
+                  {"d88info_set", 1, {}},
+                  {"d88info_beside", 1, {}},
+                  {"d88merge",
+                   1,
+                   {"d88merge: cut.tar: the archive ends after disk.d88 without its end mark: it "
+                    "may be cut there, and what followed lost; what came before is kept"}}}});
+  // A D88 file of many disks is the one dump past the bound: its first disk is
+  // of the set.
+  all.push_back({"zip_entry_too_large_with_a_disk",
+                 {"d88cut", "d88info", "d88merge"},
+                 [](const Folder& f) {
+                   Written written = one("large.zip");
+                   written.names = {"large.zip:large.d88", "large.d88"};
+                   f.write("large.d88", markedImage());
+                   if (!f.shell("truncate -s 270M large.d88 && bsdtar --format zip -cf large.zip "
+                                "large.d88 && rm large.d88")) {
+                     written.skip = "could not write a zip of 270 MiB with truncate and bsdtar";
+                   }
+                   return written;
+                 },
+                 {{"d88cut",
+                   1,
+                   {"d88cut: large.zip:large.d88: the entry expands past 256 MiB, the most one "
+                    "entry may, and holds a disk of the set; passed over"}},
+                  {"d88info",
+                   1,
+                   {"d88info: large.zip:large.d88: the entry expands past 256 MiB, the most one "
+                    "entry may, and holds a disk of the set; passed over"}},
+                  {"d88merge",
+                   1,
+                   {"d88merge: large.zip:large.d88: the entry expands past 256 MiB, the most one "
+                    "entry may, and holds a disk of the set; passed over"}}}});
   // Devices, a FIFO and folders.
   all.push_back({"zip_past_the_archive_limit",
                  {"d88info"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,98 @@ TEST(KryoFluxSet, HostileSetsAreMalformedAndHostileMembersCostOnlyTheirTracks) {
   const flux::Capture noisy = readSet(files);
   ASSERT_EQ(noisy.status, flux::CaptureStatus::kDecoded);
   EXPECT_EQ(noisy.report.tracks.size(), 2u);
+}
+
+// Stream files met as an archive's entries, in any order: those of one folder
+// and prefix form the set their folder gives, byte for byte; a file of another
+// folder forms a set of its own, a twin differing in case, a file named as a
+// stream but not one and a file past the bound are left to be read alone.
+TEST(KryoFluxSet, StreamFilesGatheredInMemoryFormTheSetOfTheirFolder) {
+  std::vector<NamedFile> files = demoSet(1, {}, 2);
+  files.resize(4);
+  flux::StreamSetSource folder = setSource(files);
+  Bytes expected(static_cast<std::size_t>(folder.size()));
+  ASSERT_EQ(folder.readAt(0, expected.data(), folder.size()).count, folder.size());
+  EXPECT_EQ(flux::streamSetFilesSize(expected.data(), expected.size()), folder.filesSize());
+  EXPECT_EQ(flux::streamSetFilesSize(files[0].bytes.data(), files[0].bytes.size()), -1);
+
+  std::int64_t total = 0;
+  for (const NamedFile& file : files) total += static_cast<std::int64_t>(file.bytes.size());
+  flux::StreamSetGathering gathering(total + static_cast<std::int64_t>(files[0].bytes.size()) - 1);
+  const auto take = [&gathering](const std::string& name, Bytes bytes) {
+    return gathering.take(name, &bytes);
+  };
+  EXPECT_TRUE(take("kf/" + files[3].name, files[3].bytes));
+  EXPECT_TRUE(take("other/" + files[0].name, files[0].bytes));
+  EXPECT_TRUE(take("kf/" + files[1].name, files[1].bytes));
+  EXPECT_FALSE(take("kf/track00.1.RAW", files[1].bytes));
+  EXPECT_FALSE(take("kf/track05.0.raw", Bytes(100, 0x4E)));
+  EXPECT_FALSE(take("kf/notes.txt", files[2].bytes));
+  EXPECT_TRUE(take("kf/" + files[0].name, files[0].bytes));
+  // Past the bound, which the other folder's file took part of.
+  EXPECT_FALSE(take("kf/" + files[2].name, files[2].bytes));
+  std::string name;
+  Bytes bytes;
+  ASSERT_TRUE(gathering.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "kf/" + files[0].name);
+  EXPECT_TRUE(take("kf/" + files[2].name, files[2].bytes));
+  ASSERT_TRUE(gathering.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "other/" + files[0].name);
+  ASSERT_TRUE(gathering.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "kf/" + files[2].name);
+  EXPECT_FALSE(gathering.nextSet(&name, &bytes));
+
+  flux::StreamSetGathering whole(total);
+  for (const std::size_t i : {2u, 0u, 3u, 1u}) {
+    Bytes copy = files[i].bytes;
+    ASSERT_TRUE(whole.take("kf/" + files[i].name, &copy));
+    EXPECT_TRUE(copy.empty());
+  }
+  ASSERT_TRUE(whole.nextSet(&name, &bytes));
+  EXPECT_EQ(name, "kf/" + files[0].name);
+  EXPECT_TRUE(bytes == expected);
+  d88::MemorySource memory(bytes.data(), bytes.size());
+  EXPECT_EQ(flux::readKryoFlux(memory).status, flux::CaptureStatus::kDecoded);
+}
+
+// One stream file that fails to read costs its track alone: the others are
+// decoded, the track is missing with the fault named, and the capture says it
+// failed in part, whichever file it is.
+TEST(KryoFluxSet, AFileThatFailsToReadCostsItsTrackNotTheSet) {
+  const std::vector<NamedFile> files = demoSet(0, {}, 2);
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{9}, files.size() - 1}) {
+    SCOPED_TRACE(failing);
+    std::vector<flux::StreamFile> members;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::string prefix;
+      flux::StreamFile member;
+      ASSERT_TRUE(
+          flux::parseStreamFileName(files[i].name, &prefix, &member.cylinder, &member.head));
+      member.size = static_cast<std::int64_t>(files[i].bytes.size());
+      if (i == failing) {
+        member.source = std::make_unique<testing_support::FailingSource>(files[i].bytes, 100, 101);
+      } else {
+        member.source = std::make_unique<d88::OwnedMemorySource>(files[i].bytes);
+      }
+      members.push_back(std::move(member));
+    }
+    flux::StreamSetSource set(std::move(members));
+    const flux::Capture capture = flux::readKryoFlux(set);
+    ASSERT_EQ(capture.status, flux::CaptureStatus::kDecoded);
+    const auto track = static_cast<std::int32_t>(failing);
+    EXPECT_EQ(capture.report.missingTracks, std::vector<std::int32_t>{track});
+    EXPECT_EQ(capture.report.physicalTracks, static_cast<std::int32_t>(files.size()) - 1);
+    ASSERT_EQ(capture.report.streamFaults.size(), 1u);
+    EXPECT_EQ(capture.report.streamFaults[0].physicalTrack, track);
+    EXPECT_EQ(english(capture.report.streamFaults[0].what),
+              std::string("the file cannot be read at offset 100: ") + d88::readErrorText(EIO));
+    EXPECT_EQ(english(capture.partFault),
+              "the stream of capture track " + std::to_string(track) + " (cylinder " +
+                  std::to_string(track / 2) + " head " + std::to_string(track % 2) +
+                  "): the file cannot be read at offset 100: " + d88::readErrorText(EIO) +
+                  "; the track is missing");
+    EXPECT_EQ(capture.report.tracks.size(), files.size() - 1);
+  }
 }
 
 // The files d88cut cuts from an image in a fresh folder, by name.

@@ -6,11 +6,16 @@
 # faulty_fs, which fails any read touching the one chosen byte. Each run is
 # compared with the run on the image as it is, and counted as:
 #   harm     exit 0, and what it wrote or printed differs from the clean run
-#   clean    exit 1, and every file it wrote is as the clean run wrote it
+#   clean    exit 1, and every file it wrote is as the clean run wrote it (or,
+#            for d88cut, as it cuts it from one disk alone: of two copies of a
+#            disk, a fault may stop the run before the later replaces a file;
+#            or said on stderr to be zero-filled past what could be read)
 #   unread   exit 0, all as the clean run (the byte was not needed)
 #   other    anything else (another status, or exit 1 with a wrong file)
 # Needs root (or FUSE for the user) and a build with faulty_fs.
 #   tests/read_fault_sweep.sh BUILD_DIR [POSITIONS]
+# SWEEP_ONLY=PATTERN sweeps only the faulty files whose path matches the shell
+# pattern (SWEEP_ONLY='set.*' the archives alone).
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [POSITIONS]}" && pwd)
 positions=${2:-435}
@@ -44,6 +49,14 @@ cp "$work/images/set.lzh" "$work/images/set.7z" "$work/disks/damaged.d88" "$work
 gzip -c "$work/disks/A.d88" >"$work/images/coll/A.d88.gz"
 cp "$work/images/demo.d88" "$work/images/lone/"
 
+# Each disk cut alone: a file d88cut writes from an archive of several copies
+# of a disk is the last copy's in the clean run, and an earlier copy's when a
+# fault stops the run before the last; both are files of the images as they are.
+for disk in "${disks[@]}"; do
+  mkdir -p "$work/cuts/$disk"
+  (cd "$work/cuts/$disk" && "$build/d88cut" "$work/disks/$disk" >/dev/null 2>&1) || true
+done
+
 # The clean runs: what each program writes and prints.
 run() {  # run PROGRAM IMAGE_PATH FOLDER -> FOLDER/{status,stdout}
   local program=$1 image=$2 folder=$3
@@ -58,6 +71,15 @@ run() {  # run PROGRAM IMAGE_PATH FOLDER -> FOLDER/{status,stdout}
       status=$? ;;
   esac
   echo "$status" >"$folder/status"
+}
+
+# True when FILE is as d88cut cuts it from one of the disks alone.
+cut_from_one_disk() {
+  local disk
+  for disk in "${disks[@]}"; do
+    cmp -s "$1" "$work/cuts/$disk/$(basename "$1")" && return 0
+  done
+  return 1
 }
 
 # harm / clean / unread / other for a faulty run against the clean one.
@@ -75,11 +97,16 @@ judge() {  # judge PROGRAM CLEAN FAULTY
   elif [ "$status" = 1 ]; then
     # Every file written must be the clean run's; fewer files are no harm. The
     # merged image is written from what was read, so it may rightly differ.
-    local file wrong=no
+    local file name wrong=no
     for file in "$faulty/files"/*; do
       [ -e "$file" ] || continue
-      [ "$program" = d88merge ] && [ "$(basename "$file")" = merged.d88 ] && continue
-      cmp -s "$file" "$clean/files/$(basename "$file")" || wrong=yes
+      name=$(basename "$file")
+      [ "$program" = d88merge ] && [ "$name" = merged.d88 ] && continue
+      cmp -s "$file" "$clean/files/$name" && continue
+      [ "$program" = d88cut ] && cut_from_one_disk "$file" && continue
+      # A file cut short of a track lost to the fault, and said so.
+      [ "$program" = d88cut ] && grep -qF "d88cut: $name: only " "$faulty/stderr" && continue
+      wrong=yes
     done
     [ "$wrong" = no ] && echo clean || echo other
   else
@@ -105,6 +132,8 @@ unmount() {
 sweep() {
   local faulty=$1 operand=$2 tries=$3
   shift 3
+  # shellcheck disable=SC2053
+  [[ $faulty == ${SWEEP_ONLY:-*} ]] || return 0
   local size program outcome i at
   size=$(stat -c %s "$work/images/$faulty")
   # The clean runs read through the mount too, so that they name the image alike.
