@@ -3,6 +3,10 @@
 // alike, and --set's merge command building what its table promised.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -248,6 +252,37 @@ TEST_F(RunBounds, ManyCopiesOfADiskNeedNoDescriptorForEach) {
   EXPECT_NE(merged.out.find("wrote merged.d88: 1 disk (A), "), std::string::npos);
   EXPECT_EQ(testing_support::readFile((work / "limited.d88").string()),
             testing_support::readFile((work / "merged.d88").string()));
+}
+#endif
+
+#if defined(__linux__)
+// Sixteen archives of an entry of 256 MiB of zeros each, read on sixteen
+// threads: what the run holds stays within the bound the manual pages state
+// (some 520 MiB of entries read at once, and what little else), whatever the
+// number of threads.
+TEST_F(RunBounds, SixteenLargeEntriesStayWithinTheRunsBound) {
+  const testing_support::ArchiveKind& zip = testing_support::archiveKind("zip");
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
+  const RunResult made = run("sh", {"-c",
+                                    "head -c 268435456 /dev/zero >zeros.d88 && "
+                                    "zip -q -1 coll/large00.zip zeros.d88 && rm zeros.d88 && "
+                                    "for i in 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15; do "
+                                    "cp coll/large00.zip coll/large$i.zip; done"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  write("coll/a.d88", d88build::serialiseImage({testing_support::setDisk(0, kSeed)}));
+  constexpr long kBoundKiB = 600 * 1024;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{kInfo, "--set", "-j16", "coll"},
+        std::vector<std::string>{kMerge, "-o", "merged.d88", "coll"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult ran = run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    // The largest of this test's children, in KiB: the run above.
+    struct rusage children;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, kBoundKiB);
+  }
+  EXPECT_TRUE(fs::exists(work / "merged.d88"));
 }
 #endif
 
