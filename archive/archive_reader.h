@@ -40,6 +40,7 @@ enum class EntryStatus {
 
 // Why an entry was passed over or the archive stopped, worded by
 // archive_notes.h.
+// The page's scripts name these by their order (web/archive_reading.js).
 enum class Problem {
   kNone,
   kTooLarge,          // the entry expands past Bounds::entryBytes

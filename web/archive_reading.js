@@ -12,8 +12,10 @@ const ENTRY = 0;
 const PASSED_OVER = 1;
 const END = 2;
 // archive::Problem, by its number.
-const PROBLEMS = ['', 'too-large', 'archive-too-large', 'nested-archive', 'encrypted', 'unreadable', 'damaged',
-  'read-failure'];
+// archive::Problem's values in its order (archive/archive_reader.h): an entry
+// too large that holds a disk of the set is too large to the page as well.
+const PROBLEMS = ['', 'too-large', 'too-large', 'archive-too-large', 'nested-archive', 'encrypted', 'unreadable',
+  'damaged', 'read-failure', 'ends-unmarked'];
 const utf8 = new TextDecoder('utf-8', { fatal: true });
 const shiftJis = new TextDecoder('shift_jis');
 
