@@ -315,22 +315,22 @@ TEST_F(CollectionPrograms, AWalkNamesEveryItemItCannotReadAndGoesOn) {
 
 #if defined(__linux__)
 // Threads that cannot be started are said, and those that started read the
-// rest: the table is the one a single thread gives. The user nobody, limited to
+// rest: the table is the one a single thread gives. A user limited to
 // two processes, cannot start eight threads.
 TEST_F(CollectionPrograms, ThreadsThatCannotStartAreSaidAndTheOthersReadOn) {
-  const char* const why = "the test limits the threads of the user nobody";
+  const char* const why = "the test limits the threads of a user of no other process";
   if (geteuid() != 0) GTEST_SKIP() << why << ", which needs root: run ctest as root";
   if (!testing_support::onPath("setpriv") || !fs::exists("/usr/bin/prlimit")) {
     GTEST_SKIP() << why << " through prlimit and setpriv: install the Debian package util-linux";
   }
-  if (getpwnam("nobody") == nullptr || getgrnam("nogroup") == nullptr) {
-    GTEST_SKIP() << why << " of the group nogroup, which this system lacks";
-  }
+  // The limit counts every process of the user: a user id of this test's own,
+  // not one that tests beside it run as.
+  const std::string user = std::to_string(40000 + getpid() % 20000);
   fs::permissions(scratch.path(), fs::perms(0755));
   const RunResult one = run(kInfo, {"--set", "-j1", "coll"});
   const RunResult few =
       testing_support::runProgram("/usr/bin/prlimit",
-                                  {"--nproc=2:2", "setpriv", "--reuid=nobody", "--regid=nogroup",
+                                  {"--nproc=2:2", "setpriv", "--reuid=" + user, "--regid=" + user,
                                    "--clear-groups", kInfo, "--set", "-j8", "coll"},
                                   work);
   EXPECT_EQ(few.status, 0) << few.err;

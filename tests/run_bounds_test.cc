@@ -277,10 +277,13 @@ TEST_F(RunBounds, SixteenLargeEntriesStayWithinTheRunsBound) {
     SCOPED_TRACE(args[0]);
     const RunResult ran = run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     EXPECT_EQ(ran.status, 0) << ran.err;
-    // The largest of this test's children, in KiB: the run above.
+#if !defined(__SANITIZE_ADDRESS__)
+    // The largest of this test's children, in KiB: the run above. (A
+    // sanitizer's allocator and shadow memory add their own.)
     struct rusage children;
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, kBoundKiB);
+#endif
   }
   EXPECT_TRUE(fs::exists(work / "merged.d88"));
 }
