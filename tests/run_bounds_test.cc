@@ -270,7 +270,6 @@ TEST_F(RunBounds, SixteenLargeEntriesStayWithinTheRunsBound) {
                                     "cp coll/large00.zip coll/large$i.zip; done"});
   ASSERT_EQ(made.status, 0) << made.err;
   write("coll/a.d88", d88build::serialiseImage({testing_support::setDisk(0, kSeed)}));
-  constexpr long kBoundKiB = 600 * 1024;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{kInfo, "--set", "-j16", "coll"},
         std::vector<std::string>{kMerge, "-o", "merged.d88", "coll"}}) {
@@ -282,7 +281,7 @@ TEST_F(RunBounds, SixteenLargeEntriesStayWithinTheRunsBound) {
     // sanitizer's allocator and shadow memory add their own.)
     struct rusage children;
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
-    EXPECT_LT(children.ru_maxrss, kBoundKiB);
+    EXPECT_LT(children.ru_maxrss, 600L * 1024);
 #endif
   }
   EXPECT_TRUE(fs::exists(work / "merged.d88"));
