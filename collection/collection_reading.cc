@@ -37,8 +37,10 @@ InputRead::Kind readDump(const std::string& name, bool named,
   read->name = name;
   bool summaryFault = false;
   read->disks = summariseDisks(image, size, &summaryFault);
+  read->nearMisses = diskset::labelNearMisses(image);
   read->readFault = opening.readFault.failed || summaryFault;
-  if (!named && read->disks.empty() && !looksLikeImage(image, opening, size)) {
+  if (!named && read->disks.empty() && read->nearMisses.empty() &&
+      !looksLikeImage(image, opening, size)) {
     return InputRead::Kind::kNoImage;
   }
   return InputRead::Kind::kImages;

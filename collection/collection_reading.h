@@ -14,6 +14,7 @@
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
 #include "d88/file_identity.h"
+#include "diskset/disk_plan.h"
 #include "text/finding.h"
 
 namespace collection {
@@ -22,7 +23,8 @@ namespace collection {
 struct ImageRead {
   std::string name;  // the path, or ARCHIVE:ENTRY
   std::vector<DiskCopy> disks;
-  bool readFault = false;  // a part of it could not be read
+  std::vector<diskset::DiskNearMiss> nearMisses;  // disks whose labels miss a row's narrowly
+  bool readFault = false;                         // a part of it could not be read
 };
 
 struct InputRead {
