@@ -92,6 +92,8 @@ const d88cutFileList = (function () {
     }
     current.description.disks.forEach((disk) => {
       if (disk.disk === null) return;
+      // A copy whose files a later copy replaced has no card: the headline says so.
+      if (disk.files.length && !byDisk.has(disk)) return;
       const card = element('section', { class: 'disk-card', 'aria-label': T.diskFiles(disk.disk) });
       const heading = element('h3', {}, T.diskTitle(disk.disk));
       heading.append(element('span', { class: 'muted' }, T.imageDisk(disk.index)));

@@ -417,10 +417,9 @@
     const lines = [];
     for (const [letter, indices] of copies) {
       if (indices.length < 2) continue;
-      const shown = indices.slice(0, 5).map(String);
-      if (indices.length > 5) shown.push(T.andMore(indices.length - 5));
-      lines.push(T.foundTimes(letter, indices.length, shown.join(T.listSeparator),
-        indices[indices.length - 1]));
+      const shown = indices.slice(0, 5).join(T.listSeparator) +
+        (indices.length > 5 ? ' ' + T.andMore(indices.length - 5) : '');
+      lines.push(T.foundTimes(letter, indices.length, shown, indices[indices.length - 1]));
     }
     return lines;
   }

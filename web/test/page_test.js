@@ -564,6 +564,8 @@ async function checkArchiveFolder(page, label) {
   await (await page.$('#folder-input')).uploadFile(archiveFolder);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   const { command } = await pageSet(page);
+  assert.equal(await page.$$eval('table', (n) => n.filter((t) => !t.getAttribute('aria-label')).length), 0,
+    label + ': every table named');
   assert.equal(command, 'd88merge -o merged.d88 dumps/demo.lzh dumps/disk-A.d88', label + ': the merge command');
   assert.equal(command, nativeSet(['dumps'], work).command, label + ': the merge command, as d88info --set');
   const cwd = fs.mkdtempSync(path.join(work, 'merge-'));
@@ -687,6 +689,21 @@ async function checkLanguages(browser, base) {
   // d88cut's note follows the page's language, as the programs' follow the locale.
   assert.deepEqual(await textsOf(page, '#warnings li'),
     ['d88cut: MUS101: 読めない部分があるため、1024 バイト中 512 バイトより後をゼロで埋めます'], 'ja: the zero-fill note');
+  // A copy short of many files: its 不足 line wraps inside its card.
+  const overflow = await page.evaluate(() => {
+    const short = ['DRIVER', 'ADPCM', ...Array.from({ length: 14 }, (_, i) => 'MUS1' + String(i).padStart(2, '0'))];
+    const place = { dump: 0, name: 'collection/dumps/first-a-with-a-long-name.d88', disk: 0, complete: 0, files: 16, short, marked: [] };
+    const disks = ['A', 'B', 'C', 'D', 'E'].map((disk) => ({ disk, places: disk === 'A' ? [place] : [], best: 0, merged: [] }));
+    const counts = { files: 1, images: 1, others: 0, noImage: 0, unreadable: 0 };
+    d88cutSetTable.show({ overview: { disks, command: '', counts } }, D88CUT_STRINGS.ja);
+    document.getElementById('set-section').hidden = false;
+    const card = document.querySelector('#set-table .set-disk');
+    const text = card.querySelector('td:last-child').textContent;
+    const over = card.scrollWidth > card.clientWidth || card.getBoundingClientRect().right > document.documentElement.clientWidth;
+    document.getElementById('set-section').hidden = true;
+    return [text.startsWith('0 / 16 ファイルが完全。不足: DRIVER、ADPCM、MUS100'), over];
+  });
+  assert.deepEqual(overflow, [true, false], 'ja: a long 不足 line wraps in its card');
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
@@ -815,6 +832,15 @@ async function benchmarkHostile(browser, base) {
   const [hostileLine, , hostileLines] = await messageOf(page);
   assert.match(hostileLines[0], /cut from “hostile\.d88”/, 'hostile: cut');
   console.log('the 64-disk hostile image\'s headline: ' + [hostileLine, ...hostileLines].join(' | '));
+  // A disk found many times is said so, with the copy whose files are kept;
+  // its recognition line is shown once, and the files stay in the first screen.
+  const repeated = hostileLines.find((line) => /^disk A is in the image \d+ times \(disks 0, /.test(line));
+  assert.ok(repeated && /, 4 and \d+ more\): its files are those of the last, disk \d+$/.test(repeated),
+    'hostile: the repeated disk said: ' + hostileLines.join(' | '));
+  const chips = await textsOf(page, '#recognition li');
+  assert.ok(chips.length < 5 && chips.every((chip) => /^Disk [A-E] .*×\d+$|^Disk [A-E] /.test(chip)), 'hostile: chips ' + chips);
+  assert.ok(await page.$eval('#file-list table.files tbody tr', (n) => n.getBoundingClientRect().bottom < 900),
+    'hostile: the files in the first screen');
   assert.equal(await page.$$eval('#maps .map', (n) => n.length), 64, 'hostile: a map a disk');
   assert.deepEqual(log.errors, [], 'hostile: errors in the page');
   console.log('the 64-disk hostile image: ' + pageMs + ' ms in the page (cut, maps and zip), ' +
