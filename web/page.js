@@ -348,8 +348,9 @@
         sections.cut = sections.maps = false;
         break;
       case 'unrecognised':
-        say(() => T.noSetDisk, 'error',
-          () => [T.unrecognised(name, description.diskCount), ...nearMissLines(), ...passedOverLines()]);
+        // Of several dumps, the first is the one described.
+        say(() => T.noSetDisk, 'error', () => [T.unrecognised(current.set ? current.set.names[0] : name,
+          description.diskCount), ...nearMissLines(), ...passedOverLines()]);
         sections.cut = false;
         break;
       default: {

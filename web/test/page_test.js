@@ -320,6 +320,12 @@ async function checkFolder(page, label, base) {
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': folder recognition lines');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' folder files');
   await checkSetTable(page, label + ' folder', [path.basename(folder)], path.dirname(folder), false);
+  // The files passed over: as many in the headline as in the table, and as in
+  // d88info --set but for huge.d88, which the page leaves out and d88info reads.
+  const passed = (text) => Number(/(?:passed over as no disk image|passed over, no disk image): (\d+)/.exec(text)[1]);
+  const counted = [passed(headline[2].join('\n')), passed((await pageSet(page)).counts),
+    passed(nativeSet([path.basename(folder)], path.dirname(folder)).counts) - 1];
+  assert.deepEqual(counted, [1, 1, 1], label + ': files passed over, counted alike');
 
   await dropPaths(page, [folder]);
   if (base.startsWith('file:')) {
@@ -585,6 +591,7 @@ async function checkTwoOthers(page, label) {
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   const [text, kind, lines] = await messageOf(page);
   assert.deepEqual([text, kind], ['No disk of the set.', 'message error'], label + ': two others');
+  assert.match(lines[0], /^“other\.d88” holds 1 disk, which is not a disk of the set/, label + ': the dump described');
   assert.deepEqual(lines.slice(1, 3), ['disk 0 of “other.d88” has a label one byte off disk A\'s, at byte 0; it was not cut',
     'disk 0 of “other-b.d88” has a label one byte off disk A\'s, at byte 0; it was not cut'], label + ': two others, near misses');
   await clickAndWait(page, '#report-button');
