@@ -205,6 +205,9 @@ async function checkMerged(page, label, screenshot) {
   await (await page.$('#image-input')).uploadFile(dumpA1Image, dumpA2Image);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   sameFiles(await linkedFiles(page, 'a.file-link'), mergedFiles, label + ' merged files');
+  // The files first, in the first screen; where each disk was found, under them.
+  assert.ok(await page.$eval('#file-list table.files tbody tr', (n) => n.getBoundingClientRect().bottom < 900),
+    label + ': the merged files in the first screen');
   assert.ok((await messageOf(page))[2].includes('Disk A merged from “first-a.d88” and “second-a.d88”.'),
     label + ': merged headline');
   const cells = await page.$$eval('#maps .map:first-child .cell', (nodes) =>
