@@ -55,7 +55,9 @@ InputRead::Kind readDump(const std::string& name, bool named,
     *why = cannotRead(summaryFault);
     return InputRead::Kind::kUnreadable;
   }
-  if (!named && read->disks.empty() && !looksLikeImage(image, opening, size)) {
+  read->nearMisses = diskset::labelNearMisses(image);
+  if (!named && read->disks.empty() && read->nearMisses.empty() &&
+      !looksLikeImage(image, opening, size)) {
     return InputRead::Kind::kNoImage;
   }
   return InputRead::Kind::kImages;

@@ -14,6 +14,7 @@
 #include "collection/copy_summary.h"
 #include "collection/input_search.h"
 #include "d88/file_identity.h"
+#include "diskset/disk_plan.h"
 #include "text/finding.h"
 
 namespace collection {
@@ -27,6 +28,7 @@ struct ImageRead {
   std::int64_t built = 0;
   // A part that failed to read while the rest was (diskset::DumpOpening::partFault).
   text::Finding partFault;
+  std::vector<diskset::DiskNearMiss> nearMisses;  // disks whose labels miss a row's narrowly
 };
 
 struct InputRead {

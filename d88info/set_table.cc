@@ -88,6 +88,21 @@ void printDisk(const std::vector<collection::InputRead>& reads, const collection
   for (const collection::MergedFileOutlook& file : disk.merged) printMergedFile(file, out);
 }
 
+// The disks of `reads` whose labels miss row `row`'s by a byte or two: read as
+// no disk of the set, and so in no merge.
+void printNearMisses(const std::vector<collection::InputRead>& reads, std::int32_t row,
+                     std::FILE* out) {
+  for (const collection::InputRead& read : reads) {
+    for (const collection::ImageRead& image : read.images) {
+      for (const diskset::DiskNearMiss& near : image.nearMisses) {
+        if (near.miss.row != &diskset::kDiskLabels[row]) continue;
+        cli::printMessage(out, "  %s: %s; not merged\n", text::printableName(image.name).c_str(),
+                          diskset::nearMissFinding(near.disk, near.miss));
+      }
+    }
+  }
+}
+
 // The argument d88merge takes for the input `path`: never one it would read as
 // an option.
 std::string mergeArgument(const std::string& path) {
@@ -105,6 +120,7 @@ void printSetTable(const std::vector<collection::InputRead>& reads, std::FILE* o
     } else {
       cli::printMessage(out, "Disk %c: not found\n", diskset::kDiskLabels[row].letter);
     }
+    printNearMisses(reads, row, out);
   }
   if (overview.disks.empty()) {
     cli::printMessage(out, "\nNo disk of the set is found: there is nothing to merge.\n");

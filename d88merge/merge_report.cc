@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "d88/byte_source.h"
 #include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
 #include "messages/words.h"
 #include "text/names.h"
 #include "verdict/lookup_findings.h"
@@ -337,10 +338,15 @@ std::string reportIn(const std::vector<merge::Input>& inputs, const std::vector<
     }
     if (!used) unused.push_back(printableName(inputs[i].name));
   }
-  if (!unused.empty()) {
-    const messages::Words words(language);
-    text += words.told("no disk of the set in %s\n", words.list(unused));
+  const messages::Words words(language);
+  for (const merge::Input& input : inputs) {
+    if (input.image == nullptr) continue;
+    for (const diskset::DiskNearMiss& near : diskset::labelNearMisses(*input.image)) {
+      text += words.told("%s: %s; not merged\n", printableName(input.name),
+                         diskset::nearMissFinding(near.disk, near.miss));
+    }
   }
+  if (!unused.empty()) text += words.told("no disk of the set in %s\n", words.list(unused));
   return text;
 }
 

@@ -96,4 +96,35 @@ const DiskLabel* recogniseLabel(const std::uint8_t* sector, std::int32_t bytes) 
   return nullptr;
 }
 
+LabelNearMiss nearMissOf(const std::uint8_t* label) {
+  LabelNearMiss nearest;
+  for (std::int32_t i = 0; i < kDiskLabelCount; ++i) {
+    LabelNearMiss miss;
+    miss.row = &kDiskLabels[i];
+    for (std::int32_t k = 0; k < kLabelLength && miss.differing <= kNearMissBytes; ++k) {
+      if (label[k] == static_cast<std::uint8_t>(kDiskLabels[i].label[k])) continue;
+      if (miss.differing < kNearMissBytes) miss.at[miss.differing] = k;
+      ++miss.differing;
+    }
+    if (miss.differing == 0) return LabelNearMiss();
+    if (miss.differing <= kNearMissBytes &&
+        (nearest.row == nullptr || miss.differing < nearest.differing)) {
+      nearest = miss;
+    }
+  }
+  return nearest;
+}
+
+text::Finding nearMissFinding(std::int32_t disk, const LabelNearMiss& miss) {
+  if (miss.row == nullptr) return text::Finding();
+  const int index = static_cast<int>(disk);
+  if (miss.differing == 1) {
+    return text::Finding("disk %d has a label one byte off disk %c's, at byte %d", index,
+                         miss.row->letter, static_cast<int>(miss.at[0]));
+  }
+  return text::Finding("disk %d has a label two bytes off disk %c's, at bytes %d and %d", index,
+                       miss.row->letter, static_cast<int>(miss.at[0]),
+                       static_cast<int>(miss.at[1]));
+}
+
 }  // namespace diskset

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/finding.h"
+
 namespace diskset {
 
 // One file to cut: the name, where its run of sectors starts, and what of the
@@ -84,6 +86,23 @@ extern const std::int32_t kDiskLabelCount;
 // nullptr. `bytes` is how much of the sector was read: one too short to hold the
 // whole label matches no row.
 const DiskLabel* recogniseLabel(const std::uint8_t* sector, std::int32_t bytes);
+
+// A label that misses a row's by a byte or two: a bad dump of that disk, not
+// another disk. `at` holds the label bytes that differ, counted from 0.
+constexpr std::int32_t kNearMissBytes = 2;
+struct LabelNearMiss {
+  const DiskLabel* row = nullptr;  // nullptr: no row lies that near
+  std::int32_t differing = 0;
+  std::int32_t at[kNearMissBytes] = {};
+};
+
+// The row the kLabelLength bytes of `label` miss by one or two bytes, when they
+// are no row's label.
+LabelNearMiss nearMissOf(const std::uint8_t* label);
+
+// "disk 3 has a label one byte off disk D's, at byte 20": disk `disk` of its
+// image, whose label is `miss`.
+text::Finding nearMissFinding(std::int32_t disk, const LabelNearMiss& miss);
 
 // The buffer shared by the label read and every cut.
 constexpr std::int32_t kTransferBufferSize = 0x50000;

@@ -28,6 +28,19 @@ LabelReading readLabel(d88::D88Image& image, std::uint8_t* buffer) {
   return reading;
 }
 
+std::vector<DiskNearMiss> labelNearMisses(d88::D88Image& image) {
+  std::vector<DiskNearMiss> misses;
+  std::uint8_t buffer[kLabelSector.maxBytes];
+  for (std::int32_t disk = 0; disk < image.diskCount(); ++disk) {
+    if (!selectSetDisk(image, disk)) continue;
+    const LabelReading reading = readLabel(image, buffer);
+    if (reading.finding != LabelFinding::kUnknown) continue;
+    const LabelNearMiss miss = nearMissOf(reading.label);
+    if (miss.row != nullptr) misses.push_back({disk, miss});
+  }
+  return misses;
+}
+
 FilePlan planFile(d88::D88Image& image, const FileCut& cut, std::uint8_t* buffer,
                   std::int32_t bufferSize) {
   FilePlan plan;

@@ -42,6 +42,16 @@ struct LabelReading {
 // short sector matches no row, whatever the buffer held before.
 LabelReading readLabel(d88::D88Image& image, std::uint8_t* buffer);
 
+// A disk of an image whose label misses a row's by a byte or two.
+struct DiskNearMiss {
+  std::int32_t disk = 0;
+  LabelNearMiss miss;
+};
+
+// The disks of the open image whose labels are near misses, in disk order. The
+// selection is left on the last disk read.
+std::vector<DiskNearMiss> labelNearMisses(d88::D88Image& image);
+
 enum class FileOutcome {
   kComplete,    // the whole run was read
   kSkipped,     // the run's first sector yields less than a piece: no file

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,75 @@ TEST_F(CollectionPrograms, TheCommandGivenBuildsTheCompleteSet) {
   }
   const RunResult again = run(kInfo, {"--set", "merged.d88"});
   EXPECT_EQ(again.out.find("files complete"), std::string::npos) << again.out;
+}
+#endif
+
+#if defined(__linux__)
+// A disk whose label misses disk D's by a byte or two is named under disk D by
+// d88info --set and at the end of d88merge's report, in English and in Japanese.
+TEST_F(CollectionPrograms, ANearMissLabelIsNamedWhereTheDiskIsMissing) {
+  std::vector<Disk> near = wholeSet();
+  near.erase(near.begin() + 3, near.end());
+  Disk oneOff = setDisk(-1, kSeed);
+  std::string label = testing_support::kLabels[3];
+  label[20] = 'x';
+  d88build::putLabel(oneOff, label.c_str());
+  Disk twoOff = setDisk(-1, kSeed);
+  label[5] = 'x';
+  d88build::putLabel(twoOff, label.c_str());
+  near.push_back(oneOff);
+  write("near.d88", d88build::serialiseImage(near));
+  write("two.d88", d88build::serialiseImage({twoOff}));
+  const fs::path locales = scratch.path() / "locales";
+  const bool japanese = testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}});
+  struct Case {
+    std::string prefix;
+    std::string setLines;
+    std::string mergeLines;
+  };
+  const std::vector<Case> cases = {
+      {"LC_ALL=C ",
+       "Disk D: not found\n"
+       "  near.d88: disk 3 has a label one byte off disk D's, at byte 20; not merged\n"
+       "  two.d88: disk 0 has a label two bytes off disk D's, at bytes 5 and 20; not merged\n"
+       "Disk E: not found\n",
+       "near.d88: disk 3 has a label one byte off disk D's, at byte 20; not merged\n"
+       "two.d88: disk 0 has a label two bytes off disk D's, at bytes 5 and 20; not merged\n"
+       "no disk of the set in two.d88\n"},
+      {"LOCPATH='" + locales.string() + "' LC_ALL=ja_JP.UTF-8 ",
+       "ディスク D: 見つかりません\n"
+       "  near.d88: イメージのディスク 3 のラベルはディスク D のラベルと 1 バイト違います"
+       "（ラベルのバイト 20）。統合していません\n"
+       "  two.d88: イメージのディスク 0 のラベルはディスク D のラベルと 2 バイト違います"
+       "（ラベルのバイト 5 と 20）。統合していません\n",
+       "near.d88: イメージのディスク 3 のラベルはディスク D のラベルと 1 バイト違います"
+       "（ラベルのバイト 20）。統合していません\n"
+       "two.d88: イメージのディスク 0 のラベルはディスク D のラベルと 2 バイト違います"
+       "（ラベルのバイト 5 と 20）。統合していません\n"},
+  };
+  for (const Case& c : cases) {
+    if (!japanese && c.prefix != cases[0].prefix) {
+      std::cout << "the Japanese lines need the locale built with localedef: skipped\n";
+      continue;
+    }
+    const RunResult set =
+        testing_support::runProgram(kInfo, {"--set", "near.d88", "two.d88"}, work, c.prefix);
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find(c.setLines), std::string::npos) << c.setLines << "\n" << set.out;
+    fs::remove(work / "merged.d88");
+    const RunResult merged = testing_support::runProgram(
+        kMerge, {"-o", "merged.d88", "near.d88", "two.d88"}, work, c.prefix);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find(c.mergeLines), std::string::npos) << c.mergeLines << "\n"
+                                                                << merged.out;
+  }
+  // A label three bytes off is no near miss: nothing is said of it.
+  Disk farOff = setDisk(-1, kSeed);
+  label[7] = 'x';
+  d88build::putLabel(farOff, label.c_str());
+  write("far.d88", d88build::serialiseImage({farOff}));
+  const RunResult far = run(kInfo, {"--set", "far.d88"});
+  EXPECT_EQ(far.out.find("off disk"), std::string::npos) << far.out;
 }
 #endif
 

@@ -26,17 +26,24 @@ const d88cutFileList = (function () {
     $('console').textContent = current.stdout + current.stderr;
     const recognition = $('recognition');
     recognition.replaceChildren();
+    // A line said of many disks (an image of 64 copies) shown once, with how many times.
+    const said = new Map();
     for (const line of lines(current.stdout)) {
-      if (!line.startsWith('cutting ... ')) recognition.append(element('li', { lang: textLanguage(line) }, line));
+      if (!line.startsWith('cutting ... ')) said.set(line, (said.get(line) || 0) + 1);
+    }
+    for (const [line, times] of said) {
+      const item = element('li', { lang: textLanguage(line) }, line);
+      if (times > 1) item.append(element('span', { class: 'count', lang: 'en' }, '\u00d7' + times));
+      recognition.append(item);
     }
     const warnings = $('warnings');
     warnings.replaceChildren();
     for (const line of lines(current.stderr)) warnings.append(element('li', { lang: textLanguage(line) }, line));
   }
 
-  function fileTable(current, T, mine) {
+  function fileTable(current, T, mine, letter) {
     const { written, urls } = current;
-    const table = element('table', { class: 'files' });
+    const table = element('table', { class: 'files', 'aria-label': T.diskFiles(letter) });
     const head = table.createTHead().insertRow();
     for (const [text, cls] of [[T.columnFile, ''], [T.columnBytes, 'size'], [T.columnState, '']]) {
       head.append(element('th', { scope: 'col', class: cls }, text));
@@ -85,6 +92,8 @@ const d88cutFileList = (function () {
     }
     current.description.disks.forEach((disk) => {
       if (disk.disk === null) return;
+      // A copy whose files a later copy replaced has no card: the headline says so.
+      if (disk.files.length && !byDisk.has(disk)) return;
       const card = element('section', { class: 'disk-card', 'aria-label': T.diskFiles(disk.disk) });
       const heading = element('h3', {}, T.diskTitle(disk.disk));
       heading.append(element('span', { class: 'muted' }, T.imageDisk(disk.index)));
@@ -93,13 +102,13 @@ const d88cutFileList = (function () {
       if (merged) card.append(element('p', { class: 'muted dumps' }, T.fromDumps(dumpsOf(current.set, merged))));
       const mine = byDisk.get(disk) || [];
       if (mine.length === 0) card.append(element('p', { class: 'muted' }, disk.files.length ? T.cutLater : T.noFiles));
-      else card.append(fileTable(current, T, mine));
+      else card.append(fileTable(current, T, mine, disk.disk));
       list.append(card);
     });
     $('zero-fill-explain').hidden = !entries.some((e) => e.file.state === 'zero-filled');
     $('zip-line').hidden = !current.zip;
     if (current.zip) {
-      const zipName = (current.set ? 'set' : current.file.name.replace(/\.[^.]*$/, '')) + '-files.zip';
+      const zipName = (current.set ? 'set' : current.file.base) + '-files.zip';
       const link = $('zip-link');
       link.href = current.zip.url;
       link.download = zipName;

@@ -15,15 +15,34 @@ const d88cutFolders = (function () {
     return left.length - right.length;
   }
 
-  // A choice: its name, its files and whether a folder is among them.
+  // The name a KryoFlux stream file ends in: cylinder, head and .raw.
+  const STREAM_FILE = /\d\d\.[01]\.raw$/i;
+  // The most names a choice's name lists; more are said as the first and the last.
+  const NAMED = 5;
+
+  // A choice: its name, the base of its download's name, its files and whether
+  // a folder is among them.
   function choice(name, files, folder) {
-    return { name, files: files.sort(byName), folder };
+    const sorted = files.sort(byName);
+    return { name, base: baseOf(sorted), files: sorted, folder };
+  }
+
+  // The base of the zip's name: the stream set's common name, or the file's
+  // name without its extension.
+  function baseOf(files) {
+    const first = files.length ? files[0].name.split('/').pop() : 'image';
+    if (files.length > 1 && files.every((f) => STREAM_FILE.test(f.name))) {
+      return first.replace(STREAM_FILE, '').replace(/[._-]+$/, '') || 'streams';
+    }
+    return first.replace(/\.[^.]*$/, '') || first;
   }
 
   // Files chosen loose, in the order chosen (several of them are one set).
   function loose(fileList) {
     const files = [...fileList].map((file) => ({ name: file.name, blob: file }));
-    return { name: files.map((f) => f.name).join(', '), files, folder: false };
+    const names = files.map((f) => f.name);
+    const name = names.length > NAMED ? names[0] + ' \u2026 ' + names[names.length - 1] : names.join(', ');
+    return { name, base: baseOf(files), files, folder: false };
   }
 
   // The folder picker's files, each with its path from the folder picked.

@@ -36,11 +36,17 @@
   let busy = null;     // the job under way: kind, file, started
   let chosen = null;   // the image last chosen
   let current = null;  // the image shown: file, status, output, description, written
-  let message = { text: () => T.loading, kind: '' };
+  let message = { text: () => T.loading, kind: '', details: null };
+  const LANGUAGE_KEY = 'd88cut-language';
 
   // ---- the page's language ----------------------------------------------------
 
+  // The language chosen on an earlier visit, else the browser's.
   function preferredLanguage() {
+    try {
+      const kept = window.localStorage.getItem(LANGUAGE_KEY);
+      if (LANGUAGES.includes(kept)) return kept;
+    } catch (noStorage) { /* a page the browser gives no storage */ }
     for (const tag of navigator.languages || [navigator.language || '']) {
       const base = String(tag).toLowerCase().split('-')[0];
       if (LANGUAGES.includes(base)) return base;
@@ -48,8 +54,11 @@
     return 'en';
   }
 
-  function setLanguage(code) {
+  function setLanguage(code, chosen) {
     language = code;
+    if (chosen) {
+      try { window.localStorage.setItem(LANGUAGE_KEY, code); } catch (noStorage) { /* kept for this visit only */ }
+    }
     T = D88CUT_STRINGS[code];
     document.documentElement.lang = code;
     document.title = T.html.title;
@@ -58,19 +67,28 @@
       node.setAttribute('aria-label', T.html[node.dataset.textAriaLabel]);
     }
     const other = LANGUAGES.find((l) => l !== code);
+    // The other language's name marked as that language; what the button does, in this one.
     const button = $('lang-button');
-    button.textContent = D88CUT_STRINGS[other].langName;
-    button.lang = other;
-    button.setAttribute('aria-label', D88CUT_STRINGS[other].langName + ' \u2014 ' + T.switchTo);
+    button.replaceChildren(d88cutShared.element('span', { lang: other }, D88CUT_STRINGS[other].langName),
+      d88cutShared.element('span', { class: 'visually-hidden' }, ' \u2014 ' + T.switchTo));
     showLoaded();
     showMessage();
-    if (current) showResults();
+    if (!current) return;
+    showResults();
+    // d88cut's notes and d88info's report are the module's, in the language asked:
+    // the image is cut again, and reported again when it was.
+    if (!busy && current.language !== code) {
+      const again = current.file;
+      const reported = Boolean(current.report);
+      start(again, reported);
+    }
   }
 
   // ---- the status line ------------------------------------------------------------
 
-  function say(text, kind) {
-    message = { text, kind: kind || '' };
+  // The status line, and under it, for a result, the lines that tell it in full.
+  function say(text, kind, details) {
+    message = { text, kind: kind || '', details: details || null };
     showMessage();
   }
 
@@ -78,6 +96,10 @@
     const node = $('message');
     node.textContent = message.text();
     node.className = 'message' + (message.kind ? ' ' + message.kind : '');
+    const list = $('verdict-details');
+    const lines = message.details ? message.details() : [];
+    list.replaceChildren(...lines.map((line) => d88cutShared.element('li', {}, line)));
+    list.hidden = lines.length === 0;
   }
 
   function showLoaded() {
@@ -192,10 +214,12 @@
 
   // One file, or several (a folder's, or a zip's entries) as one set: the
   // worker merges it. `choice` is what d88cutFolders makes of a choice or a drop.
-  function start(choice) {
+  function start(choice, thenReport) {
     if (!choice || !choice.files.length) return;
     const { files } = choice;
-    const file = { name: choice.name, size: files.reduce((n, f) => n + f.blob.size, 0), files, folder: choice.folder };
+    const file = {
+      name: choice.name, base: choice.base, size: files.reduce((n, f) => n + f.blob.size, 0), files, folder: choice.folder,
+    };
     // The zip of the image before needs no stopping: the next job waits behind it.
     if (busy && busy.kind !== 'zip') cancel();
     chosen = file;
@@ -211,7 +235,7 @@
       return;
     }
     const message = { type: 'cut', files, japanese: language === 'ja' };
-    setBusy({ kind: 'cut', file, started: performance.now(), message });
+    setBusy({ kind: 'cut', file, started: performance.now(), message, language, thenReport });
     say(() => T.reading(file.name), 'busy');
     worker.post(message);
   }
@@ -230,6 +254,10 @@
       overview: data.overview && JSON.parse(data.overview),
       passedOver: data.passedOver,
       damaged: data.damaged,
+      nearMisses: data.nearMisses ? JSON.parse(data.nearMisses) : [],
+      setFiles: JSON.parse(data.setFiles),
+      language: job.language,
+      thenReport: job.thenReport,
       leftOut: { names: data.leftOut, limit: data.readLimit },
       written,
       urls: new Map(),  // name -> Blob URL, made as the links need them
@@ -268,7 +296,14 @@
 
   function finished(part) {
     current.waiting.delete(part);
-    if (current.waiting.size === 0) setBusy(null);
+    if (current.waiting.size !== 0) return;
+    setBusy(null);
+    // The language was switched while the image was cut: cut again in this one.
+    if (current.language !== language) start(current.file, current.thenReport);
+    else if (current.thenReport) {
+      current.thenReport = false;
+      askReport();
+    }
   }
 
   function fileUrl(name) {
@@ -300,10 +335,10 @@
     if (current.ms !== undefined && current.written.size) $('timing').textContent = T.cutIn(Math.round(current.ms));
   }
 
-  // The headline: the whole set only when every disk was found and every file
-  // is complete; otherwise what is missing.
+  // The headline: one short line, whether every file of the set is complete,
+  // and under it what became of each part of the set, as lines.
   function showVerdict(entries) {
-    const { description, file, status, written, set, passedOver, damaged, leftOut } = current;
+    const { description, file } = current;
     const name = file.name;
     const sections = { cut: true, maps: true };
     switch (description.verdict) {
@@ -316,48 +351,18 @@
         sections.cut = sections.maps = false;
         break;
       case 'unrecognised':
-        say(() => T.unrecognised(name, description.diskCount), 'error');
+        // Of several dumps, the first is the one described.
+        say(() => T.noSetDisk, 'error', () => [T.unrecognised(current.set ? current.set.names[0] : name,
+          description.diskCount), ...nearMissLines(), ...passedOverLines()]);
         sections.cut = false;
         break;
       default: {
-        const found = new Set(description.disks.map((disk) => disk.disk));
-        const lost = description.setDisks.filter((letter) => !found.has(letter));
-        const zeroFilled = entries.filter((e) => e.file.state === 'zero-filled');
-        const skipped = entries.filter((e) => e.file.state === 'skipped').map((e) => e.file.name);
-        const marked = entries.filter((e) => e.file.state === 'marked' || e.file.state === 'not-written');
-        const problems = [];
-        if (lost.length) problems.push(T.disksNotFound(lost));
-        const listed = zeroFilled.slice(0, 5).map((e) => T.zeroFilledAfter(e.file.name, e.file.read, e.file.wanted));
-        if (zeroFilled.length > listed.length) listed.push(T.andMore(zeroFilled.length - listed.length));
-        problems.push(...listed);
-        // A file with a sector of no good copy is never called complete.
-        const markedListed = marked.slice(0, 5).map((e) => T.fileAccount(e.file.name, T.account(e.file)));
-        if (marked.length > markedListed.length) markedListed.push(T.andMore(marked.length - markedListed.length));
-        problems.push(...markedListed);
-        if (skipped.length) {
-          problems.push(T.notCut(skipped.length > 5
-            ? skipped.slice(0, 5).concat(T.andMore(skipped.length - 5)) : skipped));
-        }
-        if (status !== 0) problems.push(T.notWritten);
-        if (set && set.unread.length) problems.push(T.dumpsUnread(set.unread.map((i) => set.names[i])));
-        if (passedOver.length) {
-          // The page's words for why, where it has them; else the archive reader's.
-          const described = passedOver.slice(0, 5).map(([entry, problem, why]) => [entry, T.entryProblems[problem] || why]);
-          problems.push(T.entriesPassedOver(described, passedOver.length > 5 ? T.andMore(passedOver.length - 5) : ''));
-        }
-        for (const [archive, why] of damaged) problems.push(T.archiveDamaged(archive, why));
-        if (leftOut.names.length) {
-          const names = leftOut.names;
-          problems.push(T.leftOut(names.slice(0, 5), names.length > 5 ? T.andMore(names.length - 5) : '',
-            T.bytes(leftOut.limit)));
-        }
-        let from = '';
-        if (set) {
-          from = ' ' + T.setFrom(set.disks.map((d) => [d.disk, dumpsOf(set, d)]));
-          from += setPassedOver(set, file.folder);
-        }
-        if (problems.length === 0) say(() => T.wholeSet(name, written.size, description.setDisks.length) + from, 'ok');
-        else say(() => T.partSet(name, written.size, problems) + from, 'warn');
+        const complete = entries.filter((e) => e.file.state === 'complete').length;
+        const total = description.setDisks.reduce((n, letter) => n + (current.setFiles[letter] || 0), 0);
+        const whole = complete >= total && current.status === 0 && !(current.set && current.set.unwritten);
+        const headline = () => (whole ? T.allComplete(total)
+          : complete >= total ? T.notAllWritten : T.incomplete(total - complete, total));
+        say(headline, whole ? 'ok' : 'warn', () => verdictLines(entries, whole));
       }
     }
     $('cut-section').hidden = !sections.cut;
@@ -365,12 +370,91 @@
     $('skip-link').hidden = !sections.maps;
   }
 
+  // The lines under the headline: what was cut, what is missing and why, where
+  // each disk came from, and what was passed over (which counts against the
+  // set only when a file of it is missing).
+  function verdictLines(entries, whole) {
+    const { description, file, status, written, set } = current;
+    const lines = [whole ? T.wholeSet(file.name, written.size, description.setDisks.length)
+      : T.cutListed(file.name, written.size)];
+    const found = new Set(description.disks.map((disk) => disk.disk));
+    const lost = description.setDisks.filter((letter) => !found.has(letter));
+    if (lost.length) lines.push(T.disksNotFound(lost));
+    lines.push(...nearMissLines());
+    const zeroFilled = entries.filter((e) => e.file.state === 'zero-filled');
+    const listed = zeroFilled.slice(0, 5).map((e) => T.zeroFilledAfter(e.file.name, e.file.read, e.file.wanted));
+    if (zeroFilled.length > listed.length) listed.push(T.andMore(zeroFilled.length - listed.length));
+    lines.push(...listed);
+    // A file with a sector of no good copy is never called complete.
+    const marked = entries.filter((e) => e.file.state === 'marked' || e.file.state === 'not-written');
+    const markedListed = marked.slice(0, 5).map((e) => T.fileAccount(e.file.name, T.account(e.file)));
+    if (marked.length > markedListed.length) markedListed.push(T.andMore(marked.length - markedListed.length));
+    lines.push(...markedListed);
+    const skipped = entries.filter((e) => e.file.state === 'skipped').map((e) => e.file.name);
+    if (skipped.length) {
+      lines.push(T.notCut(skipped.length > 5 ? skipped.slice(0, 5).concat(T.andMore(skipped.length - 5)) : skipped));
+    }
+    if (status !== 0) lines.push(T.notWritten);
+    if (set && set.unwritten) lines.push(T.mergeUnwritten);
+    lines.push(...repeatedDisks());
+    if (set) lines.push(T.setFrom(set.disks.map((d) => [d.disk, dumpsOf(set, d)])));
+    lines.push(...passedOverLines());
+    return lines;
+  }
+
+  // The disks whose labels miss a disk of the set's by a byte or two.
+  function nearMissLines() {
+    return current.nearMisses.map((m) => (m.at.length === 1 ? T.nearMissOne(m.name, m.disk, m.letter, m.at[0])
+      : T.nearMissTwo(m.name, m.disk, m.letter, m.at[0], m.at[1])));
+  }
+
+  // A disk of the set the image holds more than once: d88cut cuts every copy in
+  // turn, so the files of the last are the ones kept.
+  function repeatedDisks() {
+    if (current.set) return [];
+    const copies = new Map();
+    for (const disk of current.description.disks) {
+      if (disk.disk === null) continue;
+      if (!copies.has(disk.disk)) copies.set(disk.disk, []);
+      copies.get(disk.disk).push(disk.index);
+    }
+    const lines = [];
+    for (const [letter, indices] of copies) {
+      if (indices.length < 2) continue;
+      const shown = indices.slice(0, 5).join(T.listSeparator) +
+        (indices.length > 5 ? ' ' + T.andMore(indices.length - 5) : '');
+      lines.push(T.foundTimes(letter, indices.length, shown, indices[indices.length - 1]));
+    }
+    return lines;
+  }
+
+  function passedOverLines() {
+    const { set, passedOver, damaged, leftOut, file } = current;
+    const lines = [];
+    if (set && set.unread.length) lines.push(T.dumpsUnread(set.unread.map((i) => set.names[i])));
+    if (passedOver.length) {
+      // The page's words for why, where it has them; else the archive reader's.
+      const described = passedOver.slice(0, 5).map(([entry, problem, why]) => [entry, T.entryProblems[problem] || why]);
+      lines.push(T.entriesPassedOver(described, passedOver.length > 5 ? T.andMore(passedOver.length - 5) : ''));
+    }
+    for (const [archive, why] of damaged) lines.push(T.archiveDamaged(archive, why));
+    if (leftOut.names.length) {
+      const names = leftOut.names;
+      lines.push(T.leftOut(names.slice(0, 5), names.length > 5 ? T.andMore(names.length - 5) : '',
+        T.bytes(leftOut.limit)));
+    }
+    if (set) lines.push(...setPassedOver(set, file.folder));
+    return lines;
+  }
+
   // What the set left out: named, for files chosen one by one; counted, for
-  // a folder's, where the files that are no disk image are many and expected.
+  // a folder's, where the files that are no disk image are many and expected,
+  // as the table of the set and d88info --set count them.
   function setPassedOver(set, folder) {
-    if (!folder) return set.unused.length ? ' ' + T.dumpsUnused(set.unused.map((i) => set.names[i])) : '';
+    if (!folder) return set.unused.length ? [T.dumpsUnused(set.unused.map((i) => set.names[i]))] : [];
     const images = set.unused.filter((i) => !set.noImage.includes(i)).length;
-    return (images ? ' ' + T.imagesUnused(images) : '') + (set.noImage.length ? ' ' + T.noImages(set.noImage.length) : '');
+    const noImage = current.overview ? current.overview.counts.noImage : set.noImage.length;
+    return [...(images ? [T.imagesUnused(images)] : []), ...(noImage ? [T.noImages(noImage)] : [])];
   }
 
   // ---- d88info's report ---------------------------------------------------------------
@@ -380,17 +464,20 @@
     const message = {
       type: 'report', files: current.file.files, sectors: $('sectors-box').checked, japanese: language === 'ja',
     };
-    setBusy({ kind: 'report', file: current.file, started: performance.now(), message });
+    setBusy({ kind: 'report', file: current.file, started: performance.now(), message, language });
     say(() => T.reporting, 'busy');
     worker.post(message);
   }
 
   function reportDone(data) {
+    const busyLanguage = busy.language;
     setBusy(null);
     d88cutReport.forget(current.report);
     current.report = d88cutReport.take(data);
+    current.report.language = busyLanguage;
     d88cutReport.show(current, T);
     showVerdict(d88cutFileList.finalFiles(current.description));
+    if (busyLanguage !== language) askReport();
   }
 
   // ---- choosing an image -------------------------------------------------------------
@@ -436,7 +523,7 @@
         if (link && current) linkFile(link);
       }, true);
     }
-    $('lang-button').addEventListener('click', () => setLanguage(LANGUAGES.find((l) => l !== language)));
+    $('lang-button').addEventListener('click', () => setLanguage(LANGUAGES.find((l) => l !== language), true));
   }
 
   document.body.dataset.state = 'loading';

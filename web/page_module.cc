@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/console.h"
@@ -20,6 +21,7 @@
 #include "cutting/cutter.h"
 #include "d88/d88_image.h"
 #include "diskset/catalogue.h"
+#include "diskset/disk_plan.h"
 #include "diskset/named_dump.h"
 #include "diskset/open_dump.h"
 #include "merge/disk_merge.h"
@@ -81,6 +83,8 @@ std::unique_ptr<d88::D88Image> described;
 // The sectors of the merged image that no dump read right at once, rebuilt;
 // empty when the image is no merged one.
 std::vector<d88::RebuiltSector> mergedRebuilt;
+std::vector<std::string> dumpFiles;  // the file chosen that each dump is or came from
+bool dumpsMerged = false;            // the image is the merge of the dumps
 
 // A name the file system takes as one entry of a folder.
 std::string entryName(const char* name) {
@@ -189,6 +193,39 @@ void tellCut(const cutting::CutEvent& event) {
   }
 }
 
+// Writes `bytes` whole to `path`: false when any of it could not be written.
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+// The first dump's name as a file of the upload folder.
+std::string firstDump() {
+  return dumpNames.empty() ? std::string() : entryName(dumpNames[0].c_str());
+}
+
+// d88info's report on the image `path`, named `name`, appended to `out`.
+bool reportOne(const char* path, const char* name, const report::ReportOptions& options,
+               std::FILE* out) {
+  // The report names the image by the path it opens: the name, in the upload
+  // folder, where the dump stands while it is reported.
+  std::error_code ignored;
+  const std::string named = entryName(name);
+  const std::string place = std::string(kUploadDir) + "/" + named;
+  const bool moved = place != path && (std::filesystem::rename(path, place, ignored), !ignored);
+  text::Finding error;
+  const bool done =
+      report::reportImage(moved || place == path ? named.c_str() : path, options, out, &error);
+  if (moved) std::filesystem::rename(place, path, ignored);
+  if (!done) {
+    std::fprintf(stderr, "d88info: cannot open %s: %s\n", name,
+                 messages::worded(error, messages::Language::kEnglish).c_str());
+  }
+  return done;
+}
+
 }  // namespace
 
 extern "C" {
@@ -202,6 +239,8 @@ const char* page_begin(const char* name) {
   dumpNames.clear();
   described.reset();
   mergedRebuilt.clear();
+  dumpFiles.clear();
+  dumpsMerged = false;
   imageName = entryName(name);
   imagePath = std::string(kUploadDir) + "/" + imageName;
   return imagePath.c_str();
@@ -215,10 +254,11 @@ const char* page_beside(const char* name) {
 }
 
 // The path under which the page is to write one more dump of a set, called
-// `name`, after page_begin.
-const char* page_add(const char* name) {
+// `name`, after page_begin: the file chosen `file`, or an entry of that archive.
+const char* page_add(const char* name, const char* file) {
   answer = std::string(kDumpDir) + "/" + std::to_string(dumpNames.size());
   dumpNames.push_back(name);
+  dumpFiles.push_back(file);
   return answer.c_str();
 }
 
@@ -268,10 +308,16 @@ const char* page_merge() {
   if (!disks.empty() && merge::buildImage(disks, &bytes, &built)) {
     imageName = kMergedName;
     imagePath = std::string(kUploadDir) + "/" + imageName;
-    std::FILE* out = std::fopen(imagePath.c_str(), "wb");
-    if (out != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), out);
-      std::fclose(out);
+    if (!writeWhole(imagePath, bytes)) {
+      std::error_code ignored;
+      std::filesystem::remove(imagePath, ignored);
+      json.endArray().key("unwritten").number(1);
+      json.key("unused").numbers(std::vector<std::int64_t>()).key("noImage").numbers(noImage);
+      json.endObject();
+      imageName = firstDump();
+      imagePath = std::string(kDumpDir) + "/0";
+      answer = json.text();
+      return answer.c_str();
     }
     for (std::size_t d = 0; d < disks.size(); ++d) {
       for (d88::RebuiltSector sector : verdict::rebuiltSectors(disks[d])) {
@@ -281,6 +327,7 @@ const char* page_merge() {
     }
     // The merged image is described afresh, with the sectors the merge rebuilt.
     described.reset();
+    dumpsMerged = true;
     for (const merge::MergedDisk& disk : disks) {
       writeSources(disk, dumpOf, &json);
       for (const merge::Source& source : disk.sources) {
@@ -288,8 +335,8 @@ const char* page_merge() {
       }
     }
   } else if (!dumpNames.empty()) {
-    imageName = std::to_string(0);
-    imagePath = std::string(kDumpDir) + "/" + imageName;
+    imageName = firstDump();
+    imagePath = std::string(kDumpDir) + "/0";
   }
   json.endArray();
   // The dumps read that gave the merge no disk of the set.
@@ -309,7 +356,7 @@ const char* page_set() {
   for (std::size_t i = 0; i < dumpNames.size(); ++i) {
     inputs.push_back({std::string(kDumpDir) + "/" + std::to_string(i), false});
   }
-  answer = web::setOverviewJson(collection::readInputs(inputs, 1, nullptr), dumpNames);
+  answer = web::setOverviewJson(collection::readInputs(inputs, 1, nullptr), dumpNames, dumpFiles);
   return answer.c_str();
 }
 
@@ -370,17 +417,71 @@ int page_report(int sectors, int japanese) {
     options.sectors = sectors != 0;
     options.language = japanese != 0 ? messages::Language::kJapanese : messages::Language::kEnglish;
     options.decodeShiftJis = decodeShiftJis;
-    text::Finding error;
-    done = report::reportImage(imageName.c_str(), options, out, &error);
-    std::fclose(out);
-    if (!done) {
-      std::fprintf(stderr, "d88info: cannot open %s: %s\n", imageName.c_str(),
-                   messages::worded(error, messages::Language::kEnglish).c_str());
+    if (dumpNames.empty() || dumpsMerged) {
+      done = reportOne(imagePath.c_str(), imageName.c_str(), options, out);
+    } else {
+      // Several dumps, none of them of the set: each reported, as d88info reports them.
+      done = true;
+      for (std::size_t i = 0; i < dumpNames.size(); ++i) {
+        if (i > 0) std::fputs("\n", out);
+        const std::string path = std::string(kDumpDir) + "/" + std::to_string(i);
+        done = reportOne(path.c_str(), dumpNames[i].c_str(), options, out) && done;
+      }
     }
+    done = std::fclose(out) == 0 && done;
   }
   std::fflush(stderr);
   std::filesystem::current_path("/", ignored);
   return done ? 1 : 0;
+}
+
+// The disks whose labels miss a disk of the set's by a byte or two, in the
+// image, or in each dump of a set, as JSON: [{name, disk, letter, at}].
+const char* page_near_misses() {
+  std::vector<std::pair<std::string, std::string>> images;  // name, path
+  if (dumpNames.empty()) images.push_back({imageName, imagePath});
+  for (std::size_t i = 0; i < dumpNames.size(); ++i) {
+    images.push_back({dumpNames[i], std::string(kDumpDir) + "/" + std::to_string(i)});
+  }
+  web::JsonWriter json;
+  json.beginArray();
+  for (const auto& [name, path] : images) {
+    d88::D88Image image;
+    diskset::DumpOpening opening;
+    diskset::BuildBudget budget;
+    if (!diskset::openDump(image,
+                           diskset::dumpSource(path.c_str(), d88::FileSource::open(path.c_str())),
+                           &opening, &budget)) {
+      continue;
+    }
+    for (const diskset::DiskNearMiss& near : diskset::labelNearMisses(image)) {
+      json.beginObject().key("name").string(name).key("disk").number(near.disk);
+      json.key("letter").string(std::string(1, near.miss.row->letter)).key("at").beginArray();
+      for (std::int32_t k = 0; k < near.miss.differing && k < diskset::kNearMissBytes; ++k) {
+        json.number(near.miss.at[k]);
+      }
+      json.endArray().endObject();
+    }
+  }
+  json.endArray();
+  answer = json.text();
+  return answer.c_str();
+}
+
+// How many files each disk of the set gives, as JSON: {"A": 16, ...}.
+const char* page_set_files() {
+  web::JsonWriter json;
+  json.beginObject();
+  for (std::int32_t row = 0; row < diskset::kDiskLabelCount; ++row) {
+    std::int64_t files = 0;
+    const diskset::DiskLabel& label = diskset::kDiskLabels[row];
+    if (label.cutList != nullptr)
+      diskset::forEachCut(*label.cutList, [&files](const diskset::FileCut&) { ++files; });
+    json.key(std::string(1, label.letter).c_str()).number(files);
+  }
+  json.endObject();
+  answer = json.text();
+  return answer.c_str();
 }
 
 const char* page_report_path() { return kReportPath; }

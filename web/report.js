@@ -39,6 +39,8 @@ const d88cutReport = (function () {
     const report = current.report;
     $('report').hidden = !report;
     $('report').textContent = report ? report.text : '';
+    // The report is in the language it was asked in, until it is asked again.
+    $('report').lang = (report && report.language) || document.documentElement.lang;
     $('report-button').textContent = report ? T.reportUpdate : T.html.reportShow;
     $('report-cut').hidden = !report || !report.more;
     if (report && report.more) {

@@ -1,5 +1,6 @@
 #include "web/set_overview_json.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "collection/set_overview.h"
@@ -28,7 +29,8 @@ void writeMerged(const collection::MergedFileOutlook& file, JsonWriter* json) {
 }  // namespace
 
 std::string setOverviewJson(const std::vector<collection::InputRead>& reads,
-                            const std::vector<std::string>& names) {
+                            const std::vector<std::string>& names,
+                            const std::vector<std::string>& files) {
   const collection::SetOverview overview = collection::overviewOf(reads);
   JsonWriter json;
   json.beginObject().key("disks").beginArray();
@@ -48,13 +50,17 @@ std::string setOverviewJson(const std::vector<collection::InputRead>& reads,
     json.endArray().endObject();
   }
   json.endArray().key("mergeInputs").beginArray();
-  // The d88merge command, as d88info gives it: no name it would read as an option.
+  // The d88merge command, as d88info gives it: each file it reads once (an
+  // archive, not its entries), no name it would read as an option.
   std::string command = "d88merge -o merged.d88";
+  std::vector<std::string> named;
   for (const std::size_t input : overview.mergeInputs) {
     json.number(static_cast<std::int64_t>(input));
-    const std::string name = input < names.size() ? names[input] : std::string();
+    const std::string file = input < files.size() ? files[input] : std::string();
+    if (std::find(named.begin(), named.end(), file) != named.end()) continue;
+    named.push_back(file);
     command +=
-        ' ' + collection::shellQuoted(!name.empty() && name.front() == '-' ? "./" + name : name);
+        ' ' + collection::shellQuoted(!file.empty() && file.front() == '-' ? "./" + file : file);
   }
   json.endArray().key("command").string(overview.mergeInputs.empty() ? std::string() : command);
   std::int64_t images = 0;

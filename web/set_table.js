@@ -21,8 +21,8 @@ const d88cutSetTable = (function () {
     return words.length ? words.join(T.setSeparator) : T.complete;
   }
 
-  function table(heads, rows) {
-    const node = element('table', { class: 'files set-table' });
+  function table(heads, rows, name) {
+    const node = element('table', { class: 'files set-table', 'aria-label': name });
     const head = node.createTHead().insertRow();
     for (const [text, cls] of heads) head.append(element('th', { scope: 'col', class: cls }, text));
     const body = node.createTBody();
@@ -46,14 +46,15 @@ const d88cutSetTable = (function () {
     card.append(element('h3', {}, T.setDiskFound(disk.disk, disk.places.length)));
     card.append(table([[T.setWhere, ''], [T.setDiskIndex, 'size'], [T.setCopy, '']],
       disk.places.map((place, i) => [[place.name + (i === disk.best ? ' \u2014 ' + T.setBest : ''), i === disk.best ? 'best' : ''],
-        [T.number(place.disk), 'size'], [copyWords(T, place), '']])));
+        [T.number(place.disk), 'size'], [copyWords(T, place), '']]), T.setDiskFound(disk.disk, disk.places.length)));
     if (!disk.merged.length) {
       card.append(element('p', { class: 'muted' }, T.setNoFiles));
       return card;
     }
     card.append(element('p', { class: 'muted' }, T.setMergeGives));
     card.append(table([[T.columnFile, ''], [T.columnBytes, 'size'], [T.columnState, '']],
-      disk.merged.map((file) => [[file.name, ''], [T.number(file.length), 'size'], [fileWords(T, file), '']])));
+      disk.merged.map((file) => [[file.name, ''], [T.number(file.length), 'size'], [fileWords(T, file), '']]),
+      T.setMergeGives));
     return card;
   }
 

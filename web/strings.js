@@ -54,6 +54,12 @@ const D88CUT_STRINGS = (function () {
       setDiffer: (differ, sectors) => fill('setDiffer', { differ: number(differ), sectors: number(sectors) }),
       setCounts: (counts) => fill('setCounts', Object.fromEntries(Object.entries(counts).map(([k, v]) => [k, number(v)]))),
       entriesPassedOver: (pairs, more) => fill('entriesPassedOver', { entries: described(pairs, more) }),
+      allComplete: (files) => fill('allComplete', { files: number(files) }),
+      incomplete: (missing, files) => fill('incomplete', { missing: number(missing), files: number(files) }),
+      nearMissOne: (name, disk, letter, at) => fill('nearMissOne', { name: names([name], ''), disk, letter, at }),
+      nearMissTwo: (name, disk, letter, at, at2) =>
+        fill('nearMissTwo', { name: names([name], ''), disk, letter, at, at2 }),
+      foundTimes: (letter, count, disks, last) => fill('foundTimes', { letter, count: number(count), disks, last }),
       archiveDamaged: (name, why) => fill('archiveDamaged', { name, why }),
       archivesMissing: (file) => fill('archivesMissing', { file }),
       fileAccount: (name, account) => fill('fileAccount', { name, account }),
@@ -128,9 +134,8 @@ const D88CUT_STRINGS = (function () {
       ', so nothing was cut. The sector maps and d88info\u2019s report below show why.',
     wholeSet: (name, files, disks) => enPlural(files, 'file', 'files') + ' cut from \u201c' + name +
       '\u201d: all ' + disks + ' disks of the set found, every file complete.',
-    partSet: (name, files, problems) => 'Not all of the set: ' + problems.join('; ') + '. ' +
-      enPlural(files, 'file was', 'files were') + ' cut from \u201c' + name + '\u201d and ' +
-      (files === 1 ? 'is' : 'are') + ' listed below.',
+    cutListed: (name, files) => enPlural(files, 'file was', 'files were') + ' cut from \u201c' + name +
+      '\u201d and ' + (files === 1 ? 'is' : 'are') + ' listed below.',
     disksNotFound: (letters) => (letters.length === 1 ? 'disk ' : 'disks ') + enList(letters) +
       (letters.length === 1 ? ' was' : ' were') + ' not found',
     notCut: (names) => enList(names) + (names.length === 1 ? ' was' : ' were') +
@@ -171,8 +176,8 @@ const D88CUT_STRINGS = (function () {
       'ため、何も切り出していません。理由は下のセクターマップと d88info のレポートで確かめられます。',
     wholeSet: (name, files, disks) => '「' + name + '」から ' + files.toLocaleString('ja-JP') +
       ' 個のファイルを切り出しました。セットの ' + disks + ' 枚すべてが見つかり、すべてのファイルが完全です。',
-    partSet: (name, files, problems) => 'セットはそろっていません: ' + problems.join('。') + '。「' + name +
-      '」から切り出せた ' + files.toLocaleString('ja-JP') + ' 個のファイルを下に示します。',
+    cutListed: (name, files) => '「' + name + '」から切り出せた ' + files.toLocaleString('ja-JP') +
+      ' 個のファイルを下に示します。',
     disksNotFound: (letters) => 'ディスク ' + jaList(letters) + ' が見つかりませんでした',
     notCut: (names) => jaList(names) + ' は切り出していません（最初のセクターがないか、サイズより短い）',
     downloadAll: (count, zipName) => count + ' 個のファイルをまとめて ' + zipName + ' でダウンロード',

@@ -17,7 +17,8 @@
 //                  for a set, or null), passedOver ([name, problem, why] of
 //                  archive entries not read), damaged ([archive, why] of archives
 //                  that could not be read to their end), leftOut (files and
-//                  entries past readLimit, not read), readLimit}
+//                  entries past readLimit, not read), readLimit, nearMisses
+//                  (page_near_misses' JSON), setFiles (page_set_files')}
 //                 {type: 'need-archives'} when an archive was chosen before the
 //                  archive reader was loaded: the page loads it, starts a worker
 //                  with it and asks again
@@ -111,13 +112,13 @@
       const bytes = new Uint8Array(await blob.arrayBuffer());
       const archive = looksLikeArchive(bytes) ? (await archives()).read(name.split('/').pop(), bytes, left) : null;
       if (!archive) {
-        dumps.push([name, bytes]);
+        dumps.push([name, bytes, name]);
         continue;
       }
       const entryName = (entry) => (files.length === 1 ? entry : name + ':' + entry);
       for (const [entry, entryBytes] of archive.entries) {
         left -= entryBytes.length;
-        dumps.push([entryName(entry), entryBytes]);
+        dumps.push([entryName(entry), entryBytes, name]);
       }
       found.passedOver.push(...archive.passedOver.map(([entry, problem, why]) => [entryName(entry), problem, why]));
       if (archive.damaged !== null) found.damaged.push([name, archive.damaged]);
@@ -145,8 +146,9 @@
       return null;
     }
     // The file system keeps each dump's own buffer: no second copy of the set.
-    for (const [name, bytes] of dumps) {
-      module.FS.writeFile(module.ccall('page_add', 'string', ['string'], [name]), bytes, { canOwn: true });
+    for (const [name, bytes, file] of dumps) {
+      module.FS.writeFile(module.ccall('page_add', 'string', ['string', 'string'], [name, file]), bytes,
+        { canOwn: true });
     }
     dumps.length = 0;
     progress({ stage: 'merge' }, true);
@@ -169,6 +171,8 @@
     const description = module.ccall('page_describe', 'string', [], []);
     // For a set, where each of its disks was found: every dump read once more.
     const overview = set ? module.ccall('page_set', 'string', [], []) : null;
+    const nearMisses = module.ccall('page_near_misses', 'string', [], []);
+    const setFiles = module.ccall('page_set_files', 'string', [], []);
     const outputDir = module.ccall('page_output_dir', 'string', [], []);
     const files = [];
     for (const name of module.FS.readdir(outputDir)) {
@@ -176,7 +180,7 @@
     }
     // The page shows the list while the zip of the files is made here.
     port.post({ type: 'cut-done', status, stdout: output.stdout, stderr: output.stderr, description, files, set,
-      overview, ...found, readLimit: readLimit(chosen) },
+      overview, nearMisses, setFiles, ...found, readLimit: readLimit(chosen) },
       [output.stdout.buffer, output.stderr.buffer]);
     await breathe();
     const zip = files.length

@@ -11,8 +11,11 @@ const zlib = require('zlib');
 const [fflate, moduleJs, moduleWasm, body, output] = process.argv.slice(2);
 const wasm = zlib.deflateRawSync(fs.readFileSync(moduleWasm), { level: 9 }).toString('base64');
 // The worker's own comments stay in its source: lines that are a comment and
-// nothing else are left out of the page's first load.
-const withoutComments = (text) => text.split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n');
+// nothing else, comments after code, empty lines and indentation are left out
+// of the page's first load.
+const withoutComments = (text) => text.split('\n').map((line) => line.trim())
+  .filter((line) => line.length > 0 && !line.startsWith('//')).map((line) => line.replace(/\s{2,}\/\/ .*$/, ''))
+  .join('\n');
 fs.writeFileSync(output,
   '// Generated from fflate, the wasm module and its script, and web/worker.js.\n' +
   'function d88cutWorker(port) {\n' + fs.readFileSync(fflate, 'utf8') + '\n' +

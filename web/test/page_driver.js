@@ -157,8 +157,13 @@ async function clickAndWait(page, selector) {
   await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
 }
 
+// The headline: its one short line, its class, and the lines under it.
 async function messageOf(page) {
-  return page.$eval('#message', (n) => [n.textContent, n.className]);
+  return page.evaluate(() => {
+    const n = document.getElementById('message');
+    const details = document.getElementById('verdict-details');
+    return [n.textContent, n.className, details.hidden ? [] : [...details.children].map((li) => li.textContent)];
+  });
 }
 
 module.exports = {

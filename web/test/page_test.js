@@ -51,6 +51,7 @@ const {
   work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile, emptyFile, otherImage,
   dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage, longReportImage, hugeImage, diskImages,
   setZip, shiftJisNameImage, dumpA1Image, dumpA2Image, mergedFiles, tripleA, demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
+  readmeSetZip, archiveFolder, otherImage2,
 } = makeImages(nativeDir);
 assert.equal(demoFiles.size, DEMO_FILE_COUNT, 'the native d88cut cuts the demo image');
 
@@ -84,7 +85,9 @@ async function checkDemo(page, label) {
   assert.ok(states.every((s) => s === 'present'), label + ': every demo sector present');
   const labels = await page.$$eval('#maps .cell.label', (cells) => cells.map((c) => [c.dataset.track, c.dataset.r]));
   assert.deepEqual(labels, Array(5).fill(['0', '16']), label + ': the label sector marked on each map');
-  assert.match(await page.$eval('#message', (n) => n.textContent), /^39 files cut from/);
+  assert.deepEqual((await messageOf(page)).slice(0, 2), ['All 39 files of the set complete.', 'message ok'],
+    label + ': the headline');
+  assert.match((await messageOf(page))[2][0], /^39 files cut from/, label + ': the headline\'s first line');
   return ms;
 }
 
@@ -116,9 +119,9 @@ async function checkDamaged(page, label) {
   const hovered = await page.$eval('#cell-info', (n) => n.textContent);
   assert.match(hovered, /track 45, C 22 H 1 R 3 N 1: missing: no record has this ID: the lookup ended at record 15, whose record count is 16; file MUS101 \(zero-filled\)$/,
     label + ': hover');
-  assert.equal(await page.$eval('#message', (n) => n.textContent),
-    'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.',
-    label + ': damaged headline');
+  assert.deepEqual(await messageOf(page), ['1 of the set\'s 39 files incomplete.', 'message warn',
+    ['39 files were cut from \u201cdamaged.d88\u201d and are listed below.', 'MUS101 is zero-filled after 512 of 1,024 bytes']],
+  label + ': damaged headline');
   const zeroFilledRows = await page.$$eval('td.state.zero-filled', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
   // The file's account in d88info's words.
@@ -254,8 +257,7 @@ async function checkDrop(page, label) {
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, demoBytes.toString('base64'));
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.match(await page.$eval('#message', (n) => n.textContent), /^39 files cut from “dropped\.d88”/,
-    label + ': dropped image');
+  assert.match((await messageOf(page))[2][0], /^39 files cut from “dropped\.d88”/, label + ': dropped image');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped files');
 }
 
@@ -263,13 +265,14 @@ async function checkDrop(page, label) {
 async function checkSet(page, label) {
   const names = diskImages.map((f) => path.basename(f));
   const headline = new RegExp('^39 files cut from “' + names.join(', ').replace(/\./g, '\\.') +
-    '”: all 5 disks of the set found, every file complete\\. Disk A from “disk-A\\.d88”; ' +
+    '”: all 5 disks of the set found, every file complete\\.\nDisk A from “disk-A\\.d88”; ' +
     'B from “disk-B\\.d88”; C from');
+  const told = async () => (await messageOf(page))[2].join('\n');
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   await (await page.$('#image-input')).uploadFile(...diskImages);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   assert.deepEqual((await messageOf(page))[1], 'message ok', label + ': the set whole');
-  assert.match((await messageOf(page))[0], headline, label + ': five chosen');
+  assert.match(await told(), headline, label + ': five chosen');
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': set recognition lines');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' set files');
   const [zip] = await linkedFiles(page, '#zip-link');
@@ -288,15 +291,16 @@ async function checkSet(page, label) {
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, diskImages.map((f) => [path.basename(f), fs.readFileSync(f).toString('base64')]));
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.match((await messageOf(page))[0], headline, label + ': five dropped');
+  assert.match(await told(), headline, label + ': five dropped');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped set files');
 
   await upload(page, setZip);
   // The archive reader trusts no size the zip's directory gives: "huge.d88" is
   // read as the 4 bytes it holds, and holds no disk.
-  assert.match((await messageOf(page))[0], new RegExp('^39 files cut from “set\\.zip”: all 5 disks of the set ' +
-    'found, every file complete\\. Disk A from “set/disk-A\\.d88”;.* “huge\\.d88” holds no disk of the set and ' +
+  assert.match(await told(), new RegExp('^39 files cut from “set\\.zip”: all 5 disks of the set ' +
+    'found, every file complete\\.\nDisk A from “set/disk-A\\.d88”;.*\n“huge\\.d88” holds no disk of the set and ' +
     'was left out\\.$'), label + ': zip of the set');
+  assert.equal((await messageOf(page))[1], 'message ok', label + ': zip of the set, whole');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' zipped set files');
 }
 
@@ -307,7 +311,10 @@ async function checkMerged(page, label, screenshot) {
   await (await page.$('#image-input')).uploadFile(dumpA1Image, dumpA2Image);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   sameFiles(await linkedFiles(page, 'a.file-link'), mergedFiles, label + ' merged files');
-  assert.match((await messageOf(page))[0], /Disk A merged from “first-a\.d88” and “second-a\.d88”\.$/,
+  // The files first, in the first screen; where each disk was found, under them.
+  assert.ok(await page.$eval('#file-list table.files tbody tr', (n) => n.getBoundingClientRect().bottom < 900),
+    label + ': the merged files in the first screen');
+  assert.ok((await messageOf(page))[2].includes('Disk A merged from “first-a.d88” and “second-a.d88”.'),
     label + ': merged headline');
   const cells = await page.$$eval('#maps .map:first-child .cell[data-r]', (nodes) =>
     nodes.map((c) => [Number(c.dataset.track), Number(c.dataset.r), c.dataset.dump, c.classList.contains('d1')]));
@@ -343,7 +350,7 @@ async function checkMerged(page, label, screenshot) {
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   sameFiles(await linkedFiles(page, 'a.file-link'), new Map([...nativeCut(dumpA1Image), ...nativeCut(diskImages[1])]),
     label + ' one dump a disk');
-  assert.match((await messageOf(page))[0], /is zero-filled after 512 of 1,024 bytes.*Disk A from “first-a\.d88”; B from “disk-B\.d88”\.$/,
+  assert.match((await messageOf(page))[2].join('\n'), /is zero-filled after 512 of 1,024 bytes\nDisk A from “first-a\.d88”; B from “disk-B\.d88”\.$/,
     label + ': one dump a disk, headline');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
   assert.match(await page.$eval('#cell-info', (n) => n.textContent), /: missing: .*; file MUS101 \(zero-filled\)$/,
@@ -356,8 +363,10 @@ async function checkSetNaming(page, label) {
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   await (await page.$('#image-input')).uploadFile(tripleA, diskImages[1], textFile);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.match((await messageOf(page))[0], /^Not all of the set: disks C, D and E were not found\. .* Disk A merged from 3 disks of “triple-a\.d88”; B from “disk-B\.d88”\. “notes\.txt” holds no disk of the set and was left out\.$/,
-    label + ': the set named');
+  assert.deepEqual(await messageOf(page), ['11 of the set\'s 39 files incomplete.', 'message warn', [
+    '28 files were cut from “triple-a.d88, disk-B.d88, notes.txt” and are listed below.', 'disks C, D and E were not found',
+    'Disk A merged from 3 disks of “triple-a.d88”; B from “disk-B.d88”.', '“notes.txt” holds no disk of the set and was left out.']],
+  label + ': the set named');
   assert.deepEqual(await textsOf(page, '#file-list .dumps'), ['merged from 3 disks of “triple-a.d88”', 'from “disk-B.d88”'],
     label + ': each disk\'s dumps, each once');
   assert.deepEqual(await textsOf(page, '#maps .map:first-child .dump-key > span'), ['from dump “triple-a.d88”'],
@@ -415,15 +424,18 @@ async function checkSetTable(page, label, args, cwd, withCounts) {
 // path in it, the text file counted, not named, and the image past the
 // page's bound named as left out.
 async function checkFolder(page, label, base) {
-  const headline = 'Not all of the set: left out, past the 1,073,741,824 bytes the page reads at once: ' +
-    '“collection/zz/huge.d88”. 39 files were cut from “collection/” and are listed below. ' +
+  // Every file of the set complete: what was passed over or left out is told, not counted against it.
+  const headline = ['All 39 files of the set complete.', 'message ok', [
+    '39 files cut from “collection/”: all 5 disks of the set found, every file complete.',
     'Disk A from “collection/set/disk-A.d88”; B from “collection/set/disk-B.d88”; ' +
     'C from “collection/set/more/disk-C.d88”; D from “collection/set/more/disk-D.d88”; ' +
-    'E from “collection/set/more/deeper/disk-E.d88”. Files passed over as no disk image: 1.';
+    'E from “collection/set/more/deeper/disk-E.d88”.',
+    'left out, past the 1,073,741,824 bytes the page reads at once: “collection/zz/huge.d88”',
+    'Files passed over as no disk image: 1.']];
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   await (await page.$('#folder-input')).uploadFile(folder);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.deepEqual(await messageOf(page), [headline, 'message warn'], label + ': folder picked');
+  assert.deepEqual(await messageOf(page), headline, label + ': folder picked');
   const folderBytes = (dir) => fs.readdirSync(dir, { withFileTypes: true }).reduce((n, entry) =>
     n + (entry.isDirectory() ? folderBytes(path.join(dir, entry.name)) : fs.statSync(path.join(dir, entry.name)).size), 0);
   assert.equal(await page.$eval('#loaded-name', (n) => n.textContent),
@@ -431,6 +443,12 @@ async function checkFolder(page, label, base) {
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': folder recognition lines');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' folder files');
   await checkSetTable(page, label + ' folder', [path.basename(folder)], path.dirname(folder), false);
+  // The files passed over: as many in the headline as in the table, and as in
+  // d88info --set but for huge.d88, which the page leaves out and d88info reads.
+  const passed = (text) => Number(/(?:passed over as no disk image|passed over, no disk image): (\d+)/.exec(text)[1]);
+  const counted = [passed(headline[2].join('\n')), passed((await pageSet(page)).counts),
+    passed(nativeSet([path.basename(folder)], path.dirname(folder)).counts) - 1];
+  assert.deepEqual(counted, [1, 1, 1], label + ': files passed over, counted alike');
 
   await dropPaths(page, [folder]);
   if (base.startsWith('file:')) {
@@ -439,11 +457,10 @@ async function checkFolder(page, label, base) {
       label + ': folder dropped');
     return;
   }
-  assert.deepEqual(await messageOf(page), [headline, 'message warn'],
-    label + ': folder dropped');
+  assert.deepEqual(await messageOf(page), headline, label + ': folder dropped');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' dropped folder files');
   await dropPaths(page, [path.join(folder, 'set'), path.join(folder, 'notes.txt')]);
-  assert.match((await messageOf(page))[0], /^39 files cut from “set\/, notes\.txt”: all 5 disks of the set found, every file complete\. Disk A from “set\/disk-A\.d88”;.* Files passed over as no disk image: 1\.$/,
+  assert.match((await messageOf(page))[2].join('\n'), /^39 files cut from “set\/, notes\.txt”: all 5 disks of the set found, every file complete\.\nDisk A from “set\/disk-A\.d88”;.*\nFiles passed over as no disk image: 1\.$/,
     label + ': a folder and a file dropped');
   assert.equal((await messageOf(page))[1], 'message ok', label + ': the set whole from a folder');
 }
@@ -452,23 +469,25 @@ async function checkFolder(page, label, base) {
 // archive reader, loaded then, and cut whole, each disk named by its entry.
 async function checkArchives(page, label) {
   const headline = (name) => new RegExp('^39 files cut from “' + name.replace(/\./g, '\\.') + '”: all 5 disks ' +
-    'of the set found, every file complete\\. Disk A from “disk-A\\.d88”; B from “disk-B\\.d88”; C from');
+    'of the set found, every file complete\\.\nDisk A from “disk-A\\.d88”; B from “disk-B\\.d88”; C from');
+  const told = async () => (await messageOf(page))[2].join('\n');
   await upload(page, setLzh);
   assert.equal((await messageOf(page))[1], 'message ok', label + ': lzh whole');
-  assert.match((await messageOf(page))[0], headline('set.lzh'), label + ': lzh');
+  assert.match(await told(), headline('set.lzh'), label + ': lzh');
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, label + ': lzh recognition lines');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' lzh files');
   await dropPaths(page, [set7z]);
-  assert.match((await messageOf(page))[0], headline('set.7z'), label + ': 7z');
+  assert.match(await told(), headline('set.7z'), label + ': 7z');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' 7z files');
   // An archive inside an archive is named and passed over; an archive cut
   // short gives what was read before its end, and says so.
   await upload(page, nestedZip);
-  assert.match((await messageOf(page))[0], /passed over in the archive: “set\.lzh” \(an archive inside the archive; unpack it first\)/,
+  assert.match(await told(), /passed over in the archive: “set\.lzh” \(an archive inside the archive; unpack it first\)/,
     label + ': an archive inside');
   sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(diskImages[0]), label + ' nested zip files');
   await upload(page, shortLzh);
-  const [shortLine, shortKind] = await messageOf(page);
+  const [, shortKind, shortLines] = await messageOf(page);
+  const shortLine = shortLines.join('\n');
   assert.match(shortLine, /“short\.lzh” could not be read to its end \(.+\); what was read before is used/, label + ': lzh cut short');
   assert.equal(shortKind, 'message warn', label + ': lzh cut short, a warning');
 }
@@ -508,11 +527,12 @@ async function checkRefused(page, label) {
   const cases = [
     [textFile, /“notes\.txt” is no disk image this page reads/],
     [emptyFile, /“empty\.d88” is empty/],
-    [otherImage, /^“other\.d88” holds 1 disk, which is not a disk of the set, so nothing was cut\./],
+    [otherImage, /^No disk of the set\.\n“other\.d88” holds 1 disk, which is not a disk of the set, so nothing was cut\./],
   ];
   for (const [file, message] of cases) {
     await upload(page, file);
-    assert.match(await page.$eval('#message', (n) => n.textContent), message, label + ': ' + file);
+    const [text, , lines] = await messageOf(page);
+    assert.match([text, ...lines].join('\n'), message, label + ': ' + file);
     assert.equal(await page.$$eval('a.file-link', (n) => n.filter((a) => a.offsetParent).length), 0,
       label + ': no file links for ' + file);
   }
@@ -533,6 +553,7 @@ fs.mkdirSync(streamDir);
 run(path.join(nativeDir, 'make_capture'), ['--kryoflux', '--damaged', streamDir, 'B'], work);
 const streamFiles = fs.readdirSync(streamDir).sort().map((name) => path.join(streamDir, name));
 const streamCut = nativeCut(streamFiles[0]);
+assert.ok(streamFiles.length >= 79, 'make_capture writes a stream file a track: ' + streamFiles.length);
 assert.ok(streamCut.size > 0, 'the native d88cut cuts disk B from its stream set');
 const streamZip = path.join(work, 'streams-b.zip');
 fs.writeFileSync(streamZip, Buffer.from(fflate.zipSync(Object.fromEntries(streamFiles.map(
@@ -546,16 +567,39 @@ async function checkStreams(page, label) {
     sameFiles(await linkedFiles(page, 'a.file-link'), streamCut,
       label + ': stream set ' + (chosen.length > 1 ? 'files' : 'zip'));
   }
+  // Chosen file by file, the set is named by its first and last files, its zip by their common name.
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(...streamFiles);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
+  const [first, last] = [streamFiles[0], streamFiles[streamFiles.length - 1]].map((f) => path.basename(f));
+  assert.match(await page.$eval('#loaded-name', (n) => n.textContent), new RegExp('^Image: “' +
+    (first + ' \u2026 ' + last).replace(/\./g, '\\.') + '” \\('), label + ': the stream set named short');
+  assert.match((await messageOf(page))[2][0], new RegExp('cut from “' + first.replace(/\./g, '\\.') + ' \u2026 '),
+    label + ': the stream set named short in the headline');
+  const [[zipName]] = await linkedFiles(page, '#zip-link');
+  assert.equal(zipName, first.replace(/\d\d\.[01]\.raw$/i, '').replace(/[._-]+$/, '') + '-files.zip',
+    label + ': the stream set\'s zip named short');
+  assert.ok(zipName.length < 40, label + ': a short zip name: ' + zipName);
 }
 
 // make_demo_image --damaged: the headline says what is missing, in the
 // warning colour, and never that the set was cut whole.
 async function checkTruthfulHeadline(page, label) {
   await upload(page, demoDamagedImage);
-  const [text, kind] = await messageOf(page);
-  assert.equal(text, 'Not all of the set: disk D was not found; MUS101 is zero-filled after 512 of 1,024 bytes. ' +
-    '37 files were cut from \u201cdamaged-demo.d88\u201d and are listed below.', label + ': truthful headline');
+  const [text, kind, lines] = await messageOf(page);
+  assert.equal(text, '3 of the set\'s 39 files incomplete.', label + ': truthful headline');
+  // Disk D's copy is named where disk D is missing: its label one byte off.
+  assert.deepEqual(lines, ['37 files were cut from \u201cdamaged-demo.d88\u201d and are listed below.', 'disk D was not found',
+    'disk 3 of \u201cdamaged-demo.d88\u201d has a label one byte off disk D\'s, at byte 20; it was not cut',
+    'MUS101 is zero-filled after 512 of 1,024 bytes'], label + ': truthful headline, its lines');
   assert.equal(kind, 'message warn', label + ': headline in the warning colour');
+  // d88info --set and d88merge name the same disk, under disk D and at the end of the report.
+  const nearMiss = 'disk 3 has a label one byte off disk D\'s, at byte 20; not merged\n';
+  const setText = run(path.join(nativeDir, 'd88info'), ['--set', 'damaged-demo.d88'], work).toString();
+  assert.ok(setText.includes('Disk D: not found\n  damaged-demo.d88: ' + nearMiss), label + ': d88info --set: ' + setText);
+  const mergeDir = fs.mkdtempSync(path.join(work, 'near-'));
+  const mergeText = run(path.join(nativeDir, 'd88merge'), ['-o', 'merged.d88', demoDamagedImage], mergeDir).toString();
+  assert.ok(mergeText.includes(demoDamagedImage + ': ' + nearMiss), label + ': d88merge: ' + mergeText);
   const colour = await page.$eval('#message', (n) => getComputedStyle(n).color);
   assert.equal(colour, 'rgb(138, 75, 0)', label + ': the warning colour');
   sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(demoDamagedImage), label + ' damaged demo files');
@@ -568,8 +612,9 @@ async function checkTruthfulHeadline(page, label) {
 async function checkMarked(page, label) {
   await upload(page, markedImage);
   const account = 'complete, but 1 sector has no good copy (a read-error mark): track 31 R 7';
-  const [text, kind] = await messageOf(page);
-  assert.ok(text.startsWith('Not all of the set: ADPCM is ' + account + '. '), label + ': marked headline: ' + text);
+  const [text, kind, lines] = await messageOf(page);
+  assert.equal(text, '1 of the set\'s 39 files incomplete.', label + ': marked headline');
+  assert.equal(lines[1], 'ADPCM is ' + account, label + ': marked headline: ' + lines);
   assert.equal(kind, 'message warn', label + ': marked headline in the warning colour');
   const rows = await page.$$eval('td.state.marked', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent]));
@@ -595,7 +640,7 @@ async function checkCountZero(page, label) {
   assert.match(await page.$eval('#cell-info', (n) => n.textContent),
     /track 5, C 2 H 1 R 9 N 1: missing: the lookup ended at record 0, whose record count is 0; file /, label);
   sameFiles(await linkedFiles(page, 'a.file-link'), nativeCut(countZeroImage), label + ' count-zero files');
-  assert.match((await messageOf(page))[0], /^Not all of the set: .*DRIVER.* not cut \(the first sector is missing or short\)/, label + ': headline');
+  assert.match((await messageOf(page))[2].join('\n'), /\n.*DRIVER.* not cut \(the first sector is missing or short\)/, label + ': headline');
 }
 
 async function checkTooLarge(page, label) {
@@ -626,7 +671,81 @@ async function checkCancel(page, label) {
   assert.ok(await page.$eval('#cancel-button', (n) => n.hidden), label + ': Cancel gone');
   await page.waitForSelector('#image-input:not([disabled])', { timeout: 20000 });
   await upload(page, demoImage);
-  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, label + ': after Cancel');
+  assert.match((await messageOf(page))[2][0], /^39 files cut from “demo\.d88”/, label + ': after Cancel');
+}
+
+// The whole set in a zip beside a README and a README.zip: every file complete,
+// in the colour of a whole set; what was passed over named, not counted against it.
+async function checkReadmeZip(page, label) {
+  await upload(page, readmeSetZip);
+  const [text, kind, lines] = await messageOf(page);
+  assert.deepEqual([text, kind], ['All 39 files of the set complete.', 'message ok'], label + ': readme zip headline');
+  assert.equal(lines[0], '39 files cut from “readme-set.zip”: all 5 disks of the set found, every file complete.',
+    label + ': readme zip, its first line');
+  assert.ok(lines.includes('passed over in the archive: “README.zip” (an archive inside the archive; unpack it first)'),
+    label + ': the README.zip named: ' + lines.join(' | '));
+  assert.ok(lines.includes('“README.txt” holds no disk of the set and was left out.'), label + ': the README named');
+  sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, label + ' readme zip files');
+}
+
+// A folder holding an lzh: the d88merge command the page gives names the lzh,
+// as d88info --set does, and run through sh it builds the set.
+async function checkArchiveFolder(page, label) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#folder-input')).uploadFile(archiveFolder);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  const { command } = await pageSet(page);
+  assert.equal(await page.$$eval('table', (n) => n.filter((t) => !t.getAttribute('aria-label')).length), 0,
+    label + ': every table named');
+  assert.equal(command, 'd88merge -o merged.d88 dumps/demo.lzh dumps/disk-A.d88', label + ': the merge command');
+  assert.equal(command, nativeSet(['dumps'], work).command, label + ': the merge command, as d88info --set');
+  const cwd = fs.mkdtempSync(path.join(work, 'merge-'));
+  fs.cpSync(archiveFolder, path.join(cwd, 'dumps'), { recursive: true });
+  const ran = childProcess.spawnSync('sh', ['-c', command], {
+    cwd, encoding: 'utf8', env: Object.assign({}, process.env, { PATH: nativeDir + ':' + process.env.PATH }),
+  });
+  assert.equal(ran.status, 0, label + ': the command run through sh: ' + ran.stderr);
+  sameFiles([...nativeCut(path.join(cwd, 'merged.d88'))], demoFiles, label + ' the merge the command built');
+}
+
+// Two dumps, neither of them holding a disk of the set: no disk of the set,
+// the near misses named, and d88info's report on both, as d88info gives it.
+async function checkTwoOthers(page, label) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(otherImage, otherImage2);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
+  const [text, kind, lines] = await messageOf(page);
+  assert.deepEqual([text, kind], ['No disk of the set.', 'message error'], label + ': two others');
+  assert.match(lines[0], /^“other\.d88” holds 1 disk, which is not a disk of the set/, label + ': the dump described');
+  assert.deepEqual(lines.slice(1, 3), ['disk 0 of “other.d88” has a label one byte off disk A\'s, at byte 0; it was not cut',
+    'disk 0 of “other-b.d88” has a label one byte off disk A\'s, at byte 0; it was not cut'], label + ': two others, near misses');
+  await clickAndWait(page, '#report-button');
+  // Each dump's report as d88info gives it, one after the other.
+  const expected = nativeReport(otherImage, false) + '\n' + nativeReport(otherImage2, false);
+  const shown = await page.$eval('#report', (n) => n.textContent);
+  let at = 0;
+  while (at < expected.length && shown[at] === expected[at]) at += 1;
+  assert.equal(shown, expected, label + ': the report of two others, from ' + JSON.stringify(shown.slice(at - 40, at + 80)));
+}
+
+// A phone's screen: the headline and the first files within it, the map's
+// cells big enough for a finger, and every table named.
+async function checkPhone(page, label) {
+  const shown = await page.evaluate(() => {
+    const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+    const cell = box('#maps .cell');
+    return {
+      message: box('#message').bottom, fileRow: box('#file-list table.files tbody tr').bottom,
+      cell: [cell.width, cell.height], width: document.documentElement.scrollWidth,
+      unnamed: [...document.querySelectorAll('table')].filter((t) => !t.getAttribute('aria-label')).length,
+    };
+  });
+  assert.ok(shown.message < 844 && shown.fileRow < 844, label + ': the verdict and the files in the first screen: ' +
+    JSON.stringify(shown));
+  assert.ok(shown.cell[0] >= 20 && shown.cell[1] >= 16, label + ': map cells to touch: ' + shown.cell);
+  assert.ok(shown.width <= 390, label + ': nothing wider than the phone: ' + shown.width);
+  assert.equal(shown.unnamed, 0, label + ': every table named');
+  await page.evaluate(() => window.scrollTo(0, 0));
 }
 
 // Every key of one table in the other, and each of them the same kind of value.
@@ -668,27 +787,33 @@ async function checkLanguages(browser, base) {
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja', 'ja: lang from navigator.languages');
   assert.equal(await page.$eval('#message', (n) => n.textContent), '準備ができました。イメージを選んでください。');
   await upload(page, demoImage);
-  assert.equal((await messageOf(page))[0],
-    '「demo.d88」から 39 個のファイルを切り出しました。セットの 5 枚すべてが見つかり、すべてのファイルが完全です。');
+  assert.deepEqual(await messageOf(page), ['セットの 39 個のファイルすべてが完全です。', 'message ok',
+    ['「demo.d88」から 39 個のファイルを切り出しました。セットの 5 枚すべてが見つかり、すべてのファイルが完全です。']]);
   assert.deepEqual(await textsOf(page, '#recognition li'), RECOGNITION_LINES, 'ja: recognition lines decoded');
   await upload(page, damagedImage);
-  assert.equal((await messageOf(page))[0], 'セットはそろっていません: MUS101 は 1,024 バイト中 512 バイトより後をゼロで埋めました。' +
-    '「damaged.d88」から切り出せた 39 個のファイルを下に示します。');
+  assert.deepEqual(await messageOf(page), ['セットの 39 個のファイルのうち 1 個が不完全です。', 'message warn',
+    ['「damaged.d88」から切り出せた 39 個のファイルを下に示します。', 'MUS101 は 1,024 バイト中 512 バイトより後をゼロで埋めました']]);
+  await upload(page, demoDamagedImage);
+  assert.deepEqual((await messageOf(page))[2].slice(1, 3), ['ディスク D が見つかりませんでした',
+    '「damaged-demo.d88」のイメージのディスク 3 はラベルがディスク D のラベルと 1 バイト違う（ラベルのバイト 20）ため、切り出していません'],
+  'ja: the near miss where disk D is missing');
   await upload(page, otherImage);
-  assert.match((await messageOf(page))[0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
+  assert.equal((await messageOf(page))[0], 'セットのディスクはありません。', 'ja: no disk of the set');
+  assert.match((await messageOf(page))[2][0], /^「other\.d88」には 1 枚のディスクがありますが、このセットのディスクではないため、/,
     'ja: one disk, not of the set');
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   await (await page.$('#folder-input')).uploadFile(folder);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.match((await messageOf(page))[0], new RegExp('^セットはそろっていません: 一度に読める 1,073,741,824 バイト' +
-    'を超えるため読まなかったもの: 「collection/zz/huge\\.d88」。.*ディスク A は「collection/set/disk-A\\.d88」から、.*' +
+  assert.equal((await messageOf(page))[0], 'セットの 39 個のファイルすべてが完全です。', 'ja: a folder, whole');
+  assert.match((await messageOf(page))[2].join('\n'), new RegExp('^「collection/」から 39 個.*\nディスク A は「collection/set/disk-A\\.d88」から、.*' +
+    '\n一度に読める 1,073,741,824 バイトを超えるため読まなかったもの: 「collection/zz/huge\\.d88」\n' +
     'ディスクイメージではないため読み飛ばしたファイル: 1 個。$'), 'ja: a folder');
   assert.match(await page.$eval('#loaded-name', (n) => n.textContent), /^フォルダー:「collection\/」（[\d,]+ バイト）$/,
     'ja: the folder named');
   // A file of a marked sector: its verdict in Japanese, in the table and the headline.
   await upload(page, markedImage);
   const markedAccount = '完全。ただし 1 セクターに正常なコピーがありません（読み取りエラーの印）: トラック 31 R 7';
-  assert.ok((await messageOf(page))[0].includes('ADPCM: ' + markedAccount), 'ja: marked headline');
+  assert.ok((await messageOf(page))[2].includes('ADPCM: ' + markedAccount), 'ja: marked headline');
   assert.deepEqual(await page.$$eval('td.state.marked', (n) => n.map((c) =>
     [c.parentNode.cells[0].textContent, c.textContent, c.parentNode.nextElementSibling.textContent])),
   [['ADPCM', '完全。ただしエラー印あり', markedAccount]], 'ja: the marked file');
@@ -696,6 +821,21 @@ async function checkLanguages(browser, base) {
   // d88cut's note follows the page's language, as the programs' follow the locale.
   assert.deepEqual(await textsOf(page, '#warnings li'),
     ['d88cut: MUS101: 読めない部分があるため、1024 バイト中 512 バイトより後をゼロで埋めます'], 'ja: the zero-fill note');
+  // A copy short of many files: its 不足 line wraps inside its card.
+  const overflow = await page.evaluate(() => {
+    const short = ['DRIVER', 'ADPCM', ...Array.from({ length: 14 }, (_, i) => 'MUS1' + String(i).padStart(2, '0'))];
+    const place = { dump: 0, name: 'collection/dumps/first-a-with-a-long-name.d88', disk: 0, complete: 0, files: 16, short, marked: [] };
+    const disks = ['A', 'B', 'C', 'D', 'E'].map((disk) => ({ disk, places: disk === 'A' ? [place] : [], best: 0, merged: [] }));
+    const counts = { files: 1, images: 1, others: 0, noImage: 0, unreadable: 0 };
+    d88cutSetTable.show({ overview: { disks, command: '', counts } }, D88CUT_STRINGS.ja);
+    document.getElementById('set-section').hidden = false;
+    const card = document.querySelector('#set-table .set-disk');
+    const text = card.querySelector('td:last-child').textContent;
+    const over = card.scrollWidth > card.clientWidth || card.getBoundingClientRect().right > document.documentElement.clientWidth;
+    document.getElementById('set-section').hidden = true;
+    return [text.startsWith('0 / 16 ファイルが完全。不足: DRIVER、ADPCM、MUS100'), over];
+  });
+  assert.deepEqual(overflow, [true, false], 'ja: a long 不足 line wraps in its card');
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
@@ -708,15 +848,32 @@ async function checkLanguages(browser, base) {
     'ja: the report in Japanese: ' + japaneseReport.slice(0, 400));
   assert.equal(japaneseReport, nativeReport(damagedImage, false, true), 'ja: the report is d88info\'s');
 
-  // The switch: the same results, in English.
-  await page.click('#lang-button');
+  assert.equal(await page.$eval('#report', (n) => n.lang), 'ja', 'ja: the report marked Japanese');
+  await page.setViewport({ width: 390, height: 844 });
+  await checkPhone(page, 'ja');
+  await page.screenshot({ path: path.join(outDir, 'screenshot-ja-phone.png') });
+  await page.setViewport({ width: 1280, height: 900 });
+
+  // The switch: the same results, in English, d88cut's note and d88info's report too.
+  await clickAndWait(page, '#lang-button');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en', 'switch: lang');
-  assert.equal((await messageOf(page))[0],
-    'Not all of the set: MUS101 is zero-filled after 512 of 1,024 bytes. 39 files were cut from \u201cdamaged.d88\u201d and are listed below.');
+  assert.deepEqual((await messageOf(page)).slice(0, 2), ['1 of the set\'s 39 files incomplete.', 'message warn'], 'switch: headline');
+  assert.deepEqual(await textsOf(page, '#warnings li'),
+    ['d88cut: MUS101: only 512 of 1024 bytes could be read; the rest is zero-filled'], 'switch: the note in English');
+  assert.equal(await page.$eval('#report', (n) => n.textContent), nativeReport(damagedImage, false), 'switch: the report in English');
+  assert.equal(await page.$eval('#report', (n) => n.lang), 'en', 'switch: the report marked English');
   assert.equal(await page.$eval('#map-heading', (n) => n.textContent), 'Sector maps');
-  assert.equal(await page.$eval('#lang-button', (n) => n.textContent), '日本語');
+  assert.deepEqual(await page.$eval('#lang-button', (n) => [n.children[0].textContent, n.children[0].lang, n.lang]),
+    ['日本語', 'ja', ''], 'switch: the button\'s Japanese half marked Japanese');
+  // The language chosen is the page's on the next visit, whatever the browser prefers.
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en', 'reload: the language kept');
   await page.click('#lang-button');
-  assert.equal(await page.$eval('#map-heading', (n) => n.textContent), 'セクターマップ');
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
+  assert.equal(await page.$eval('#map-heading', (n) => n.textContent), 'セクターマップ', 'reload: Japanese kept');
+  await page.evaluate(() => window.localStorage.clear());
   assert.deepEqual(log.errors, [], 'ja: errors in the page');
   await page.close();
 }
@@ -730,6 +887,10 @@ async function checkKeyboard(browser, base) {
   assert.equal(await page.evaluate(() => document.activeElement.id), 'lang-button', 'keyboard: first stop');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input', 'keyboard: second stop');
+  const accepted = (await page.$eval('#image-input', (n) => n.accept)).split(',');
+  for (const ending of ['.d88', '.zip', '.lzh', '.7z', '.gz', '.raw', '.td0', '.imd']) {
+    assert.ok(accepted.includes(ending), 'keyboard: the chooser takes ' + ending);
+  }
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   const choosing = page.waitForFileChooser({ timeout: 5000 });
   // A round trip, so that the browser intercepts the chooser before Enter opens it.
@@ -738,7 +899,7 @@ async function checkKeyboard(browser, base) {
   const chooser = await choosing;
   await chooser.accept([demoImage]);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, 'keyboard: cut');
+  assert.match((await messageOf(page))[2][0], /^39 files cut from “demo\.d88”/, 'keyboard: cut');
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
@@ -751,6 +912,14 @@ async function checkKeyboard(browser, base) {
   assert.deepEqual(skip, ['skip-link', 'Skip to the sector maps', true], 'keyboard: the skip link, shown on focus');
   await page.keyboard.press('Enter');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'map-heading', 'keyboard: at the maps');
+  // The maps can be passed by at once, to the report.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'skip-maps', 'keyboard: the way past the maps');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'report-heading', 'keyboard: past the maps');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'report-button', 'keyboard: the report\'s button');
+  await page.focus('#skip-maps');
   await page.keyboard.press('Tab');
   const cell = await page.evaluate(() => [document.activeElement.closest('.map') === document.querySelector('#maps .map'),
     document.activeElement.dataset.track, document.activeElement.dataset.r]);
@@ -774,7 +943,7 @@ async function checkWithoutWorker(browser, base) {
   await page.evaluate(() => { document.body.dataset.state = 'busy'; });
   await (await page.$('#image-input')).uploadFile(demoImage);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
-  assert.match((await messageOf(page))[0], /^39 files cut from “demo\.d88”/, 'no worker: cut');
+  assert.match((await messageOf(page))[2][0], /^39 files cut from “demo\.d88”/, 'no worker: cut');
   sameFiles(await linkedFiles(page, 'a.file-link'), demoFiles, 'no worker: files');
   assert.ok(await page.$eval('#cancel-button', (n) => n.hidden), 'no worker: no Cancel');
   await clickAndWait(page, '#report-button');
@@ -792,7 +961,18 @@ async function benchmarkHostile(browser, base) {
   const nativeMs = Date.now() - started;
   const { page, log } = await openPage(browser, base);
   const pageMs = await upload(page, hostileImage, 180000);
-  assert.match((await messageOf(page))[0], /cut from “hostile\.d88”/, 'hostile: cut');
+  const [hostileLine, , hostileLines] = await messageOf(page);
+  assert.match(hostileLines[0], /cut from “hostile\.d88”/, 'hostile: cut');
+  console.log('the 64-disk hostile image\'s headline: ' + [hostileLine, ...hostileLines].join(' | '));
+  // A disk found many times is said so, with the copy whose files are kept;
+  // its recognition line is shown once, and the files stay in the first screen.
+  const repeated = hostileLines.find((line) => /^disk A is in the image \d+ times \(disks 0, /.test(line));
+  assert.ok(repeated && /, 4 and \d+ more\): its files are those of the last, disk \d+$/.test(repeated),
+    'hostile: the repeated disk said: ' + hostileLines.join(' | '));
+  const chips = await textsOf(page, '#recognition li');
+  assert.ok(chips.length < 5 && chips.every((chip) => /^Disk [A-E] .*×\d+$|^Disk [A-E] /.test(chip)), 'hostile: chips ' + chips);
+  assert.ok(await page.$eval('#file-list table.files tbody tr', (n) => n.getBoundingClientRect().bottom < 900),
+    'hostile: the files in the first screen');
   assert.equal(await page.$$eval('#maps .map', (n) => n.length), 64, 'hostile: a map a disk');
   assert.deepEqual(log.errors, [], 'hostile: errors in the page');
   console.log('the 64-disk hostile image: ' + pageMs + ' ms in the page (cut, maps and zip), ' +
@@ -855,7 +1035,13 @@ async function main() {
                   '(the page\'s own measure: ' + ownMs + ' ms)');
       await checkReport(page, label);
       await checkDamaged(page, label);
-      if (base.startsWith('http')) await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
+      if (base.startsWith('http')) {
+        await saveScreenshot(page, path.join(outDir, 'screenshot.png'));
+        await page.setViewport({ width: 390, height: 844 });
+        await checkPhone(page, label + ' phone');
+        await page.screenshot({ path: path.join(outDir, 'screenshot-phone.png') });
+        await page.setViewport({ width: 1280, height: 900 });
+      }
       await checkSectorView(page, label, base.startsWith('http') ? path.join(outDir, 'screenshot-sector') : null);
       await checkShiftJisName(page, label);
       await checkTruthfulHeadline(page, label);
@@ -873,6 +1059,9 @@ async function main() {
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
       await checkSetNaming(page, label);
       await checkFolder(page, label, base);
+      await checkReadmeZip(page, label);
+      await checkArchiveFolder(page, label);
+      await checkTwoOthers(page, label);
       await checkDemo(page, label + ' (again, without reload)');
       assert.deepEqual(log.foreign, [], label + ': requests to other addresses');
       assert.deepEqual(log.afterLoad, [base + 'd88cut-archive.js'], label + ': requests after load: the archive reader, once');

@@ -199,6 +199,22 @@ module.exports = function makeImages(nativeDir) {
   fs.closeSync(fs.openSync(path.join(folder, 'zz', 'huge.d88'), 'w'));
   fs.truncateSync(path.join(folder, 'zz', 'huge.d88'), 2 ** 30 + 1);
 
+  // The whole set in a zip beside a README and a README.zip holding only text:
+  // entries that can hold no disk of the set.
+  const readme = Buffer.from('Read me first: the five disks of the set.\n');
+  const readmeSetZip = path.join(work, 'readme-set.zip');
+  fs.writeFileSync(readmeSetZip, Buffer.from(fflate.zipSync(Object.assign(
+    Object.fromEntries(diskImages.map((f) => [path.basename(f), new Uint8Array(fs.readFileSync(f))])),
+    { 'README.zip': fflate.zipSync({ 'README.txt': new Uint8Array(readme) }), 'README.txt': new Uint8Array(readme) }))));
+  // A folder of dumps holding an lzh of the demo image and disk A again.
+  const archiveFolder = path.join(work, 'dumps');
+  fs.mkdirSync(archiveFolder);
+  run('jlha', ['a', path.join(archiveFolder, 'demo.lzh'), path.basename(demoImage)], path.dirname(demoImage));
+  fs.copyFileSync(diskImages[0], path.join(archiveFolder, 'disk-A.d88'));
+  // Two dumps, neither of them holding a disk of the set.
+  const otherImage2 = path.join(work, 'other-b.d88');
+  fs.writeFileSync(otherImage2, otherBytes);
+
   const demoFiles = nativeCut(demoImage);
   const damagedFiles = nativeCut(damagedImage);
 
@@ -206,6 +222,7 @@ module.exports = function makeImages(nativeDir) {
     work, run, nativeCut, nativeReport, demoImage, demoBytes, DAMAGE, damagedImage, textFile,
     emptyFile, otherImage, dumpImage, dumpFiles, demoDamagedImage, countZeroImage, hostileImage,
     longReportImage, hugeImage, diskImages, setZip, shiftJisNameImage, dumpA1Image, dumpA2Image, mergedFiles, tripleA,
-    demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh,
+    demoFiles, damagedFiles, markedImage, folder, setLzh, set7z, nestedZip, shortLzh, readmeSetZip, archiveFolder,
+    otherImage2,
   };
 };
