@@ -695,8 +695,9 @@ async function checkArchiveFolder(page, label) {
   await (await page.$('#folder-input')).uploadFile(archiveFolder);
   await page.waitForSelector('body[data-state="done"]', { timeout: 30000 });
   const { command } = await pageSet(page);
-  assert.equal(await page.$$eval('table', (n) => n.filter((t) => !t.getAttribute('aria-label')).length), 0,
-    label + ': every table named');
+  // A table's name is its aria-label or its caption.
+  assert.equal(await page.$$eval('table', (n) => n.filter((t) =>
+    !t.getAttribute('aria-label') && !t.querySelector(':scope > caption')).length), 0, label + ': every table named');
   assert.equal(command, 'd88merge -o merged.d88 dumps/demo.lzh dumps/disk-A.d88', label + ': the merge command');
   assert.equal(command, nativeSet(['dumps'], work).command, label + ': the merge command, as d88info --set');
   const cwd = fs.mkdtempSync(path.join(work, 'merge-'));
@@ -759,6 +760,11 @@ function sameShape(a, b, where) {
 
 async function checkLanguages(browser, base) {
   const { page, log } = await openPage(browser, base, ['ja-JP', 'ja', 'en']);
+  // As a first visit: no language chosen before (the checks above switch it,
+  // and the page keeps the choice for its address).
+  await page.evaluate(() => window.localStorage.clear());
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 20000 });
   const tables = await page.evaluate(() => {
     const shape = (t) => Object.fromEntries(Object.entries(t).map(([k, v]) =>
       [k, typeof v === 'object' ? shape(v) : typeof v === 'function' ? 'function' : 'string']));
