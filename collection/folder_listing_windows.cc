@@ -48,7 +48,7 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std:
   do {
     const std::string name = text::utf8Of(found.cFileName);
     if (name.empty() || name == "." || name == "..") continue;
-    entries->push_back({name, kindOfAttributes(found.dwFileAttributes)});
+    entries->push_back({name, kindOfAttributes(found.dwFileAttributes), std::string()});
   } while (FindNextFileW(search, &found));
   const DWORD code = GetLastError();
   FindClose(search);

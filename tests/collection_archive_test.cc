@@ -200,8 +200,11 @@ TEST(ArchiveStreamSet, AStreamSetInAZipIsReadAsTheSetInItsFolder) {
     fs::remove_all(work / "b");
     fs::create_directory(work / "a");
     fs::create_directory(work / "b");
-    RunResult zipped = testing_support::runProgram(each.program, each.zipArgs, work / "a");
-    const RunResult folder = testing_support::runProgram(each.program, each.folderArgs, work / "b");
+    // Line ends as line feeds: the lines are compared, on every platform.
+    RunResult zipped = testing_support::lineFeedsOnly(
+        testing_support::runProgram(each.program, each.zipArgs, work / "a"));
+    const RunResult folder = testing_support::lineFeedsOnly(
+        testing_support::runProgram(each.program, each.folderArgs, work / "b"));
     EXPECT_EQ(zipped.status, folder.status) << zipped.err;
     EXPECT_EQ(zipped.status, 0) << zipped.err;
     // The names differ, and what every archive adds: d88cut's line naming the

@@ -343,8 +343,9 @@ TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
   // The verdicts of the files name their rebuilt sectors.
   EXPECT_NE(info.out.find(" sectors rebuilt (track "), std::string::npos) << info.out;
 
-  const testing_support::RunResult merged =
-      testing_support::runProgram(D88MERGE_PATH, {"-o", "merged.d88", "worn.scp"}, dir.path());
+  // Line ends as line feeds: the lines are looked for, on every platform.
+  const testing_support::RunResult merged = testing_support::lineFeedsOnly(
+      testing_support::runProgram(D88MERGE_PATH, {"-o", "merged.d88", "worn.scp"}, dir.path()));
   ASSERT_EQ(merged.status, 0) << merged.err;
   // d88merge says of each rebuilt sector which dump gave it, and how.
   int rebuilt = 0;
