@@ -105,16 +105,38 @@ const d88cutSectorView = (function () {
     return out;
   }
 
-  // The bytes, a row of 16 a line: the offset in the sector, the hex, the
-  // ASCII and the Shift_JIS; the bytes of the sector's file marked.
-  function dump(T, bytes, inFile) {
-    const table = element('table', { class: 'sector-bytes' });
-    table.append(element('caption', {}, T.bytesCaption));
+  // A table of a sector's bytes with its caption and its columns' heads.
+  function bytesTable(T, cls, caption) {
+    const table = element('table', { class: cls });
+    table.append(element('caption', {}, caption));
     const head = element('tr');
     for (const title of [T.columnOffset, T.columnHex, T.columnAscii, T.columnShiftJis]) head.append(element('th', { scope: 'col' }, title));
     const thead = element('thead');
     thead.append(head);
     table.append(thead);
+    return table;
+  }
+
+  // While the bytes are read: a table of as many rows as theirs will have,
+  // so that nothing under the view moves when they come.
+  function pending(T, size) {
+    const table = bytesTable(T, 'sector-bytes pending', T.readingSector);
+    table.setAttribute('aria-busy', 'true');
+    const body = element('tbody');
+    for (let start = 0; start < size; start += ROW_BYTES) {
+      const tr = element('tr');
+      tr.append(element('th', { scope: 'row', class: 'at' }, hex(start, 3)));
+      for (const cls of ['hex', 'ascii', 'sjis']) tr.append(element('td', { class: cls }, '\u00a0'));
+      body.append(tr);
+    }
+    table.append(body);
+    return table;
+  }
+
+  // The bytes, a row of 16 a line: the offset in the sector, the hex, the
+  // ASCII and the Shift_JIS; the bytes of the sector's file marked.
+  function dump(T, bytes, inFile) {
+    const table = bytesTable(T, 'sector-bytes', T.bytesCaption);
     const body = element('tbody');
     const characters = shiftJisCharacters(bytes);
     let next = 0;
@@ -170,13 +192,13 @@ const d88cutSectorView = (function () {
     node.append(fields(T, record, file));
     const copyList = copies(current, T, disk, t, record.position);
     if (copyList) node.append(element('h4', {}, T.copiesLabel), copyList);
+    if (file) node.append(element('p', { class: 'explain' }, T.fileBytesMarked(file.name)));
     if (!bytes) {
-      node.append(element('p', { class: 'muted' }, T.readingSector));
+      node.append(pending(T, record.size));
       return;
     }
     const from = file ? disk.ownerFrom[at] : 0;
     const inFile = (i) => Boolean(file) && from + i >= 0 && from + i < file.length;
-    if (file) node.append(element('p', { class: 'explain' }, T.fileBytesMarked(file.name)));
     if (bytes.length < record.size) node.append(element('p', { class: 'muted' }, T.bytesCut(bytes.length, record.size)));
     node.append(dump(T, bytes, inFile));
   }

@@ -163,7 +163,7 @@ async function checkSectorView(page, label, shots) {
     } else {
       await page.click(selector);
     }
-    await page.waitForSelector('#sector-view table.sector-bytes', { timeout: 10000 });
+    await page.waitForSelector('#sector-view table.sector-bytes:not(.pending)', { timeout: 10000 });
   };
   const cases = [
     { selector: '.cell[data-track="30"][data-r="5"]', track: 30, position: 4, words: /^no address mark \(0xE0\)$/ },
@@ -217,7 +217,7 @@ async function checkSectorView(page, label, shots) {
     for (const language of ['en', 'ja']) {
       if (await page.evaluate(() => document.documentElement.lang) !== language) await page.click('#lang-button');
       await page.waitForFunction((l) => document.documentElement.lang === l, {}, language);
-      await page.waitForSelector('#sector-view table.sector-bytes');
+      await page.waitForSelector('#sector-view table.sector-bytes:not(.pending)');
       if (language === 'ja') {
         assert.match(await page.$eval('#sector-view .sector-fields', (n) => n.textContent), /削除データ|正常/, label + ': the view in Japanese');
       }
@@ -331,12 +331,12 @@ async function checkMerged(page, label, screenshot) {
   // The view is whole, its bytes too, before another cell is chosen: until
   // then the maps below it may still move.
   await page.waitForSelector('#sector-view .sector-copies');
-  await page.waitForSelector('#sector-view table.sector-bytes');
+  await page.waitForSelector('#sector-view table.sector-bytes:not(.pending)');
   assert.deepEqual(await textsOf(page, '#sector-view .sector-copies li'),
     ['second-a.d88: kept, the first good copy'], label + ': the copies of a merged sector');
   await page.click('#maps .map:first-child .cell[data-track="30"][data-r="5"]');
   await page.waitForSelector('#sector-view .sector-copies');
-  await page.waitForSelector('#sector-view table.sector-bytes');
+  await page.waitForSelector('#sector-view table.sector-bytes:not(.pending)');
   const copies = await textsOf(page, '#sector-view .sector-copies li');
   assert.ok(copies.includes('second-a.d88: kept, the first good copy') && copies.length === 2 &&
     copies.some((c) => c.startsWith('first-a.d88: ')), label + ': both copies of a sector, got ' + JSON.stringify(copies));
