@@ -282,6 +282,9 @@ TEST_F(D88cutArchive, FailuresAndEntriesPassedOverInEitherLanguage) {
   if (!testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
     GTEST_SKIP() << "no Japanese locale could be built: install the Debian package locales";
   }
+  // The zip of the nested entry is written by zip, as the set's archives are.
+  const ArchiveKind& zip = archiveKind("zip");
+  if (!testing_support::toolPresent(zip.tool)) GTEST_SKIP() << testing_support::noTool(zip);
   writeSet(images, false);
   ASSERT_EQ(testing_support::runProgram("zip", {"-q", "inner.zip", "B.d88"}, images).status, 0);
   struct Case {
