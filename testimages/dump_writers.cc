@@ -142,6 +142,25 @@ Bytes imageDisk(const std::vector<ImdTrack>& tracks, const std::string& comment)
   return out;
 }
 
+Bytes fullImageDisk() {
+  std::vector<ImdTrack> tracks;
+  for (int t = 0; t < 164; ++t) {
+    ImdTrack track;
+    track.cylinder = static_cast<std::uint8_t>(t / 2);
+    track.head = static_cast<std::uint8_t>(t % 2);
+    track.sizeCode = 4;
+    for (int r = 1; r <= 10; ++r) {
+      ImdSector s;
+      s.r = static_cast<std::uint8_t>(r);
+      s.type = 2;  // compressed
+      s.data = {0xE5};
+      track.sectors.push_back(s);
+    }
+    tracks.push_back(track);
+  }
+  return imageDisk(tracks);
+}
+
 std::vector<ImdTrack> imdTracksOf(const Disk& disk) {
   std::vector<ImdTrack> tracks;
   for (const auto& [index, sectors] : disk.tracks) {

@@ -35,6 +35,12 @@ struct ImdTrack {
 // "IMD 1.18: ..." and the comment, the end mark, then the tracks.
 Bytes imageDisk(const std::vector<ImdTrack>& tracks, const std::string& comment = "");
 
+// An ImageDisk dump of no disk of the set whose every track is as full as a
+// floppy's can be: 164 tracks of ten 2 KiB sectors, each one byte in the file.
+// It builds a disk of some 3.4 MB from 6 KB, so that twenty pass the 64 MiB
+// one run may build.
+Bytes fullImageDisk();
+
 // The disk's tracks in index order, as ImageDisk tracks of MFM at 250 kbps:
 // each record with its type from its deleted mark and status, compressed when
 // its bytes are all one value, and the sector's data.

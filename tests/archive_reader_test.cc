@@ -22,6 +22,7 @@
 #include "testimages/archive_writers.h"
 #include "testimages/d88_builder.h"
 #include "tests/archive_support.h"
+#include "tests/english_words.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -46,19 +47,6 @@ std::string passedOverWords(const Entry& entry, Language language) {
 }
 std::string damageWords(const Entry& entry, Language language) {
   return messages::worded(archive::damageNote("d88info", "a.zip", entry), language);
-}
-
-// True when `text` holds a letter of the Latin alphabet outside `names`.
-bool holdsLatinOutside(std::string text, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
-      text.erase(at, name.size());
-    }
-  }
-  for (const char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
 }
 
 struct Found {
@@ -269,8 +257,8 @@ TEST(ArchiveReader, ArchiveInsideIsPassedOverNamed) {
   EXPECT_EQ(
       passedOverWords(found[1].entry, Language::kEnglish),
       "d88info: a.zip:inner.tar.gz: an archive inside an archive is not opened; passed over\n");
-  EXPECT_FALSE(holdsLatinOutside(passedOverWords(found[1].entry, Language::kJapanese),
-                                 {"d88info", "a.zip:inner.tar.gz"}));
+  EXPECT_FALSE(testing_support::holdsLatinOutside(
+      passedOverWords(found[1].entry, Language::kJapanese), {"d88info", "a.zip:inner.tar.gz"}));
   EXPECT_TRUE(found[1].entry.bytes.empty());
   EXPECT_EQ(found[2].entry.name, "C.d88");
   EXPECT_EQ(found[2].status, EntryStatus::kEntry);
@@ -339,7 +327,7 @@ TEST(ArchiveReader, TruncatedArchiveIsDamagedAfterWhatCameBefore) {
       } else {
         EXPECT_EQ(english, "d88info: a.zip: the archive is damaged; what came before is kept\n");
       }
-      EXPECT_FALSE(holdsLatinOutside(japanese, {"d88info", "a.zip"})) << japanese;
+      EXPECT_FALSE(testing_support::holdsLatinOutside(japanese, {"d88info", "a.zip"})) << japanese;
       EXPECT_LT(found.size(), put.size() + 1);
       for (std::size_t i = 0; i + 1 < found.size(); ++i) {
         EXPECT_EQ(found[i].status, EntryStatus::kEntry);
@@ -531,8 +519,8 @@ TEST(ArchiveReader, EntryPastTheBoundHoldingADiskOfTheSetLeavesADumpUnread) {
   EXPECT_EQ(passedOverWords(found[0].entry, Language::kEnglish),
             "d88info: a.zip:many.d88: the entry expands past 1 MiB, the most one entry may, and "
             "holds a disk of the set; passed over\n");
-  EXPECT_FALSE(holdsLatinOutside(passedOverWords(found[0].entry, Language::kJapanese),
-                                 {"d88info", "a.zip:many.d88", "MiB"}));
+  EXPECT_FALSE(testing_support::holdsLatinOutside(
+      passedOverWords(found[0].entry, Language::kJapanese), {"d88info", "a.zip:many.d88", "MiB"}));
   EXPECT_EQ(found[1].status, EntryStatus::kPassedOver);
   EXPECT_EQ(found[1].entry.problem, Problem::kTooLarge);
   EXPECT_FALSE(archive::leavesDumpUnread(found[1].entry.problem));
@@ -674,7 +662,8 @@ TEST(ArchiveReader, SizeInTheHeaderIsNotTrusted) {
               "d88info: a.zip:A.d88: the entry cannot be read (" + detail + "); passed over\n");
     const std::string japanese = passedOverWords(found[0].entry, Language::kJapanese);
     EXPECT_EQ(japanese.find("ZIP"), std::string::npos) << japanese;
-    EXPECT_FALSE(holdsLatinOutside(japanese, {"d88info", "a.zip:A.d88"})) << japanese;
+    EXPECT_FALSE(testing_support::holdsLatinOutside(japanese, {"d88info", "a.zip:A.d88"}))
+        << japanese;
     EXPECT_EQ(found[1].status, EntryStatus::kEnd);
   }
 }

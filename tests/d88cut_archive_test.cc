@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/archive_support.h"
+#include "tests/english_words.h"
 #include "tests/test_support.h"
 #if !defined(_WIN32)
 #include "tests/japanese_locales.h"
@@ -261,19 +262,6 @@ TEST_F(D88cutArchive, NotesInJapanese) {
   EXPECT_EQ(inJapanese.out, inEnglish.out);
 }
 
-// True when `text` holds a letter of the Latin alphabet outside `names`.
-bool holdsLatinOutside(std::string text, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
-      text.erase(at, name.size());
-    }
-  }
-  for (const char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
-}
-
 // libarchive's failures, each kind: its own words in English, as they always
 // were; in Japanese the kind in our words, and no English word of ours or
 // libarchive's. Every entry passed over the same.
@@ -338,7 +326,7 @@ TEST_F(D88cutArchive, FailuresAndEntriesPassedOverInEitherLanguage) {
       names.push_back(disk);
       names.push_back("ディスク " + disk.substr(0, 1));  // a disk's letter
     }
-    EXPECT_FALSE(holdsLatinOutside(errJa, names)) << errJa;
+    EXPECT_FALSE(testing_support::holdsLatinOutside(errJa, names)) << errJa;
   }
 
   // Each kind of entry passed over: an encrypted one, an archive inside.

@@ -158,22 +158,7 @@ TEST_F(D88MergeTest, ThreeDamagedDumpsGiveTheUndamagedDisk) {
 // sectors of 2 KB, each one byte in the file. Each builds a disk of 3.4 MB
 // from 6 KB, and the twentieth passes the 64 MiB one run may build.
 TEST_F(D88MergeTest, DumpsWhoseDisksPassTheRunsBudgetAreRefusedByName) {
-  std::vector<d88build::ImdTrack> tracks;
-  for (int t = 0; t < 164; ++t) {
-    d88build::ImdTrack track;
-    track.cylinder = static_cast<std::uint8_t>(t / 2);
-    track.head = static_cast<std::uint8_t>(t % 2);
-    track.sizeCode = 4;
-    for (int r = 1; r <= 10; ++r) {
-      d88build::ImdSector s;
-      s.r = static_cast<std::uint8_t>(r);
-      s.type = 2;  // compressed
-      s.data = {0xE5};
-      track.sectors.push_back(s);
-    }
-    tracks.push_back(track);
-  }
-  const Bytes full = d88build::imageDisk(tracks);
+  const Bytes full = d88build::fullImageDisk();
   std::vector<std::string> args = {"-o", "merged.d88"};
   for (int i = 1; i <= 20; ++i) {
     const std::string name = "full" + std::to_string(100 + i) + ".imd";

@@ -1,4 +1,5 @@
-// The English words of ours left in a Japanese report, for the language tests.
+// The English words of ours, and the Latin letters, left in a Japanese text,
+// for the language tests.
 #ifndef TESTS_ENGLISH_WORDS_H_
 #define TESTS_ENGLISH_WORDS_H_
 
@@ -38,6 +39,19 @@ inline std::vector<std::string> englishWordsIn(const std::string& report, const 
     }
   }
   return words;
+}
+
+// True when `text` holds a letter of the Latin alphabet outside `names`.
+inline bool holdsLatinOutside(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+      text.erase(at, name.size());
+    }
+  }
+  for (const char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
 }
 
 }  // namespace testing_support

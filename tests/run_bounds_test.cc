@@ -30,27 +30,6 @@ const std::string kCut = D88CUT_PATH;
 
 constexpr int kSeed = 3;
 
-// An ImageDisk dump of no disk of the set whose disk built holds 164 tracks
-// of ten 2 KiB sectors: some 3.4 MB, so that twenty pass the 64 MiB budget.
-Bytes fullImageDisk() {
-  std::vector<d88build::ImdTrack> tracks;
-  for (int t = 0; t < 164; ++t) {
-    d88build::ImdTrack track;
-    track.cylinder = static_cast<std::uint8_t>(t / 2);
-    track.head = static_cast<std::uint8_t>(t % 2);
-    track.sizeCode = 4;
-    for (int r = 1; r <= 10; ++r) {
-      d88build::ImdSector s;
-      s.r = static_cast<std::uint8_t>(r);
-      s.type = 2;  // compressed
-      s.data = {0xE5};
-      track.sectors.push_back(s);
-    }
-    tracks.push_back(track);
-  }
-  return d88build::imageDisk(tracks);
-}
-
 class RunBounds : public ::testing::Test {
  protected:
   RunBounds() : work(scratch.path() / "work") { fs::create_directories(work / "coll"); }
@@ -61,7 +40,7 @@ class RunBounds : public ::testing::Test {
   std::vector<std::string> writeCollection() {
     std::vector<std::string> names = {"a.d88"};
     write("coll/a.d88", d88build::serialiseImage({testing_support::setDisk(0, kSeed)}));
-    const Bytes full = fullImageDisk();
+    const Bytes full = d88build::fullImageDisk();
     for (int i = 1; i <= 20; ++i) {
       names.push_back("full" + std::to_string(100 + i) + ".imd");
       write("coll/" + names.back(), full);

@@ -68,17 +68,17 @@ ConversionType typeOf(char conversion) {
   }
 }
 
-std::string printfSpec(const Conversion& conversion, const char* length) {
-  std::string spec = "%" + conversion.flags;
-  if (conversion.width >= 0) spec += std::to_string(conversion.width);
-  if (conversion.precision >= 0) spec += "." + std::to_string(conversion.precision);
-  return spec + length + conversion.type;
+std::string printfDirective(const Conversion& conversion, const char* length) {
+  std::string directive = "%" + conversion.flags;
+  if (conversion.width >= 0) directive += std::to_string(conversion.width);
+  if (conversion.precision >= 0) directive += "." + std::to_string(conversion.precision);
+  return directive + length + conversion.type;
 }
 
 template <typename T>
-std::string printed(const std::string& spec, T value) {
+std::string printed(const std::string& directive, T value) {
   char buffer[512];
-  const int length = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  const int length = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
   if (length < 0) return "";
   return std::string(buffer, static_cast<std::size_t>(length) < sizeof buffer
                                  ? static_cast<std::size_t>(length)
@@ -161,29 +161,29 @@ std::string filled(const Conversion& conversion, const FillValue& value) {
       const long long code = value.kind == FillValue::Kind::kUnsigned
                                  ? static_cast<long long>(value.natural)
                                  : value.whole;
-      return printed(printfSpec(conversion, ""), static_cast<int>(code & 0xFF));
+      return printed(printfDirective(conversion, ""), static_cast<int>(code & 0xFF));
     }
     case ConversionType::kReal: {
       const double real = value.kind == FillValue::Kind::kReal ? value.real
                           : value.kind == FillValue::Kind::kSigned
                               ? static_cast<double>(value.whole)
                               : static_cast<double>(value.natural);
-      return printed(printfSpec(conversion, ""), real);
+      return printed(printfDirective(conversion, ""), real);
     }
     default: break;
   }
   if (value.kind == FillValue::Kind::kReal) {
-    return printed(printfSpec(conversion, "ll"), static_cast<long long>(value.real));
+    return printed(printfDirective(conversion, "ll"), static_cast<long long>(value.real));
   }
   if (isUnsigned) {
     const unsigned long long natural = value.kind == FillValue::Kind::kUnsigned
                                            ? value.natural
                                            : static_cast<unsigned long long>(value.whole);
-    return printed(printfSpec(conversion, "ll"), natural);
+    return printed(printfDirective(conversion, "ll"), natural);
   }
   const long long whole =
       value.kind == FillValue::Kind::kSigned ? value.whole : static_cast<long long>(value.natural);
-  return printed(printfSpec(conversion, "ll"), whole);
+  return printed(printfDirective(conversion, "ll"), whole);
 }
 
 }  // namespace
