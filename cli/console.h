@@ -60,10 +60,6 @@ std::string shownName(const char* name);
 // may be rewritten in place.
 bool isTerminal(std::FILE* stream);
 
-// The Japanese of the catalogue's message `english` (one without msgctxt), or
-// `english` itself when the catalogue has none: a part of a longer message.
-const char* japaneseOr(const char* english);
-
 #if !defined(_WIN32)
 // Sets the character set writeMessage writes Japanese in from now on, in place
 // of the terminal's or the locale's: for the page, whose console is the page's

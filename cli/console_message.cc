@@ -2,7 +2,6 @@
 #include <string>
 
 #include "cli/console.h"
-#include "messages/catalogue.h"
 #include "messages/wording.h"
 
 namespace cli {
@@ -11,11 +10,6 @@ bool printFinding(std::FILE* stream, const text::Finding& finding) {
   const std::string english = messages::worded(finding, messages::Language::kEnglish);
   const std::string japanese = messages::worded(finding, messages::Language::kJapanese);
   return writeMessage(stream, english.c_str(), japanese.c_str());
-}
-
-const char* japaneseOr(const char* english) {
-  const char* japanese = messages::japaneseOf(english);
-  return japanese != nullptr ? japanese : english;
 }
 
 }  // namespace cli

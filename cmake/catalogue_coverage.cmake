@@ -29,7 +29,7 @@ list(SORT sources)
 list(APPEND sources ${EXTRA_SOURCES})
 
 set(keywords
-  -kFinding -kN_ -ksaid -ktold -kcounted:2,3 -kinLanguage:2 -kjapaneseOf -kjapaneseOr
+  -kFinding -kN_ -ksaid -ktold -kcounted:2,3 -kinLanguage:2 -kjapaneseOf
   -kprintMessage:2 -kprintCounted:3,4)
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(
