@@ -45,8 +45,9 @@ InputRead::Kind readDump(const std::string& name, bool named,
     return InputRead::Kind::kUnreadable;
   }
   read->name = name;
-  // What d88merge holds of it: the disk built, or the entry itself.
-  read->built = opening.imageSize + diskset::heldEntryBytes(opening, entryBytes);
+  // What d88merge holds of it: the disk built and its readings, or the entry
+  // itself.
+  read->built = opening.heldBytes + diskset::heldEntryBytes(opening, entryBytes);
   read->partFault = opening.partFault;
   d88::ReadFault summaryFault;
   read->disks = summariseDisks(image, size, &summaryFault);

@@ -34,6 +34,40 @@ struct RebuiltSector {
   text::Finding how;
 };
 
+// One reading of a sector's data field whose CRC failed, from the byte after
+// its mark: the data, then its two CRC bytes, and per byte how doubtful its
+// cells were (0 when every transition fell on a cell's edge, 255 at half a
+// cell off or where two decodings disagree).
+struct SectorReading {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> doubt;
+  bool deleted = false;
+  std::int32_t revolution = 0;     // from 0
+  std::int32_t physicalTrack = 0;  // the capture's track
+};
+
+// A sector a capture's decoding saw but could not give back: its readings
+// and the second decodings whose CRC failed too, kept so that a merge can
+// rebuild it from these and other captures' readings of the same sector.
+struct UnreadSector {
+  std::int32_t disk = 0;  // the disk's index in the image built
+  std::int32_t track = 0;
+  std::uint8_t c = 0, h = 0, r = 0, n = 0;
+  std::vector<SectorReading> readings;
+  std::vector<SectorReading> secondDecodings;
+};
+
+// The bytes the readings of `sector` hold in memory, doubt included.
+inline std::int64_t readingBytes(const UnreadSector& sector) {
+  std::int64_t bytes = 0;
+  for (const auto* list : {&sector.readings, &sector.secondDecodings}) {
+    for (const SectorReading& reading : *list) {
+      bytes += static_cast<std::int64_t>(reading.bytes.size() + reading.doubt.size());
+    }
+  }
+  return bytes;
+}
+
 // What a reading found in a dump.
 struct DumpFindings {
   std::int32_t tracks = 0;             // track records read
@@ -44,10 +78,17 @@ struct DumpFindings {
   std::int32_t duplicates = 0;         // sectors the dump marks as duplicates
   std::string comment;                 // the dump's comment text, as stored
   std::vector<RebuiltSector> rebuilt;  // of those, the sectors rebuilt, in track order
+  // The sectors a capture kept without a good copy, with their readings, in
+  // track order; at most kMaxHandedReadingBytes of readings in all.
+  std::vector<UnreadSector> unread;
   // Further lines on what the reading found, one finding a line, worded by
   // the report in its reader's language.
   std::vector<text::Finding> details;
 };
+
+// The readings a capture hands on for a merge hold at most this, doubt
+// included: a worn disk's hold a few hundred KB, and a run holds several.
+constexpr std::int64_t kMaxHandedReadingBytes = std::int64_t{4} << 20;
 
 // How sure a format's reader is, from a source's first bytes or its size,
 // that the source holds one of its dumps. The highest bid is read first.

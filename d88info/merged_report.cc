@@ -57,7 +57,10 @@ void reportMergedVerdicts(const std::vector<std::string>& paths,
         std::any_of(images.begin(), images.begin() + i, [&image](const auto& earlier) {
           return earlier->identified && d88::sameFile(earlier->identity, image.identity);
         });
-    if (!named) inputs.push_back({paths[i], &images[i]->image, images[i]->opening.found.rebuilt});
+    if (!named) {
+      const d88::DumpFindings& found = images[i]->opening.found;
+      inputs.push_back({paths[i], &images[i]->image, found.rebuilt, found.unread});
+    }
   }
   const std::vector<verdict::MergedDiskVerdict> merged = verdict::judgeMergedDisks(inputs);
   const std::string english = verdictsIn(inputs, merged, Language::kEnglish);

@@ -7,6 +7,7 @@
 #include "d88/byte_source.h"
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "flux/capture_text.h"
 #include "messages/words.h"
 #include "text/names.h"
 #include "verdict/lookup_findings.h"
@@ -220,6 +221,7 @@ class Reporter {
         const SectorChoice& choice = disk_.choices[track][i];
         if (!merge::rebuiltOnly(choice)) continue;
         std::string ways;
+        if (!choice.pooledFrom.empty()) ways = pooledText(choice);
         for (const SectorChoice::RebuiltCopy& copy : choice.rebuilt) {
           const std::string in = told("in %s, %s", sourceName(copy.source), copy.how);
           ways = ways.empty() ? in : told("%s; %s", ways, in);
@@ -230,6 +232,17 @@ class Reporter {
     if (lines.empty()) return;
     text_ += said("  rebuilt, no dump reading them right at once:\n");
     for (const std::string& line : lines) text_ += line;
+  }
+
+  // A sector the readings of several captures rebuilt together: which, and
+  // how, each reading named by its dump.
+  std::string pooledText(const SectorChoice& choice) const {
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s < disk_.sources.size(); ++s) {
+      names.push_back(sourceName(static_cast<std::int32_t>(s)));
+    }
+    return told("in %s together, %s", sourceList(choice.pooledFrom),
+                flux::rebuiltHow(choice.pooled, names));
   }
 
   // Why the kept copy of a sector is not good.

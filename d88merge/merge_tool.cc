@@ -161,7 +161,8 @@ DumpAdded addDump(ReadInputs& inputs, const std::string& path,
          opening.partFault);
     inputs.readFailed = true;
   }
-  inputs.sources.push_back({path, image.get(), opening.found.rebuilt});
+  inputs.sources.push_back(
+      {path, image.get(), opening.found.rebuilt, std::move(opening.found.unread)});
   inputs.images.push_back(std::move(image));
   return DumpAdded::kAdded;
 }

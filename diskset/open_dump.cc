@@ -112,7 +112,10 @@ text::Finding whatItSaid(const d88::ConvertedDump& dump) {
 void adopt(d88::ConvertedDump dump, d88::D88Image& image, DumpOpening* opening,
            BuildBudget* budget) {
   const auto imageSize = static_cast<std::int64_t>(dump.image.size());
-  if (budget != nullptr && !budget->take(imageSize)) {
+  // The readings a capture hands on are held as long as the disk.
+  std::int64_t held = imageSize;
+  for (const d88::UnreadSector& sector : dump.found.unread) held += d88::readingBytes(sector);
+  if (budget != nullptr && !budget->take(held)) {
     opening->overBudget = true;
     return;
   }
@@ -122,6 +125,7 @@ void adopt(d88::ConvertedDump dump, d88::D88Image& image, DumpOpening* opening,
   opening->stopped = std::move(dump.stopped);
   opening->partFault = std::move(dump.partFault);
   opening->imageSize = imageSize;
+  opening->heldBytes = held;
   // An image in memory always opens.
   image.openSource(std::make_unique<d88::OwnedMemorySource>(std::move(dump.image)));
 }

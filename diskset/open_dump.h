@@ -72,6 +72,9 @@ struct DumpOpening {
   d88::DumpFindings found;     // what the conversion found
   text::Finding stopped;       // why it stopped early, or none
   std::int64_t imageSize = 0;  // a conversion's D88 bytes
+  // What the run's BuildBudget is charged for it: the D88 bytes, and the
+  // readings a capture hands on for a merge (found.unread).
+  std::int64_t heldBytes = 0;
   // A failure to read the file while another format read it: the file is then
   // read as D88 alone.
   d88::ReadFault readFault;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "d88/byte_source.h"
+#include "d88/converted_dump.h"
 #include "d88/disk_writer.h"
 #include "flux/capture_report.h"
 
@@ -24,6 +25,8 @@ struct Capture {
   CaptureStatus status = CaptureStatus::kNotCapture;
   d88::DiskContent disk;
   CaptureReport report;
+  // The sectors left without a good copy, with their readings, for a merge.
+  std::vector<d88::UnreadSector> unread;
   // The first stream file of a set that failed to read, its track left
   // missing and the others read; empty when none failed.
   text::Finding partFault;

@@ -198,7 +198,7 @@ Finding decodedLine(const CaptureReport& report) {
 
 // The revolutions of the readings, by the capture's track (and the dump, when
 // several were merged), in the order they came.
-Finding originsOf(const std::vector<ReadingOrigin>& from) {
+Finding originsOf(const std::vector<ReadingOrigin>& from, const std::vector<std::string>& dumps) {
   Finding said;
   for (std::size_t k = 0; k < from.size();) {
     Numbers revolutions;
@@ -211,7 +211,12 @@ Finding originsOf(const std::vector<ReadingOrigin>& from) {
     Finding group = Finding(j - k == 1 ? N_("revolution %s of capture track %d")
                                        : N_("revolutions %s of capture track %d"),
                             revolutions, from[k].physicalTrack);
-    if (from[k].dump > 0) group = Finding("%s of dump %d", group, from[k].dump);
+    const auto dump = static_cast<std::size_t>(from[k].dump);
+    if (dump > 0 && dump <= dumps.size()) {
+      group = Finding("%s of %s", group, dumps[dump - 1]);
+    } else if (dump > 0) {
+      group = Finding("%s of dump %d", group, from[k].dump);
+    }
     said = said.empty() ? group : Finding("%s, %s", said, group);
     k = j;
   }
@@ -220,27 +225,29 @@ Finding originsOf(const std::vector<ReadingOrigin>& from) {
 
 }  // namespace
 
-Finding rebuiltHow(const Rebuilt& rebuilt) {
+Finding rebuiltHow(const Rebuilt& rebuilt, const std::vector<std::string>& dumps) {
   if (!rebuilt.idField.empty()) {
     Rebuilt data = rebuilt;
     data.idField.clear();
-    return Finding("%s, its ID field %s", rebuiltHow(data), rebuiltHow(rebuilt.idField.front()));
+    return Finding("%s, its ID field %s", rebuiltHow(data, dumps),
+                   rebuiltHow(rebuilt.idField.front(), dumps));
   }
   const Finding ways = counted(rebuilt.ways, "%lld way tried in all", "%lld ways tried in all");
   const Finding readings = counted(rebuilt.readings, "%lld reading", "%lld readings");
   switch (rebuilt.way) {
-    case RebuildWay::kReadRight: return Finding("read right in %s", originsOf(rebuilt.from));
+    case RebuildWay::kReadRight: return Finding("read right in %s", originsOf(rebuilt.from, dumps));
     case RebuildWay::kSecondDecoding:
       return Finding("rebuilt by decoding %s again with other clock settings (its CRC holds; %s)",
-                     originsOf(rebuilt.from), ways);
+                     originsOf(rebuilt.from, dumps), ways);
     case RebuildWay::kVote:
       return Finding("rebuilt from %s (%s) by their vote (its CRC holds; %s)", readings,
-                     originsOf(rebuilt.from), ways);
+                     originsOf(rebuilt.from, dumps), ways);
     case RebuildWay::kSearch: break;
   }
-  return Finding(
-      "rebuilt from %s (%s) by a search (its CRC holds; %s, %s)", readings, originsOf(rebuilt.from),
-      counted(rebuilt.candidates, "%lld candidate tried", "%lld candidates tried"), ways);
+  return Finding("rebuilt from %s (%s) by a search (its CRC holds; %s, %s)", readings,
+                 originsOf(rebuilt.from, dumps),
+                 counted(rebuilt.candidates, "%lld candidate tried", "%lld candidates tried"),
+                 ways);
 }
 
 namespace {

@@ -66,7 +66,7 @@ void DiskAssembler::keepReading(Candidate& sector, DataReading&& reading, const 
                                 const std::vector<std::uint64_t>& times, double cellTicks,
                                 std::uint64_t idTime) {
   ++sector.ways;  // the reading itself, its CRC failing
-  const ReadingOrigin origin{reading.dump, reading.revolution + 1, reading.physicalTrack};
+  const ReadingOrigin origin{0, reading.revolution + 1, reading.physicalTrack};
   if (flux != nullptr && cellTicks >= 1 && sector.readings.size() < kMaxReadings) {
     const std::size_t length = reading.bytes.size() - 2;
     // The usual gains first: that decoding's doubt is the reading's.
@@ -220,9 +220,19 @@ void DiskAssembler::rebuild(Candidate& sector) {
                            {},
                            {}};
   for (const DataReading& reading : sector.readings) {
-    sector.rebuild.from.push_back(
-        ReadingOrigin{reading.dump, reading.revolution + 1, reading.physicalTrack});
+    sector.rebuild.from.push_back(ReadingOrigin{0, reading.revolution + 1, reading.physicalTrack});
   }
+}
+
+void DiskAssembler::handOn(const Candidate& sector, std::int32_t track, std::int64_t* handed,
+                           std::vector<d88::UnreadSector>* unread) {
+  if (sector.readings.empty()) return;
+  d88::UnreadSector kept{0,           track,       sector.id.c,     sector.id.h,
+                         sector.id.r, sector.id.n, sector.readings, sector.secondDecodings};
+  const std::int64_t bytes = d88::readingBytes(kept);
+  if (*handed + bytes > d88::kMaxHandedReadingBytes) return;
+  *handed += bytes;
+  unread->push_back(std::move(kept));
 }
 
 void DiskAssembler::addRead(std::int32_t physicalTrack, SectorRead&& read) {
@@ -256,7 +266,8 @@ void DiskAssembler::addRead(std::int32_t physicalTrack, SectorRead&& read) {
   }
 }
 
-d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
+d88::DiskContent DiskAssembler::finish(CaptureReport* report,
+                                       std::vector<d88::UnreadSector>* unread) {
   for (auto& [key, sector] : sectors_) {
     if (!sector.good && !sector.readings.empty()) rebuild(sector);
   }
@@ -273,6 +284,7 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
 
   d88::DiskContent disk;
   report->badIdFields = badIdFields_;
+  std::int64_t handed = 0;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     std::vector<const Candidate*>& sectors = byTrack[track];
     if (sectors.empty()) continue;
@@ -325,6 +337,7 @@ d88::DiskContent DiskAssembler::finish(CaptureReport* report) {
         }
         summary.unrecovered.push_back(
             Unrecovered{sector->id, sector->badReads, chosen != nullptr ? chosen->count : 0});
+        if (unread != nullptr) handOn(*sector, track, &handed, unread);
       }
       disk.tracks[track].push_back(std::move(record));
     }

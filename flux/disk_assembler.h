@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/disk_writer.h"
 #include "flux/capture_report.h"
 #include "flux/mfm_decoder.h"
@@ -24,8 +25,10 @@ class DiskAssembler {
   void addTrack(std::int32_t physicalTrack, TrackDecode&& decoded, const TrackFlux* flux = nullptr);
 
   // The disk: each track's records ordered by where their IDs stand in the
-  // revolution; the tracks of *report filled in, with its bad ID count.
-  d88::DiskContent finish(CaptureReport* report);
+  // revolution; the tracks of *report filled in, with its bad ID count; in
+  // *unread (when given) the sectors left without a good copy, with their
+  // readings, up to d88::kMaxHandedReadingBytes of them.
+  d88::DiskContent finish(CaptureReport* report, std::vector<d88::UnreadSector>* unread = nullptr);
 
  private:
   // Distinct data read with a bad CRC, with how often each came.
@@ -64,6 +67,8 @@ class DiskAssembler {
   void keepReading(Candidate& sector, DataReading&& reading, const TrackFlux* flux,
                    const std::vector<std::uint64_t>& times, double cellTicks, std::uint64_t idTime);
   void rebuild(Candidate& sector);
+  static void handOn(const Candidate& sector, std::int32_t track, std::int64_t* handed,
+                     std::vector<d88::UnreadSector>* unread);
   void rebuildIds(std::int32_t physicalTrack, const TrackDecode& decoded, const TrackFlux* flux,
                   const std::vector<std::uint64_t>& times, double cellTicks);
   void readAfterId(std::int32_t physicalTrack, const BadIdPlace& place, const Rebuilt& id,

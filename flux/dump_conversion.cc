@@ -32,7 +32,7 @@ text::Finding whyNotRead(CaptureStatus status) {
 
 d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
                            d88::ByteSource& source) {
-  const Capture capture = read(source);
+  Capture capture = read(source);
   d88::ConvertedDump dump;
   dump.format = name;
   dump.capture = true;
@@ -53,6 +53,7 @@ d88::ConvertedDump convert(Capture (*read)(d88::ByteSource&), const char* name,
                                                  rebuilt.id.r, rebuilt.id.n, rebuiltHow(rebuilt)});
     }
   }
+  found.unread = std::move(capture.unread);
   if (capture.status == CaptureStatus::kDecoded) found.details = describeCapture(capture.report);
   if (d88::appendDisk(capture.disk, &dump.image) != d88::WriteResult::kWritten) {
     dump.image.clear();

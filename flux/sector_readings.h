@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "flux/clock_recovery.h"
 #include "flux/mfm_decoder.h"
 
@@ -22,16 +23,7 @@ constexpr std::int32_t kMaxSearchCandidates = 16;
 constexpr std::size_t kMaxReadings = 16;
 
 // One revolution's reading of a data field, from the byte after its mark.
-struct DataReading {
-  std::vector<std::uint8_t> bytes;  // the data, then its two CRC bytes
-  // Per byte, how doubtful its cells were: 0 when every transition fell on a
-  // cell's edge, 255 at half a cell off or where the decodings disagree.
-  std::vector<std::uint8_t> doubt;
-  bool deleted = false;
-  std::int32_t revolution = 0;  // from 0
-  std::int32_t physicalTrack = 0;
-  std::int32_t dump = 0;  // the input it came from, when several are merged
-};
+using DataReading = d88::SectorReading;
 
 // Whether the data CRC over the A1 syncs, the mark and the bytes holds.
 bool dataCrcHolds(const std::vector<std::uint8_t>& bytes, bool deleted);

@@ -63,7 +63,7 @@ bool readCaptureHead(d88::ByteSource& source, std::uint8_t* header, std::int64_t
 
 void finishDecoding(DiskAssembler& assembler, double cellNs, Capture* capture) {
   CaptureReport& report = capture->report;
-  capture->disk = assembler.finish(&report);
+  capture->disk = assembler.finish(&report, &capture->unread);
   capture->disk.mediaType =
       mediaTypeFor(cellNs, report.tracks.empty() ? 0 : report.tracks.back().track);
   capture->status = CaptureStatus::kDecoded;

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     if (opening.overBudget) return 0;
-    inputs.push_back({"dump" + std::to_string(images.size()), image.get(), opening.found.rebuilt});
+    inputs.push_back({"dump" + std::to_string(images.size()), image.get(), opening.found.rebuilt,
+                      std::move(opening.found.unread)});
     images.push_back(std::move(image));
   }
   fuzz::checkMerge(inputs);

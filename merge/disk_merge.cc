@@ -6,6 +6,7 @@
 
 #include "diskset/catalogue.h"
 #include "diskset/disk_plan.h"
+#include "merge/pooled_rebuild.h"
 
 namespace merge {
 
@@ -237,8 +238,13 @@ void mergeTrack(const std::vector<Input>& inputs, std::int32_t track, MergedDisk
   }
   for (const std::vector<const Copy*>& copies : trackSectors(bySource)) {
     const Copy* kept = nullptr;
-    disk->choices[track].push_back(choose(copies, &kept));
-    disk->content.tracks[track].push_back(recordOf(*kept));
+    SectorChoice choice = choose(copies, &kept);
+    d88::RecordContent record = recordOf(*kept);
+    if (choice.quality != CopyQuality::kGood) {
+      rebuildPooled(inputs, disk->sources, track, &choice, &record);
+    }
+    disk->choices[track].push_back(std::move(choice));
+    disk->content.tracks[track].push_back(std::move(record));
   }
 }
 
@@ -310,6 +316,7 @@ std::vector<MergedDisk> mergeInputs(const std::vector<Input>& inputs,
 }
 
 bool rebuiltOnly(const SectorChoice& choice) {
+  if (!choice.pooledFrom.empty()) return true;
   return choice.quality == CopyQuality::kGood && !choice.rebuilt.empty() &&
          choice.rebuilt.size() == choice.agreeing.size();
 }

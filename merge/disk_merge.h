@@ -16,6 +16,10 @@
 // A failure to read ends what a source gives of its disk: the copies it read
 // before the fault serve, and nothing from the fault on; the other sources give
 // the rest.
+//
+// A sector that no source holds a good copy of, and that several captures
+// kept with their readings, is rebuilt from all their readings together, as
+// a capture's decoding rebuilds one from its own (merge/pooled_rebuild.h).
 #ifndef MERGE_DISK_MERGE_H_
 #define MERGE_DISK_MERGE_H_
 
@@ -26,6 +30,7 @@
 #include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "d88/disk_writer.h"
+#include "flux/capture_report.h"
 
 namespace merge {
 
@@ -40,11 +45,13 @@ constexpr std::int32_t kMaxRecordsPerTrack = 64;
 constexpr std::int64_t kMaxMergedDiskSize = std::int64_t{16} << 20;
 
 // One dump: an open image, named for the reports, with the sectors its
-// capture's decoding rebuilt, when it is a capture.
+// capture's decoding rebuilt, and those it kept without a good copy with
+// their readings, when it is a capture.
 struct Input {
   std::string name;
   d88::D88Image* image = nullptr;
   std::vector<d88::RebuiltSector> rebuilt;
+  std::vector<d88::UnreadSector> unread;
 };
 
 // A disk of the set as one input holds it.
@@ -95,10 +102,16 @@ struct SectorChoice {
     text::Finding how;
   };
   std::vector<RebuiltCopy> rebuilt;
+  // When no source held a good copy and the readings of several captures
+  // rebuilt it together, its CRC holding: the sources whose readings it was
+  // rebuilt from, and how (each origin's `dump` is 1 + the source's index).
+  std::vector<std::int32_t> pooledFrom;
+  flux::Rebuilt pooled;
 };
 
 // True when the copy kept is good and every good copy that agrees with it was
-// rebuilt: no dump read the sector right at once.
+// rebuilt, or the readings of several captures rebuilt it: no dump read the
+// sector right at once.
 bool rebuiltOnly(const SectorChoice& choice);
 
 // Why a record of a source takes no part in the merge.

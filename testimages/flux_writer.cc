@@ -210,6 +210,10 @@ std::uint32_t mixed(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint
   return static_cast<std::uint32_t>(x);
 }
 
+// The revolutions a capture of a worn disk may hold, so that those of each
+// pass have places of their own.
+constexpr std::uint32_t kRevolutionsPerPass = 1000;
+
 // Wears the copies of the track in `cells` (copy k from cell k x kTrackCells)
 // as `wear` says, marking in `heavy` the cells of heavy timing error.
 void applyWear(const Wear& wear, const std::vector<d88build::Sector>& sectors,
@@ -224,7 +228,8 @@ void applyWear(const Wear& wear, const std::vector<d88build::Sector>& sectors,
     for (int copy = 0; copy < copies; ++copy) {
       std::uint32_t state =
           mixed(wear.seed, static_cast<std::uint32_t>(physicalTrack),
-                static_cast<std::uint32_t>(copy), static_cast<std::uint32_t>(sectors[s].r));
+                static_cast<std::uint32_t>(copy) + kRevolutionsPerPass * wear.pass,
+                static_cast<std::uint32_t>(sectors[s].r));
       const auto next = [&state](int below) {
         state = state * 1103515245u + 12345u;
         return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(below));

@@ -66,6 +66,9 @@ struct Wear {
   double share = 0.1;
   std::uint32_t seed = 1;
   bool idField = false;  // the ID field worn instead of the data field
+  // A later capture of the same worn disk: the same sectors worn, each
+  // revolution in places of its own; 0 for the first.
+  std::uint32_t pass = 0;
 };
 
 // Whether the wear strikes the sector R of the disk's track.

@@ -41,7 +41,7 @@ class Dumps {
     const Bytes& bytes = *bytes_.back();
     EXPECT_TRUE(images_.back()->openSource(
         std::make_unique<d88::MemorySource>(bytes.data(), bytes.size())));
-    inputs_.push_back({"dump" + std::to_string(inputs_.size()), images_.back().get(), rebuilt});
+    inputs_.push_back({"dump" + std::to_string(inputs_.size()), images_.back().get(), rebuilt, {}});
   }
   std::vector<MergedDisk> merge() const { return merge::mergeInputs(inputs_); }
 

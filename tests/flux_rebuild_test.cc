@@ -20,6 +20,7 @@
 #include "testimages/flux_writer.h"
 #include "testimages/worn_tally.h"
 #include "tests/finding_support.h"
+#include "tests/stored_sectors.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -287,36 +288,6 @@ TEST(SectorRebuild, TheReportSaysHowAnIdFieldWasRebuiltInBothLanguages) {
       "チャートラック 4 の回転 1〜3）の多数決で再構成（CRC 一致。試した方法は全部で 4 通り）");
 }
 
-// The sectors of a D88 file's first disk: (track, R) to status and data.
-struct StoredSector {
-  std::uint8_t status = 0;
-  Bytes data;
-};
-std::map<std::pair<int, int>, StoredSector> storedSectors(const Bytes& image) {
-  std::map<std::pair<int, int>, StoredSector> sectors;
-  const auto le16 = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
-  const auto le32 = [&](std::size_t at) {
-    return static_cast<std::size_t>(le16(at)) | static_cast<std::size_t>(le16(at + 2)) << 16;
-  };
-  if (image.size() < 0x2B0) return sectors;
-  const std::size_t diskSize = std::min(image.size(), le32(0x1C));
-  for (int track = 0; track < 164; ++track) {
-    std::size_t at = le32(0x20 + 4 * static_cast<std::size_t>(track));
-    if (at == 0) continue;
-    for (int k = 0, count = 1; k < count && at + 16 <= diskSize; ++k) {
-      count = le16(at + 4);
-      const std::size_t size = static_cast<std::size_t>(le16(at + 14));
-      if (at + 16 + size > diskSize) break;
-      StoredSector& stored = sectors[{track, image[at + 2]}];
-      stored.status = image[at + 8];
-      stored.data.assign(image.begin() + static_cast<std::ptrdiff_t>(at + 16),
-                         image.begin() + static_cast<std::ptrdiff_t>(at + 16 + size));
-      at += 16 + size;
-    }
-  }
-  return sectors;
-}
-
 TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
   const d88build::Disk disk = testing_support::setDisk(0, 1);
   Wear wear;
@@ -362,7 +333,8 @@ TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
   }
   EXPECT_EQ(said, rebuilt) << merged.out;
   EXPECT_NE(merged.out.find(" sectors rebuilt (track "), std::string::npos) << merged.out;
-  const auto stored = storedSectors(testing_support::readFile(dir.file("merged.d88")));
+  const auto stored =
+      testing_support::storedSectors(testing_support::readFile(dir.file("merged.d88")));
   int good = 0, marked = 0;
   for (const auto& [track, sectors] : disk.tracks) {
     for (const d88build::Sector& sector : sectors) {

@@ -18,8 +18,11 @@ std::vector<d88::RebuiltSector> rebuiltSectors(const merge::MergedDisk& disk) {
       const merge::SectorChoice& choice = disk.choices[track][i];
       if (!merge::rebuiltOnly(choice)) continue;
       const d88::RecordContent& r = records[i];
-      rebuilt.push_back(
-          d88::RebuiltSector{0, track, r.c, r.h, r.r, r.n, choice.rebuilt.front().how});
+      // One rebuilt from several captures' readings is worded by the merge's
+      // report, which names the dumps.
+      rebuilt.push_back(d88::RebuiltSector{
+          0, track, r.c, r.h, r.r, r.n,
+          choice.rebuilt.empty() ? text::Finding() : choice.rebuilt.front().how});
     }
   }
   return rebuilt;

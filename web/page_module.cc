@@ -119,7 +119,8 @@ void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>&
   json->endArray();
   // For every record of the merged disk, in its places: the dump of the copy
   // kept, that copy's quality, and the dumps holding a copy, those whose good
-  // copies agree with it and those whose good copies differ.
+  // copies agree with it and those whose good copies differ, and those whose
+  // readings rebuilt it together when none held it good.
   const auto dumps = [&](const std::vector<std::int32_t>& sources) {
     json->beginArray();
     for (const std::int32_t s : sources) {
@@ -142,6 +143,8 @@ void writeSources(const merge::MergedDisk& disk, const std::vector<std::size_t>&
       dumps(choice.agreeing);
       json->key("differing");
       dumps(choice.differing);
+      json->key("pooled");
+      dumps(choice.pooledFrom);
       json->endObject();
     }
     json->endArray();
@@ -292,7 +295,8 @@ const char* page_merge() {
                                     sizeError ? 0 : static_cast<std::int64_t>(size))) {
       noImage.push_back(static_cast<std::int64_t>(i));
     }
-    inputs.push_back({dumpNames[i], image.get(), opening.found.rebuilt});
+    inputs.push_back(
+        {dumpNames[i], image.get(), opening.found.rebuilt, std::move(opening.found.unread)});
     images.push_back(std::move(image));
     dumpOf.push_back(i);
   }

@@ -70,9 +70,11 @@ const d88cutSectorView = (function () {
     if (!choice) return null;
     const list = element('ul', { class: 'sector-copies', 'aria-label': T.copiesLabel });
     const kept = choice.kept[0];
+    const pooled = choice.pooled || [];
     for (const dump of choice.holders) {
       const name = current.set.names[dump];
-      let words = dump === kept ? T.copyKept(name, T.keptBecause[choice.quality])
+      let words = dump === kept ? T.copyKept(name, T.keptBecause[pooled.length ? 'pooled' : choice.quality])
+        : pooled.includes(dump) ? T.copyPooled(name)
         : choice.agreeing.includes(dump) ? T.copyAgrees(name)
           : choice.differing.includes(dump) ? T.copyDiffers(name) : T.copyNotGood(name);
       if (dump === kept && choice.differing.length) words += T.aside(T.copiesDiffer);

@@ -93,6 +93,7 @@ const D88CUT_STRINGS = (function () {
       offsetWords: (offset, hex, data) => fill('offsetWords', { offset: number(offset), hex, data }),
       copyKept: (name, why) => fill('copyKept', { name, why }),
       copyAgrees: (name) => fill('copyAgrees', { name }),
+      copyPooled: (name) => fill('copyPooled', { name }),
       copyDiffers: (name) => fill('copyDiffers', { name }),
       copyNotGood: (name) => fill('copyNotGood', { name }),
       fileBytesMarked: (name) => fill('fileBytesMarked', { name }),

@@ -1,0 +1,93 @@
+#include "merge/pooled_rebuild.h"
+
+#include <algorithm>
+
+#include "d88/converted_dump.h"
+#include "flux/sector_readings.h"
+
+namespace merge {
+
+namespace {
+
+const d88::UnreadSector* unreadOf(const Input& input, std::int32_t disk, std::int32_t track,
+                                  const d88::RecordContent& record) {
+  for (const d88::UnreadSector& s : input.unread) {
+    if (s.disk == disk && s.track == track && s.c == record.c && s.h == record.h &&
+        s.r == record.r && s.n == record.n) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// How many of each list's readings the pool takes: one from each in turn,
+// up to flux::kMaxReadings in all.
+std::vector<std::size_t> sharesOf(const std::vector<const d88::UnreadSector*>& giving) {
+  std::vector<std::size_t> shares(giving.size(), 0);
+  std::size_t taken = 0;
+  for (bool more = true; more && taken < flux::kMaxReadings;) {
+    more = false;
+    for (std::size_t g = 0; g < giving.size() && taken < flux::kMaxReadings; ++g) {
+      if (shares[g] < giving[g]->readings.size()) {
+        ++shares[g];
+        ++taken;
+        more = true;
+      }
+    }
+  }
+  return shares;
+}
+
+}  // namespace
+
+bool rebuildPooled(const std::vector<Input>& inputs, const std::vector<Source>& sources,
+                   std::int32_t track, SectorChoice* choice, d88::RecordContent* record) {
+  std::vector<const d88::UnreadSector*> giving;
+  std::vector<std::int32_t> givers;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    const Input& input = inputs[static_cast<std::size_t>(sources[s].input)];
+    const d88::UnreadSector* unread = unreadOf(input, sources[s].disk, track, *record);
+    if (unread == nullptr || unread->readings.empty()) continue;
+    giving.push_back(unread);
+    givers.push_back(static_cast<std::int32_t>(s));
+  }
+  // One capture's readings alone gave what its own decoding found.
+  if (giving.size() < 2) return false;
+
+  const std::vector<std::size_t> shares = sharesOf(giving);
+  std::vector<flux::DataReading> readings, others;
+  flux::Rebuilt how;
+  how.id = flux::SectorName{record->c, record->h, record->r, record->n};
+  for (std::size_t g = 0; g < giving.size(); ++g) {
+    for (std::size_t k = 0; k < shares[g]; ++k) {
+      const flux::DataReading& reading = giving[g]->readings[k];
+      readings.push_back(reading);
+      how.from.push_back(
+          flux::ReadingOrigin{givers[g] + 1, reading.revolution + 1, reading.physicalTrack});
+    }
+    for (const flux::DataReading& other : giving[g]->secondDecodings) {
+      if (others.size() < flux::kMaxReadings) others.push_back(other);
+    }
+  }
+  const auto tried = static_cast<std::int32_t>(readings.size());
+  const flux::RebuildResult result =
+      flux::rebuildFromReadings(readings, others, flux::kMaxWaysTried - tried);
+  if (!result.rebuilt) return false;
+
+  how.way = result.bySearch ? flux::RebuildWay::kSearch : flux::RebuildWay::kVote;
+  how.readings = tried;
+  how.candidates = result.candidates;
+  how.ways = tried + result.ways;
+  choice->quality = CopyQuality::kGood;
+  choice->pooledFrom.clear();
+  for (std::size_t g = 0; g < giving.size(); ++g) {
+    if (shares[g] > 0) choice->pooledFrom.push_back(givers[g]);
+  }
+  choice->pooled = std::move(how);
+  record->data.assign(result.bytes.begin(), result.bytes.end() - 2);
+  record->deleted = result.deleted ? d88::kDeletedMark : 0;
+  record->status = d88::kStatusGood;
+  return true;
+}
+
+}  // namespace merge
