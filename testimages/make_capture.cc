@@ -8,7 +8,8 @@
 // leaves out track 77, stops track 12's stream in its last revolution with a
 // buffering problem and loses bytes of track 20's second revolution. With
 // --worn KIND:LEVEL (and --seed N), a tenth of the sectors worn in every
-// revolution, each revolution in its own places.
+// revolution, each revolution in its own places; --pass N writes a later
+// capture of the same worn disk.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@
 namespace {
 
 const toolcli::Tool kTool = {
-    "make_capture", "[--hfe | --kryoflux] [--damaged] [--worn KIND:LEVEL [--seed N]] OUTPUT DISK",
+    "make_capture",
+    "[--hfe | --kryoflux] [--damaged] [--worn KIND:LEVEL [--seed N] [--pass N]] OUTPUT DISK",
     "Writes a flux capture of disk DISK (A to E) of make_demo_image's made-up set:\n"
     "a SuperCard Pro capture of three revolutions, which d88cut decodes and cuts\n"
     "as it cuts the disk's D88 image.\n"
@@ -40,6 +42,9 @@ const toolcli::Tool kTool = {
     "              bytes of heavy timing error) or random (LEVEL stretches of 6\n"
     "              bytes that read at random); LEVEL is 1 to 3\n"
     "  --seed N    which sectors wear and where (1 unless given)\n"
+    "  --pass N    a later capture of the same worn disk (0, the first, unless\n"
+    "              given): the same sectors worn, each revolution in places of\n"
+    "              its own, the drive's timing its own\n"
     "  -h, --help  print this help\n"
     "  --          end of the options: an OUTPUT may then begin with -\n"};
 
@@ -68,15 +73,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   // The options with a value are taken out before the flags are read.
   std::vector<char*> rest = {argv[0]};
-  std::string wornText, seedText;
+  std::string wornText, seedText, passText;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") {
       for (; i < argc; ++i) rest.push_back(argv[i]);
       break;
     }
-    if ((arg == "--worn" || arg == "--seed") && i + 1 < argc) {
-      (arg == "--worn" ? wornText : seedText) = argv[++i];
+    if ((arg == "--worn" || arg == "--seed" || arg == "--pass") && i + 1 < argc) {
+      (arg == "--worn" ? wornText : arg == "--seed" ? seedText : passText) = argv[++i];
       continue;
     }
     rest.push_back(argv[i]);
@@ -92,6 +97,11 @@ int main(int argc, char** argv) {
     return toolcli::refuse(kTool, "--seed takes a number");
   }
   wear.seed = static_cast<std::uint32_t>(seed);
+  int pass = 0;
+  if (!passText.empty() && !toolcli::parseCount(passText, 0, 1 << 20, &pass)) {
+    return toolcli::refuse(kTool, "--pass takes a number");
+  }
+  wear.pass = static_cast<std::uint32_t>(pass);
   const int parsed = toolcli::parse(
       kTool, argc, argv, {{"--hfe", &hfe}, {"--kryoflux", &kryoflux}, {"--damaged", &damaged}},
       &operands);
@@ -104,7 +114,7 @@ int main(int argc, char** argv) {
   d88build::Disk image = d88build::standardDisk(disk + 1);
   d88build::putLabel(image, diskset::kDiskLabels[disk].label);
   fluxbuild::FluxOptions options;
-  options.seed = static_cast<std::uint32_t>(disk + 1);
+  options.seed = static_cast<std::uint32_t>(disk + 1 + 100 * pass);
   if (damaged) {
     using fluxbuild::Damage;
     using fluxbuild::DamageKind;
