@@ -582,6 +582,34 @@ async function checkStreams(page, label) {
   assert.ok(zipName.length < 40, label + ': a short zip name: ' + zipName);
 }
 
+// Two captures of one worn disk A: a sector that neither gives back alone,
+// rebuilt from the readings of both, in its own colour, its copies saying so.
+const wornDir = path.join(work, 'worn');
+fs.mkdirSync(wornDir);
+const wornCaptures = ['a.scp', 'b.scp'].map((name, pass) => {
+  run(path.join(nativeDir, 'make_capture'),
+    ['--worn', 'scattered:3', '--seed', '2', '--pass', String(pass), name, 'A'], wornDir);
+  return path.join(wornDir, name);
+});
+const wornMerge = run(path.join(nativeDir, 'd88merge'), ['-o', 'merged.d88', 'a.scp', 'b.scp'], wornDir).toString();
+const pooledLine = /\n {4}C \d+ H \d R (\d+) N 1 on track (\d+): in a\.scp, b\.scp together, /.exec(wornMerge);
+assert.ok(pooledLine, 'd88merge rebuilds a sector from both worn captures: ' + wornMerge);
+
+async function checkPooled(page, label, screenshot) {
+  await page.evaluate(() => { document.body.dataset.state = 'busy'; });
+  await (await page.$('#image-input')).uploadFile(...wornCaptures);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
+  const cell = '#maps .map:first-child .cell[data-track="' + pooledLine[2] + '"][data-r="' + pooledLine[1] + '"]';
+  assert.ok(await page.$eval(cell, (n) => n.classList.contains('s-rebuilt')), label + ': the pooled sector in the rebuilt colour');
+  await page.click(cell);
+  await page.waitForSelector('#sector-view .sector-copies');
+  await page.waitForSelector('#sector-view table.sector-bytes:not(.pending)');
+  assert.deepEqual(await textsOf(page, '#sector-view .sector-copies li'), [
+    'a.scp: kept, no dump read it right: rebuilt from the readings of several captures together, its CRC holding',
+    'b.scp: no good copy; its readings went into the rebuild'], label + ': the copies of a pooled sector');
+  if (screenshot) await saveScreenshot(page, screenshot);
+}
+
 // make_demo_image --damaged: the headline says what is missing, in the
 // warning colour, and never that the set was cut whole.
 async function checkTruthfulHeadline(page, label) {
@@ -1063,6 +1091,7 @@ async function main() {
       await checkArchives(page, label);
       await checkSet(page, label);
       await checkMerged(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-merged.png'));
+      await checkPooled(page, label, base.startsWith('http') && path.join(outDir, 'screenshot-pooled.png'));
       await checkSetNaming(page, label);
       await checkFolder(page, label, base);
       await checkReadmeZip(page, label);
