@@ -1,7 +1,8 @@
 // Worn captures of a disk of the set, each kind and level of wear: of the
 // sectors worn, how many the best revolution gives, how many the rebuilding
 // gives, and how many it gives wrong (checked against the truth), with the
-// time of a clean and of each worn capture's decoding.
+// time of a clean and of each worn capture's decoding. The rows marked "ID"
+// wear the ID field instead of the data field, each kind at level 2.
 #include <chrono>
 #include <cstdio>
 
@@ -38,20 +39,23 @@ int main() {
     std::printf("%d revolutions; clean capture decoded in %.3f s\n", revolutions, clean);
     std::printf("| wear | damaged | best revolution | rebuilt | still marked | wrong | time |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
+    const auto row = [&](int kind, int level, bool idField) {
+      fluxbuild::Wear wear;
+      wear.kind = static_cast<fluxbuild::WearKind>(kind);
+      wear.level = level;
+      wear.seed = 7;
+      wear.idField = idField;
+      options.wear = {wear};
+      const double took = secondsToRead(fluxbuild::writeScp(disk, options), &capture);
+      const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
+      std::printf("| %s:%d%s | %d | %d | %d | %d | %d | %.3f s |\n", kinds[kind], level,
+                  idField ? " ID" : "", tally.damaged, tally.bestRevolution, tally.rebuilt,
+                  tally.marked, tally.wrong, took);
+    };
     for (int kind = 0; kind < 3; ++kind) {
-      for (int level = 1; level <= 3; ++level) {
-        fluxbuild::Wear wear;
-        wear.kind = static_cast<fluxbuild::WearKind>(kind);
-        wear.level = level;
-        wear.seed = 7;
-        options.wear = {wear};
-        const double took = secondsToRead(fluxbuild::writeScp(disk, options), &capture);
-        const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
-        std::printf("| %s:%d | %d | %d | %d | %d | %d | %.3f s |\n", kinds[kind], level,
-                    tally.damaged, tally.bestRevolution, tally.rebuilt, tally.marked, tally.wrong,
-                    took);
-      }
+      for (int level = 1; level <= 3; ++level) row(kind, level, false);
     }
+    for (int kind = 0; kind < 3; ++kind) row(kind, 2, true);
   }
   return 0;
 }
