@@ -42,7 +42,7 @@ const toolcli::Tool kTool = {
     "              bytes of heavy timing error) or random (LEVEL stretches of 6\n"
     "              bytes that read at random); LEVEL is 1 to 3\n"
     "  --worn-id   with --worn, the sectors' ID fields worn instead of their data\n"
-    "              fields\n"
+    "              fields (noise and stretches at most the whole ID field)\n"
     "  --seed N    which sectors wear and where (1 unless given)\n"
     "  -h, --help  print this help\n"
     "  --          end of the options: an OUTPUT may then begin with -\n"};

@@ -69,6 +69,11 @@ std::vector<Case> cases() {
        "--worn-id   with --worn, the sectors' ID fields worn", nullptr, {}},
       {"capture worn ID fields without wear", "make_capture", kCapture,
        {"--worn-id", "out.scp", "A"}, 2, nullptr, "--worn-id needs --worn", {}},
+      // Noise and random stretches longer than an ID field wear it whole.
+      {"capture noisy ID fields written", "make_capture", kCapture,
+       {"--worn", "noisy:3", "--worn-id", "out.scp", "A"}, 0, nullptr, nullptr, {"out.scp"}},
+      {"capture random ID fields written", "make_capture", kCapture,
+       {"--worn", "random:3", "--worn-id", "out.scp", "A"}, 0, nullptr, nullptr, {"out.scp"}},
   };
 #if defined(MAKE_HOSTILE_IMAGE_PATH)
   const std::string hostile = MAKE_HOSTILE_IMAGE_PATH;
