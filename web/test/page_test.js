@@ -856,7 +856,7 @@ async function checkLanguages(browser, base) {
     return texts;
   });
   assert.deepEqual(rebuiltWords, ['完全。再構成あり: DRIVER、MUS103', '完全。1 / 12 セクターを再構成',
-    '2 / 224 セクターに正常なコピーがありません。21 セクターを再構成', '完全'], 'ja: the rebuilt files and sectors of the set');
+    '2 / 224 セクターに正常なコピーがありません。21 / 224 セクターを再構成', '完全'], 'ja: the rebuilt files and sectors of the set');
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
