@@ -1,9 +1,11 @@
 // Worn captures of a disk of the set, each kind and level of wear: of the
 // sectors worn, how many the best revolution gives, how many the rebuilding
 // gives, and how many it gives wrong (checked against the truth), with the
-// time of a clean and of each worn capture's decoding; then two captures of
-// the same worn disk merged: how many sectors neither gives back alone, and
-// how many the merge rebuilds from the readings of both.
+// time of a clean and of each worn capture's decoding. The rows marked "ID"
+// wear the ID field instead of the data field, each kind at level 2; a sector
+// whose ID field no reading gives is lost, in no column but its own. Then two
+// captures of the same worn disk merged: how many sectors neither gives back
+// alone, and how many the merge rebuilds from the readings of both.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -89,22 +91,26 @@ int main() {
     flux::Capture capture;
     const double clean = secondsToRead(fluxbuild::writeScp(disk, options), &capture);
     std::printf("%d revolutions; clean capture decoded in %.3f s\n", revolutions, clean);
-    std::printf("| wear | damaged | best revolution | rebuilt | still marked | wrong | time |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| wear | damaged | best revolution | rebuilt | still marked | lost | wrong | time |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    const auto row = [&](int kind, int level, bool idField) {
+      fluxbuild::Wear wear;
+      wear.kind = static_cast<fluxbuild::WearKind>(kind);
+      wear.level = level;
+      wear.seed = 7;
+      wear.idField = idField;
+      options.wear = {wear};
+      const double took = secondsToRead(fluxbuild::writeScp(disk, options), &capture);
+      const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
+      std::printf("| %s:%d%s | %d | %d | %d | %d | %d | %d | %.3f s |\n", kinds[kind], level,
+                  idField ? " ID" : "", tally.damaged, tally.bestRevolution, tally.rebuilt,
+                  tally.marked, tally.missing, tally.wrong, took);
+    };
     for (int kind = 0; kind < 3; ++kind) {
-      for (int level = 1; level <= 3; ++level) {
-        fluxbuild::Wear wear;
-        wear.kind = static_cast<fluxbuild::WearKind>(kind);
-        wear.level = level;
-        wear.seed = 7;
-        options.wear = {wear};
-        const double took = secondsToRead(fluxbuild::writeScp(disk, options), &capture);
-        const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
-        std::printf("| %s:%d | %d | %d | %d | %d | %d | %.3f s |\n", kinds[kind], level,
-                    tally.damaged, tally.bestRevolution, tally.rebuilt, tally.marked, tally.wrong,
-                    took);
-      }
+      for (int level = 1; level <= 3; ++level) row(kind, level, false);
     }
+    for (int kind = 0; kind < 3; ++kind) row(kind, 2, true);
   }
   // The label's sector spared, so that the merge finds the disk.
   d88build::Disk labelled = disk;

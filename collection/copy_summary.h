@@ -18,7 +18,8 @@ namespace collection {
 struct SectorDigest {
   std::uint64_t first = 0;  // two digests of its data and deleted mark, told apart
   std::uint64_t second = 0;
-  bool good = false;  // found, whole, without a read-error mark
+  bool good = false;     // found, whole, without a read-error mark
+  bool rebuilt = false;  // good, and rebuilt by a capture's decoding: read right at no time
 };
 
 struct FileCopy {
@@ -35,9 +36,11 @@ struct DiskCopy {
 };
 
 // The disks of the set in the open image, in disk order, summarised. The image's
-// source holds `sourceSize` bytes. *readFault, when given, holds the first
-// failure to read a part of the image on the way.
+// source holds `sourceSize` bytes; `rebuilt` are the sectors a capture's
+// decoding rebuilt, when it is a capture. *readFault, when given, holds the
+// first failure to read a part of the image on the way.
 std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize,
+                                     const std::vector<d88::RebuiltSector>& rebuilt = {},
                                      d88::ReadFault* readFault = nullptr);
 
 // True when the dump opened as `opening` says looks like a disk image at all:

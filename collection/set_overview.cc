@@ -19,6 +19,10 @@ CopyPlace placeOf(std::size_t input, std::size_t image, const DiskCopy& copy) {
   for (const FileCopy& file : copy.files) {
     if (file.outcome == verdict::Outcome::kComplete) {
       ++place.complete;
+      if (std::any_of(file.sectors.begin(), file.sectors.end(),
+                      [](const SectorDigest& sector) { return sector.rebuilt; })) {
+        place.rebuiltFiles.push_back(file.name);
+      }
     } else if (file.outcome == verdict::Outcome::kMarked) {
       place.markedFiles.push_back(file.name);
     } else {
@@ -53,9 +57,11 @@ std::vector<MergedFileOutlook> mergedFiles(const std::vector<CopyPlace>& places)
     for (std::size_t s = 0; s < list[f].sectors.size(); ++s) {
       const SectorDigest* firstGood = nullptr;
       bool differ = false;
+      bool readRight = false;  // some good copy was read right, not rebuilt
       for (const CopyPlace& place : places) {
         const SectorDigest& sector = place.copy->files[f].sectors[s];
         if (!sector.good) continue;
+        readRight = readRight || !sector.rebuilt;
         if (firstGood == nullptr) {
           firstGood = &sector;
         } else if (!sameData(*firstGood, sector)) {
@@ -64,6 +70,7 @@ std::vector<MergedFileOutlook> mergedFiles(const std::vector<CopyPlace>& places)
       }
       if (firstGood == nullptr) ++file.withoutGoodCopy;
       if (differ) ++file.disagreeing;
+      if (firstGood != nullptr && !readRight) ++file.rebuilt;
     }
     files.push_back(std::move(file));
   }

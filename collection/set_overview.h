@@ -18,10 +18,11 @@ struct CopyPlace {
   const DiskCopy* copy = nullptr;
   std::int32_t complete = 0;  // its files complete
   std::int32_t goodSectors = 0;
-  // Its files not complete, and those complete but with a marked sector, in
-  // table order.
+  // Its files not complete, those complete but with a marked sector, and those
+  // complete with a sector a capture's decoding rebuilt, in table order.
   std::vector<std::string> shortFiles;
   std::vector<std::string> markedFiles;
+  std::vector<std::string> rebuiltFiles;
 };
 
 struct MergedFileOutlook {
@@ -30,6 +31,7 @@ struct MergedFileOutlook {
   std::int32_t sectors = 0;          // of its run
   std::int32_t withoutGoodCopy = 0;  // sectors no copy holds good
   std::int32_t disagreeing = 0;      // sectors whose good copies differ
+  std::int32_t rebuilt = 0;          // sectors whose every good copy was rebuilt
 };
 
 struct DiskOutlook {

@@ -21,10 +21,43 @@ std::string namesOf(const std::vector<std::string>& names) {
   return joined;
 }
 
+// The line of a copy with complete files that hold rebuilt sectors, named after
+// the rest.
+void printCopyWithRebuilt(const std::string& where, int disk, const collection::CopyPlace& place,
+                          std::FILE* out) {
+  const std::string shortFiles = namesOf(place.shortFiles);
+  const std::string markedFiles = namesOf(place.markedFiles);
+  const std::string rebuiltFiles = namesOf(place.rebuiltFiles);
+  const int complete = place.complete;
+  const int files = static_cast<int>(place.copy->files.size());
+  if (shortFiles.empty() && markedFiles.empty()) {
+    cli::printMessage(out, "  %s, disk %d: complete; rebuilt: %s\n", where.c_str(), disk,
+                      rebuiltFiles.c_str());
+  } else if (markedFiles.empty()) {
+    cli::printMessage(out, "  %s, disk %d: %d of %d files complete; short: %s; rebuilt: %s\n",
+                      where.c_str(), disk, complete, files, shortFiles.c_str(),
+                      rebuiltFiles.c_str());
+  } else if (shortFiles.empty()) {
+    cli::printMessage(out, "  %s, disk %d: %d of %d files complete; marked: %s; rebuilt: %s\n",
+                      where.c_str(), disk, complete, files, markedFiles.c_str(),
+                      rebuiltFiles.c_str());
+  } else {
+    cli::printMessage(out,
+                      "  %s, disk %d: %d of %d files complete; short: %s; marked: %s; rebuilt: "
+                      "%s\n",
+                      where.c_str(), disk, complete, files, shortFiles.c_str(), markedFiles.c_str(),
+                      rebuiltFiles.c_str());
+  }
+}
+
 void printCopy(const collection::InputRead& read, const collection::CopyPlace& place,
                std::FILE* out) {
   const std::string where = text::printableName(read.images[place.image].name);
   const int disk = static_cast<int>(place.copy->disk);
+  if (!place.rebuiltFiles.empty()) {
+    printCopyWithRebuilt(where, disk, place, out);
+    return;
+  }
   const std::vector<std::string>& shortFiles = place.shortFiles;
   const std::vector<std::string>& markedFiles = place.markedFiles;
   const int complete = place.complete;
@@ -44,7 +77,38 @@ void printCopy(const collection::InputRead& read, const collection::CopyPlace& p
   }
 }
 
+// The line of a merged file some of whose sectors have rebuilt good copies alone.
+void printMergedWithRebuilt(const collection::MergedFileOutlook& file, std::FILE* out) {
+  const char* name = file.name.c_str();
+  const int length = static_cast<int>(file.length);
+  const int missing = static_cast<int>(file.withoutGoodCopy);
+  const int sectors = static_cast<int>(file.sectors);
+  const int differ = static_cast<int>(file.disagreeing);
+  const int rebuilt = static_cast<int>(file.rebuilt);
+  if (missing == 0 && differ == 0) {
+    cli::printMessage(out, "    %-7s %6d bytes  complete; %d of %d sectors rebuilt\n", name, length,
+                      rebuilt, sectors);
+  } else if (missing == 0) {
+    cli::printMessage(out,
+                      "    %-7s %6d bytes  complete; good copies differ in %d of %d sectors; %d "
+                      "rebuilt\n",
+                      name, length, differ, sectors, rebuilt);
+  } else if (differ == 0) {
+    cli::printMessage(out, "    %-7s %6d bytes  no good copy of %d of %d sectors; %d rebuilt\n",
+                      name, length, missing, sectors, rebuilt);
+  } else {
+    cli::printMessage(out,
+                      "    %-7s %6d bytes  no good copy of %d of %d sectors; good copies differ "
+                      "in %d; %d rebuilt\n",
+                      name, length, missing, sectors, differ, rebuilt);
+  }
+}
+
 void printMergedFile(const collection::MergedFileOutlook& file, std::FILE* out) {
+  if (file.rebuilt > 0) {
+    printMergedWithRebuilt(file, out);
+    return;
+  }
   const char* name = file.name.c_str();
   const int length = static_cast<int>(file.length);
   const int missing = static_cast<int>(file.withoutGoodCopy);

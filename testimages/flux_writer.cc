@@ -246,8 +246,10 @@ void applyWear(const Wear& wear, const std::vector<d88build::Sector>& sectors,
           }
           break;
         case WearKind::kNoisy: {
-          const int length = 8 * wear.level * 16;
-          const int at = base + next(bytes * 16 - length);
+          // At most the whole field: an ID field holds fewer bytes than the noise.
+          const int length = std::min(8 * wear.level, bytes) * 16;
+          const int room = bytes * 16 - length;
+          const int at = base + (room > 0 ? next(room) : 0);
           std::fill_n(heavy->begin() + at, length, 1);
           break;
         }
@@ -256,8 +258,11 @@ void applyWear(const Wear& wear, const std::vector<d88build::Sector>& sectors,
             const std::uint32_t place =
                 mixed(wear.seed, static_cast<std::uint32_t>(diskTrack),
                       static_cast<std::uint32_t>(sectors[s].r), static_cast<std::uint32_t>(k));
+            // An ID field's 6 bytes are all one stretch.
+            const int room = bytes - 6;
             const int at =
-                base + static_cast<int>(place % static_cast<std::uint32_t>(bytes - 6)) * 16;
+                base +
+                (room > 0 ? static_cast<int>(place % static_cast<std::uint32_t>(room)) : 0) * 16;
             std::fill_n(cells->begin() + at, 6 * 16, 0);
             for (int cell = at + 1 + next(2); cell < at + 6 * 16; cell += 2 + next(3)) {
               (*cells)[static_cast<std::size_t>(cell)] = 1;

@@ -8,8 +8,9 @@
 // leaves out track 77, stops track 12's stream in its last revolution with a
 // buffering problem and loses bytes of track 20's second revolution. With
 // --worn KIND:LEVEL (and --seed N), a tenth of the sectors worn in every
-// revolution, each revolution in its own places; --pass N writes a later
-// capture of the same worn disk.
+// revolution, each revolution in its own places; with --worn-id too, their ID
+// fields worn instead of their data fields; --pass N writes a later capture of
+// the same worn disk.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ namespace {
 
 const toolcli::Tool kTool = {
     "make_capture",
-    "[--hfe | --kryoflux] [--damaged] [--worn KIND:LEVEL [--seed N] [--pass N]] OUTPUT DISK",
+    "[--hfe | --kryoflux] [--damaged] [--worn KIND:LEVEL [--worn-id] [--seed N] [--pass N]] "
+    "OUTPUT DISK",
     "Writes a flux capture of disk DISK (A to E) of make_demo_image's made-up set:\n"
     "a SuperCard Pro capture of three revolutions, which d88cut decodes and cuts\n"
     "as it cuts the disk's D88 image.\n"
@@ -41,6 +43,8 @@ const toolcli::Tool kTool = {
     "              scattered (LEVEL transitions lost or moved), noisy (8 x LEVEL\n"
     "              bytes of heavy timing error) or random (LEVEL stretches of 6\n"
     "              bytes that read at random); LEVEL is 1 to 3\n"
+    "  --worn-id   with --worn, the sectors' ID fields worn instead of their data\n"
+    "              fields (noise and stretches at most the whole ID field)\n"
     "  --seed N    which sectors wear and where (1 unless given)\n"
     "  --pass N    a later capture of the same worn disk (0, the first, unless\n"
     "              given): the same sectors worn, each revolution in places of\n"
@@ -69,7 +73,7 @@ bool parseWear(const std::string& text, fluxbuild::Wear* wear) {
 
 int main(int argc, char** argv) {
   cli::takeArguments(&argc, &argv);
-  bool hfe = false, damaged = false, kryoflux = false;
+  bool hfe = false, damaged = false, kryoflux = false, wornId = false;
   std::vector<std::string> operands;
   // The options with a value are taken out before the flags are read.
   std::vector<char*> rest = {argv[0]};
@@ -103,9 +107,12 @@ int main(int argc, char** argv) {
   }
   wear.pass = static_cast<std::uint32_t>(pass);
   const int parsed = toolcli::parse(
-      kTool, argc, argv, {{"--hfe", &hfe}, {"--kryoflux", &kryoflux}, {"--damaged", &damaged}},
+      kTool, argc, argv,
+      {{"--hfe", &hfe}, {"--kryoflux", &kryoflux}, {"--damaged", &damaged}, {"--worn-id", &wornId}},
       &operands);
   if (parsed >= 0) return parsed;
+  if (wornId && wornText.empty()) return toolcli::refuse(kTool, "--worn-id needs --worn");
+  wear.idField = wornId;
   if (operands.size() != 2) return toolcli::refuse(kTool, "give the OUTPUT file and the DISK");
   const int disk = operands[1].size() == 1 ? operands[1][0] - 'A' : -1;
   if (disk < 0 || disk >= diskset::kDiskLabelCount) {

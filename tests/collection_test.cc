@@ -184,6 +184,46 @@ TEST_F(CollectionReading, ASectorNoCopyHoldsGoodIsCounted) {
   EXPECT_EQ(driver.withoutGoodCopy, 1);
 }
 
+// An input holding one copy of disk A whose files are `files`.
+InputRead copyHolding(std::vector<collection::FileCopy> files) {
+  collection::DiskCopy copy;
+  copy.files = std::move(files);
+  collection::ImageRead image;
+  image.disks.push_back(std::move(copy));
+  InputRead read;
+  read.kind = InputRead::Kind::kImages;
+  read.images.push_back(std::move(image));
+  return read;
+}
+
+// A sector counts as rebuilt in the merge when it has good copies and every
+// one of them was rebuilt; a copy names its complete files with one rebuilt.
+TEST(SetOverview, ASectorIsRebuiltWhenEveryGoodCopyOfItWas) {
+  using collection::SectorDigest;
+  const SectorDigest rebuilt{1, 1, true, true}, readRight{1, 1, true, false},
+      otherRebuilt{2, 2, true, true}, bad{3, 3, false, false};
+  // Sectors: a rebuilt copy and one read right; a rebuilt copy alone; two
+  // rebuilt copies that differ; no good copy.
+  const collection::FileCopy first = {
+      "F", 1024, verdict::Outcome::kComplete, {rebuilt, rebuilt, rebuilt, bad}};
+  const collection::FileCopy second = {
+      "F", 1024, verdict::Outcome::kMarked, {readRight, bad, otherRebuilt, bad}};
+  const collection::FileCopy plain = {"G", 256, verdict::Outcome::kComplete, {readRight}};
+  const collection::SetOverview overview =
+      collection::overviewOf({copyHolding({first, plain}), copyHolding({second, plain})});
+  ASSERT_EQ(overview.disks.size(), 1u);
+  const collection::DiskOutlook& disk = overview.disks[0];
+  ASSERT_EQ(disk.places.size(), 2u);
+  EXPECT_EQ(disk.places[0].rebuiltFiles, std::vector<std::string>{"F"});
+  EXPECT_TRUE(disk.places[1].rebuiltFiles.empty());  // F is marked there, not complete
+  EXPECT_EQ(disk.places[1].markedFiles, std::vector<std::string>{"F"});
+  ASSERT_EQ(disk.merged.size(), 2u);
+  EXPECT_EQ(disk.merged[0].rebuilt, 2);
+  EXPECT_EQ(disk.merged[0].disagreeing, 1);
+  EXPECT_EQ(disk.merged[0].withoutGoodCopy, 1);
+  EXPECT_EQ(disk.merged[1].rebuilt, 0);
+}
+
 #if !defined(_WIN32)
 TEST(ShellQuoting, EveryArgumentReadsBackAsItWas) {
   struct Case {

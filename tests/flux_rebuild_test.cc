@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,9 +21,14 @@
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
 #include "testimages/worn_tally.h"
+#include "tests/damage.h"
 #include "tests/finding_support.h"
 #include "tests/stored_sectors.h"
 #include "tests/test_support.h"
+
+#if !defined(_WIN32)
+#include "tests/japanese_locales.h"
+#endif
 
 namespace {
 
@@ -288,15 +295,25 @@ TEST(SectorRebuild, TheReportSaysHowAnIdFieldWasRebuiltInBothLanguages) {
       "チャートラック 4 の回転 1〜3）の多数決で再構成（CRC 一致。試した方法は全部で 4 通り）");
 }
 
-TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
-  const d88build::Disk disk = testing_support::setDisk(0, 1);
+// Disk A of the set, worn as make_capture --worn scattered:2 --seed 5 wears it.
+Wear setWear() {
   Wear wear;
   wear.kind = WearKind::kScattered;
   wear.level = 2;
   wear.seed = 5;
+  return wear;
+}
+
+Bytes wornSetCapture(const d88build::Disk& disk) {
   fluxbuild::FluxOptions options;
-  options.wear = {wear};
-  const Bytes bytes = fluxbuild::writeScp(disk, options);
+  options.wear = {setWear()};
+  return fluxbuild::writeScp(disk, options);
+}
+
+TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
+  const d88build::Disk disk = testing_support::setDisk(0, 1);
+  const Wear wear = setWear();
+  const Bytes bytes = wornSetCapture(disk);
   const flux::Capture capture = decoded(bytes);
   const fluxbuild::WornTally tally = fluxbuild::tallyWorn(disk, wear, capture);
   ASSERT_GT(tally.rebuilt, 0);
@@ -352,6 +369,72 @@ TEST(SectorRebuild, AWornCaptureThroughTheProgramsGivesBackWhatTheTruthSays) {
     }
   }
   EXPECT_EQ(marked, tally.marked);
+}
+
+// d88info --set over the worn capture beside a D88 of the same disk that lacks
+// DRIVER's rebuilt sector: the capture's line names its complete files with a
+// rebuilt sector, the merge counts the sectors only rebuilt copies hold, and a
+// line without one stays as it was; in both languages.
+TEST(SectorRebuild, TheSetTableSaysWhatIsRebuiltInBothLanguages) {
+  const d88build::Disk disk = testing_support::setDisk(0, 1);
+  d88build::Disk lacking = disk;
+  testing_support::applyDamage(lacking, testing_support::Damage::kMissing, 5, 5);
+  testing_support::ScopedTempDir dir;
+  testing_support::writeBytes(dir.file("worn.scp"), wornSetCapture(disk));
+  testing_support::writeBytes(dir.file("copy.d88"), d88build::serialiseImage({lacking}));
+  const auto run = [&](const std::vector<std::string>& args, const std::string& prefix) {
+    const testing_support::RunResult result = testing_support::lineFeedsOnly(
+        testing_support::runProgram(D88INFO_PATH, args, dir.path(), prefix));
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  };
+  // What the capture alone says of DRIVER: the sector the D88 lacks was rebuilt.
+  const std::string alone = run({"worn.scp"}, "");
+  ASSERT_NE(alone.find("    DRIVER    3072 bytes  complete; 1 sector rebuilt (track 5 R 5)\n"),
+            std::string::npos)
+      << alone;
+  struct Case {
+    std::string prefix;
+    std::vector<std::string> both, captureAlone;
+  };
+  std::vector<Case> cases = {
+      {"",
+       {"  copy.d88, disk 0: 15 of 16 files complete; short: DRIVER\n",
+        "  worn.scp, disk 0: 15 of 16 files complete; marked: ADPCM; rebuilt: DRIVER, MUS103, "
+        "MUS106, MUS107, MUS108\n",
+        "    DRIVER    3072 bytes  complete; 1 of 12 sectors rebuilt\n",
+        "    ADPCM    57344 bytes  complete\n", "    MUS103     512 bytes  complete\n"},
+       {"    DRIVER    3072 bytes  complete; 1 of 12 sectors rebuilt\n",
+        "    ADPCM    57344 bytes  no good copy of 2 of 224 sectors; 21 rebuilt\n",
+        "    MUS100    1280 bytes  complete\n"}},
+  };
+#if !defined(_WIN32)
+  const std::filesystem::path locales = dir.path() / "locales";
+  if (testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
+    cases.push_back(
+        {"LOCPATH='" + locales.string() + "' LC_ALL=ja_JP.UTF-8 ",
+         {"  copy.d88、ディスク 0: 15 / 16 ファイルが完全。不足: DRIVER\n",
+          "  worn.scp、ディスク 0: 15 / 16 ファイルが完全。エラー印あり: ADPCM。再構成あり: "
+          "DRIVER, MUS103, MUS106, MUS107, MUS108\n",
+          "    DRIVER    3072 バイト  完全。1 / 12 セクターを再構成\n",
+          "    ADPCM    57344 バイト  完全\n"},
+         {"    DRIVER    3072 バイト  完全。1 / 12 セクターを再構成\n",
+          "    ADPCM    57344 バイト  2 / 224 セクターに正常なコピーがありません。21 "
+          "セクターを再構成\n",
+          "    MUS100    1280 バイト  完全\n"}});
+  } else {
+    std::cout << "the Japanese lines need the locale built with localedef: skipped\n";
+  }
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::string both = run({"--set", "copy.d88", "worn.scp"}, c.prefix);
+    for (const std::string& line : c.both) EXPECT_NE(both.find(line), std::string::npos) << both;
+    const std::string captureAlone = run({"--set", "worn.scp"}, c.prefix);
+    for (const std::string& line : c.captureAlone) {
+      EXPECT_NE(captureAlone.find(line), std::string::npos) << captureAlone;
+    }
+  }
 }
 
 }  // namespace

@@ -65,6 +65,15 @@ std::vector<Case> cases() {
        "DISK is one of A to E, not F", {}},
       {"capture written", "make_capture", kCapture, {"out.hfe", "--hfe", "A"}, 0, nullptr, nullptr,
        {"out.hfe"}},
+      {"capture help on worn ID fields", "make_capture", kCapture, {"--help"}, 0,
+       "--worn-id   with --worn, the sectors' ID fields worn", nullptr, {}},
+      {"capture worn ID fields without wear", "make_capture", kCapture,
+       {"--worn-id", "out.scp", "A"}, 2, nullptr, "--worn-id needs --worn", {}},
+      // Noise and random stretches longer than an ID field wear it whole.
+      {"capture noisy ID fields written", "make_capture", kCapture,
+       {"--worn", "noisy:3", "--worn-id", "out.scp", "A"}, 0, nullptr, nullptr, {"out.scp"}},
+      {"capture random ID fields written", "make_capture", kCapture,
+       {"--worn", "random:3", "--worn-id", "out.scp", "A"}, 0, nullptr, nullptr, {"out.scp"}},
   };
 #if defined(MAKE_HOSTILE_IMAGE_PATH)
   const std::string hostile = MAKE_HOSTILE_IMAGE_PATH;
@@ -128,5 +137,25 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLineTest, ::testing::ValuesIn(cases()
                            }
                            return name;
                          });
+
+// make_capture --worn-id wears the ID fields: d88info says of sectors whose ID
+// field it rebuilt so, and of none that it rebuilt their data.
+TEST(MakeCapture, WornIdFieldsAreRebuiltAsD88infoSays) {
+  ScopedTempDir work;
+  const RunResult made = testing_support::runProgram(
+      kCapture, {"--worn", "scattered:2", "--worn-id", "--seed", "5", "worn.scp", "A"},
+      work.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const RunResult info = testing_support::lineFeedsOnly(
+      testing_support::runProgram(D88INFO_PATH, {"worn.scp"}, work.path()));
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find(" read right in revolution 1 of capture track "), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find(", its ID field rebuilt from 3 readings (revolutions 1..3 of capture "
+                          "track "),
+            std::string::npos)
+      << info.out;
+  EXPECT_EQ(info.out.find(" N 1 rebuilt from "), std::string::npos) << info.out;
+}
 
 }  // namespace

@@ -17,13 +17,14 @@ void writePlace(const collection::CopyPlace& place, const std::vector<std::strin
   json->key("name").string(place.input < names.size() ? names[place.input] : std::string());
   json->key("disk").number(place.copy->disk).key("complete").number(place.complete);
   json->key("files").number(static_cast<std::int64_t>(place.copy->files.size()));
-  json->key("short").strings(place.shortFiles).key("marked").strings(place.markedFiles).endObject();
+  json->key("short").strings(place.shortFiles).key("marked").strings(place.markedFiles);
+  json->key("rebuilt").strings(place.rebuiltFiles).endObject();
 }
 
 void writeMerged(const collection::MergedFileOutlook& file, JsonWriter* json) {
   json->beginObject().key("name").string(file.name).key("length").number(file.length);
   json->key("sectors").number(file.sectors).key("withoutGoodCopy").number(file.withoutGoodCopy);
-  json->key("disagreeing").number(file.disagreeing).endObject();
+  json->key("disagreeing").number(file.disagreeing).key("rebuilt").number(file.rebuilt).endObject();
 }
 
 }  // namespace

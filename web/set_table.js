@@ -7,10 +7,11 @@ const d88cutSetTable = (function () {
   const { $, element } = d88cutShared;
 
   function copyWords(T, place) {
-    if (!place.short.length && !place.marked.length) return T.complete;
-    const words = [T.setPartial(place.complete, place.files)];
+    const whole = !place.short.length && !place.marked.length;
+    const words = [whole ? T.complete : T.setPartial(place.complete, place.files)];
     if (place.short.length) words.push(T.setShort(place.short));
     if (place.marked.length) words.push(T.setMarked(place.marked));
+    if (place.rebuilt.length) words.push(T.setRebuilt(place.rebuilt));
     return words.join(T.setSeparator);
   }
 
@@ -18,7 +19,9 @@ const d88cutSetTable = (function () {
     const words = [];
     if (file.withoutGoodCopy) words.push(T.setNoGoodCopy(file.withoutGoodCopy, file.sectors));
     if (file.disagreeing) words.push(T.setDiffer(file.disagreeing, file.sectors));
-    return words.length ? words.join(T.setSeparator) : T.complete;
+    if (!file.withoutGoodCopy && !file.disagreeing) words.push(T.complete);
+    if (file.rebuilt) words.push(T.setRebuiltSectors(file.rebuilt, file.sectors));
+    return words.join(T.setSeparator);
   }
 
   function table(heads, rows, name) {

@@ -858,7 +858,7 @@ async function checkLanguages(browser, base) {
   // A copy short of many files: its 不足 line wraps inside its card.
   const overflow = await page.evaluate(() => {
     const short = ['DRIVER', 'ADPCM', ...Array.from({ length: 14 }, (_, i) => 'MUS1' + String(i).padStart(2, '0'))];
-    const place = { dump: 0, name: 'collection/dumps/first-a-with-a-long-name.d88', disk: 0, complete: 0, files: 16, short, marked: [] };
+    const place = { dump: 0, name: 'collection/dumps/first-a-with-a-long-name.d88', disk: 0, complete: 0, files: 16, short, marked: [], rebuilt: [] };
     const disks = ['A', 'B', 'C', 'D', 'E'].map((disk) => ({ disk, places: disk === 'A' ? [place] : [], best: 0, merged: [] }));
     const counts = { files: 1, images: 1, others: 0, noImage: 0, unreadable: 0 };
     d88cutSetTable.show({ overview: { disks, command: '', counts } }, D88CUT_STRINGS.ja);
@@ -870,6 +870,21 @@ async function checkLanguages(browser, base) {
     return [text.startsWith('0 / 16 ファイルが完全。不足: DRIVER、ADPCM、MUS100'), over];
   });
   assert.deepEqual(overflow, [true, false], 'ja: a long 不足 line wraps in its card');
+  // A copy's complete files with rebuilt sectors, and the merge's sectors only rebuilt copies hold.
+  const rebuiltWords = await page.evaluate(() => {
+    const place = { dump: 0, name: 'worn.scp', disk: 0, complete: 16, files: 16, short: [], marked: [], rebuilt: ['DRIVER', 'MUS103'] };
+    const merged = [{ name: 'DRIVER', length: 3072, sectors: 12, withoutGoodCopy: 0, disagreeing: 0, rebuilt: 1 },
+      { name: 'ADPCM', length: 57344, sectors: 224, withoutGoodCopy: 2, disagreeing: 0, rebuilt: 21 },
+      { name: 'MUS100', length: 1280, sectors: 5, withoutGoodCopy: 0, disagreeing: 0, rebuilt: 0 }];
+    const disks = ['A', 'B', 'C', 'D', 'E'].map((disk) => ({ disk, places: disk === 'A' ? [place] : [], best: 0, merged: disk === 'A' ? merged : [] }));
+    const counts = { files: 1, images: 1, others: 0, noImage: 0, unreadable: 0 };
+    d88cutSetTable.show({ overview: { disks, command: '', counts } }, D88CUT_STRINGS.ja);
+    const texts = [...document.querySelectorAll('#set-table .set-disk td:last-child')].map((n) => n.textContent);
+    document.getElementById('set-section').hidden = true;
+    return texts;
+  });
+  assert.deepEqual(rebuiltWords, ['完全。再構成あり: DRIVER、MUS103', '完全。1 / 12 セクターを再構成',
+    '2 / 224 セクターに正常なコピーがありません。21 / 224 セクターを再構成', '完全'], 'ja: the rebuilt files and sectors of the set');
   const empty = await page.$$eval('[data-text]', (n) => n.filter((e) => !e.textContent.trim()).map((e) => e.dataset.text));
   assert.deepEqual(empty, [], 'ja: every text filled');
   await page.hover('#maps .map:first-child .cell[data-track="45"][data-r="3"]');
