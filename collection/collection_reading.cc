@@ -50,7 +50,7 @@ InputRead::Kind readDump(const std::string& name, bool named,
   read->built = opening.heldBytes + diskset::heldEntryBytes(opening, entryBytes);
   read->partFault = opening.partFault;
   d88::ReadFault summaryFault;
-  read->disks = summariseDisks(image, size, opening.found.rebuilt, &summaryFault);
+  read->disks = summariseDisks(image, size, opening.found, &summaryFault);
   if (summaryFault.failed) {
     read->disks.clear();
     *why = cannotRead(summaryFault);

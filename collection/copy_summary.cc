@@ -1,6 +1,7 @@
 #include "collection/copy_summary.h"
 
 #include <array>
+#include <memory>
 
 #include "d88/d88_format.h"
 #include "diskset/catalogue.h"
@@ -63,9 +64,26 @@ bool isRebuilt(const std::vector<d88::RebuiltSector>& rebuilt, std::int32_t trac
   return false;
 }
 
-// `rebuilt` are those of the disk read.
+// The sectors of one disk a capture rebuilt, and those it kept with their
+// readings.
+struct CaptureSectors {
+  std::vector<d88::RebuiltSector> rebuilt;
+  std::vector<std::shared_ptr<const d88::UnreadSector>> unread;
+};
+
+std::shared_ptr<const d88::UnreadSector> readingsOf(const CaptureSectors& capture,
+                                                    std::int32_t track, const d88::SectorId& id) {
+  for (const auto& sector : capture.unread) {
+    if (sector->track == track && sector->c == id.c && sector->h == id.h && sector->r == id.r &&
+        sector->n == id.n) {
+      return sector;
+    }
+  }
+  return nullptr;
+}
+
 SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88::RunPosition& at,
-                          std::int32_t n, const std::vector<d88::RebuiltSector>& rebuilt,
+                          std::int32_t n, const CaptureSectors& capture,
                           std::vector<std::uint8_t>& buffer, d88::ReadFault* readFault) {
   SectorDigest sector;
   if (at.track < 0 || at.track >= d88::kTrackCount || at.c < 0 || at.c > 255 || at.h < 0 ||
@@ -85,20 +103,20 @@ SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88:
   sector.first = digest(buffer.data(), lookup.bytes, deleted, 0xcbf29ce484222325ULL);
   sector.second = digest(buffer.data(), lookup.bytes, deleted, 0x84222325cbf29ce4ULL);
   sector.good = listed && lookup.bytes >= nominal && !lookup.dataCut && status == d88::kStatusGood;
-  sector.rebuilt = sector.good && isRebuilt(rebuilt, at.track, records[position].id);
+  sector.rebuilt = sector.good && isRebuilt(capture.rebuilt, at.track, records[position].id);
+  if (!sector.good && listed) sector.readings = readingsOf(capture, at.track, records[position].id);
   return sector;
 }
 
 // The run of `cut` as d88cut reads it: pieces of 128 << N bytes over the set's
 // sector range until skip + length bytes are covered.
 std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
-                                    const diskset::FileCut& cut,
-                                    const std::vector<d88::RebuiltSector>& rebuilt,
+                                    const diskset::FileCut& cut, const CaptureSectors& capture,
                                     std::vector<std::uint8_t>& buffer, d88::ReadFault* readFault) {
   std::vector<SectorDigest> sectors;
   for (const d88::RunPosition& at :
        diskset::runPositions(cut, std::int64_t{cut.skip} + cut.length)) {
-    sectors.push_back(digestSector(image, tracks, at, cut.n, rebuilt, buffer, readFault));
+    sectors.push_back(digestSector(image, tracks, at, cut.n, capture, buffer, readFault));
   }
   return sectors;
 }
@@ -106,8 +124,7 @@ std::vector<SectorDigest> digestRun(d88::D88Image& image, TrackRecords& tracks,
 }  // namespace
 
 std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize,
-                                     const std::vector<d88::RebuiltSector>& rebuilt,
-                                     d88::ReadFault* readFault) {
+                                     const d88::DumpFindings& found, d88::ReadFault* readFault) {
   d88::ReadFault faulted;
   std::vector<DiskCopy> disks;
   std::vector<std::uint8_t> buffer(diskset::kTransferBufferSize);
@@ -128,7 +145,12 @@ std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSi
     copy.row = static_cast<std::int32_t>(label.row - diskset::kDiskLabels);
     copy.disk = index;
     TrackRecords tracks;
-    const std::vector<d88::RebuiltSector> rebuiltHere = verdict::rebuiltOnDisk(rebuilt, index);
+    CaptureSectors capture;
+    capture.rebuilt = verdict::rebuiltOnDisk(found.rebuilt, index);
+    for (const d88::UnreadSector& sector : found.unread) {
+      if (sector.disk == index)
+        capture.unread.push_back(std::make_shared<d88::UnreadSector>(sector));
+    }
     if (label.row->cutList != nullptr) {
       diskset::forEachCut(*label.row->cutList, [&](const diskset::FileCut& cut) {
         FileCopy file;
@@ -137,7 +159,7 @@ std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSi
         file.outcome = verdict::judgeFile(image, cut, buffer.data(),
                                           static_cast<std::int32_t>(buffer.size()), sourceSize)
                            .outcome;
-        file.sectors = digestRun(image, tracks, cut, rebuiltHere, sectorBuffer, &faulted);
+        file.sectors = digestRun(image, tracks, cut, capture, sectorBuffer, &faulted);
         // The run's digests meet the fault that stopped the file.
         if (file.outcome == verdict::Outcome::kNotWritten) faulted.failed = true;
         copy.files.push_back(std::move(file));

@@ -5,9 +5,11 @@
 #define COLLECTION_COPY_SUMMARY_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88/converted_dump.h"
 #include "d88/d88_image.h"
 #include "diskset/open_dump.h"
 #include "verdict/file_verdict.h"
@@ -20,6 +22,9 @@ struct SectorDigest {
   std::uint64_t second = 0;
   bool good = false;     // found, whole, without a read-error mark
   bool rebuilt = false;  // good, and rebuilt by a capture's decoding: read right at no time
+  // Not good: the readings a capture kept of it, which a merge pools with
+  // other captures' (null when none were kept).
+  std::shared_ptr<const d88::UnreadSector> readings;
 };
 
 struct FileCopy {
@@ -36,11 +41,12 @@ struct DiskCopy {
 };
 
 // The disks of the set in the open image, in disk order, summarised. The image's
-// source holds `sourceSize` bytes; `rebuilt` are the sectors a capture's
-// decoding rebuilt, when it is a capture. *readFault, when given, holds the
-// first failure to read a part of the image on the way.
+// source holds `sourceSize` bytes; `found` says, of a capture, which sectors its
+// decoding rebuilt and which it kept without a good copy, with their readings.
+// *readFault, when given, holds the first failure to read a part of the image
+// on the way.
 std::vector<DiskCopy> summariseDisks(d88::D88Image& image, std::int64_t sourceSize,
-                                     const std::vector<d88::RebuiltSector>& rebuilt = {},
+                                     const d88::DumpFindings& found,
                                      d88::ReadFault* readFault = nullptr);
 
 // True when the dump opened as `opening` says looks like a disk image at all:

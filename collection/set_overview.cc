@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "merge/pooled_rebuild.h"
+
 namespace collection {
 
 namespace {
@@ -46,6 +48,16 @@ std::size_t bestOf(const std::vector<CopyPlace>& places) {
   return best;
 }
 
+// Whether the merge rebuilds sector `s` of file `f`, which no copy holds good,
+// from the readings several captures kept of it.
+bool rebuiltTogether(const std::vector<CopyPlace>& places, std::size_t f, std::size_t s) {
+  std::vector<const d88::UnreadSector*> kept;
+  for (const CopyPlace& place : places) {
+    kept.push_back(place.copy->files[f].sectors[s].readings.get());
+  }
+  return merge::rebuildTogether(kept).rebuilt;
+}
+
 std::vector<MergedFileOutlook> mergedFiles(const std::vector<CopyPlace>& places) {
   std::vector<MergedFileOutlook> files;
   const std::vector<FileCopy>& list = places.front().copy->files;
@@ -67,6 +79,10 @@ std::vector<MergedFileOutlook> mergedFiles(const std::vector<CopyPlace>& places)
         } else if (!sameData(*firstGood, sector)) {
           differ = true;
         }
+      }
+      if (firstGood == nullptr && rebuiltTogether(places, f, s)) {
+        ++file.rebuilt;
+        continue;
       }
       if (firstGood == nullptr) ++file.withoutGoodCopy;
       if (differ) ++file.disagreeing;

@@ -40,30 +40,29 @@ std::vector<std::size_t> sharesOf(const std::vector<const d88::UnreadSector*>& g
 
 }  // namespace
 
-bool rebuildPooled(const std::vector<Input>& inputs, const std::vector<Source>& sources,
-                   std::int32_t track, SectorChoice* choice, d88::RecordContent* record) {
+PooledSector rebuildTogether(const std::vector<const d88::UnreadSector*>& kept) {
+  PooledSector pooled;
   std::vector<const d88::UnreadSector*> giving;
-  std::vector<std::int32_t> givers;
-  for (std::size_t s = 0; s < sources.size(); ++s) {
-    const Input& input = inputs[static_cast<std::size_t>(sources[s].input)];
-    const d88::UnreadSector* unread = unreadOf(input, sources[s].disk, track, *record);
-    if (unread == nullptr || unread->readings.empty()) continue;
-    giving.push_back(unread);
-    givers.push_back(static_cast<std::int32_t>(s));
+  std::vector<std::size_t> givers;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (kept[k] == nullptr || kept[k]->readings.empty()) continue;
+    giving.push_back(kept[k]);
+    givers.push_back(k);
   }
   // One capture's readings alone gave what its own decoding found.
-  if (giving.size() < 2) return false;
+  if (giving.size() < 2) return pooled;
 
   const std::vector<std::size_t> shares = sharesOf(giving);
   std::vector<flux::DataReading> readings, others;
-  flux::Rebuilt how;
-  how.id = flux::SectorName{record->c, record->h, record->r, record->n};
+  const d88::UnreadSector& first = *giving.front();
+  pooled.how.id = flux::SectorName{first.c, first.h, first.r, first.n};
   for (std::size_t g = 0; g < giving.size(); ++g) {
+    if (shares[g] > 0) pooled.gave.push_back(givers[g]);
     for (std::size_t k = 0; k < shares[g]; ++k) {
       const flux::DataReading& reading = giving[g]->readings[k];
       readings.push_back(reading);
-      how.from.push_back(
-          flux::ReadingOrigin{givers[g] + 1, reading.revolution + 1, reading.physicalTrack});
+      pooled.how.from.push_back(flux::ReadingOrigin{static_cast<std::int32_t>(givers[g]) + 1,
+                                                    reading.revolution + 1, reading.physicalTrack});
     }
     for (const flux::DataReading& other : giving[g]->secondDecodings) {
       if (others.size() < flux::kMaxReadings) others.push_back(other);
@@ -72,20 +71,31 @@ bool rebuildPooled(const std::vector<Input>& inputs, const std::vector<Source>& 
   const auto tried = static_cast<std::int32_t>(readings.size());
   const flux::RebuildResult result =
       flux::rebuildFromReadings(readings, others, flux::kMaxWaysTried - tried);
-  if (!result.rebuilt) return false;
+  if (!result.rebuilt) return pooled;
+  pooled.rebuilt = true;
+  pooled.how.way = result.bySearch ? flux::RebuildWay::kSearch : flux::RebuildWay::kVote;
+  pooled.how.readings = tried;
+  pooled.how.candidates = result.candidates;
+  pooled.how.ways = tried + result.ways;
+  pooled.data.assign(result.bytes.begin(), result.bytes.end() - 2);
+  pooled.deleted = result.deleted;
+  return pooled;
+}
 
-  how.way = result.bySearch ? flux::RebuildWay::kSearch : flux::RebuildWay::kVote;
-  how.readings = tried;
-  how.candidates = result.candidates;
-  how.ways = tried + result.ways;
-  choice->quality = CopyQuality::kGood;
-  choice->pooledFrom.clear();
-  for (std::size_t g = 0; g < giving.size(); ++g) {
-    if (shares[g] > 0) choice->pooledFrom.push_back(givers[g]);
+bool rebuildPooled(const std::vector<Input>& inputs, const std::vector<Source>& sources,
+                   std::int32_t track, SectorChoice* choice, d88::RecordContent* record) {
+  std::vector<const d88::UnreadSector*> kept;
+  for (const Source& source : sources) {
+    kept.push_back(
+        unreadOf(inputs[static_cast<std::size_t>(source.input)], source.disk, track, *record));
   }
-  choice->pooled = std::move(how);
-  record->data.assign(result.bytes.begin(), result.bytes.end() - 2);
-  record->deleted = result.deleted ? d88::kDeletedMark : 0;
+  PooledSector pooled = rebuildTogether(kept);
+  if (!pooled.rebuilt) return false;
+  choice->quality = CopyQuality::kGood;
+  choice->pooledFrom.assign(pooled.gave.begin(), pooled.gave.end());
+  choice->pooled = std::move(pooled.how);
+  record->data = std::move(pooled.data);
+  record->deleted = pooled.deleted ? d88::kDeletedMark : 0;
   record->status = d88::kStatusGood;
   return true;
 }

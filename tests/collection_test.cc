@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "collection/folder_listing.h"
 #include "collection/input_search.h"
 #include "collection/set_overview.h"
+#include "flux/crc16.h"
 #include "tests/damage.h"
 #include "tests/test_support.h"
 
@@ -196,18 +198,45 @@ InputRead copyHolding(std::vector<collection::FileCopy> files) {
   return read;
 }
 
+// A capture's two readings of a 256-byte sector, each wrong in one byte.
+std::shared_ptr<const d88::UnreadSector> readingsWrongAt(std::size_t a, std::size_t b) {
+  std::vector<std::uint8_t> field(256);
+  for (std::size_t i = 0; i < field.size(); ++i) field[i] = static_cast<std::uint8_t>(i * 5 + 1);
+  const std::uint16_t crc =
+      flux::updateCrc(flux::updateCrc(flux::kCrcAfterSync, 0xFB), field.data(), field.size());
+  field.push_back(static_cast<std::uint8_t>(crc >> 8));
+  field.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  auto sector = std::make_shared<d88::UnreadSector>();
+  for (const std::size_t at : {a, b}) {
+    d88::SectorReading reading;
+    reading.bytes = field;
+    reading.bytes[at] ^= 0x42;
+    reading.doubt.assign(field.size(), 0);
+    sector->readings.push_back(std::move(reading));
+  }
+  return sector;
+}
+
 // A sector counts as rebuilt in the merge when it has good copies and every
 // one of them was rebuilt; a copy names its complete files with one rebuilt.
 TEST(SetOverview, ASectorIsRebuiltWhenEveryGoodCopyOfItWas) {
   using collection::SectorDigest;
-  const SectorDigest rebuilt{1, 1, true, true}, readRight{1, 1, true, false},
-      otherRebuilt{2, 2, true, true}, bad{3, 3, false, false};
+  const SectorDigest rebuilt{1, 1, true, true, nullptr}, readRight{1, 1, true, false, nullptr},
+      otherRebuilt{2, 2, true, true, nullptr}, bad{3, 3, false, false, nullptr};
+  // Two captures' readings of a sector, each wrong in its own byte: together
+  // they give it back; alone, neither does.
+  SectorDigest keptFirst = bad, keptSecond = bad;
+  keptFirst.readings = readingsWrongAt(30, 60);
+  keptSecond.readings = readingsWrongAt(90, 120);
   // Sectors: a rebuilt copy and one read right; a rebuilt copy alone; two
-  // rebuilt copies that differ; no good copy.
-  const collection::FileCopy first = {
-      "F", 1024, verdict::Outcome::kComplete, {rebuilt, rebuilt, rebuilt, bad}};
+  // rebuilt copies that differ; no good copy; no good copy, but readings in
+  // both that a merge rebuilds it from; readings in one alone.
+  const collection::FileCopy first = {"F",
+                                      1024,
+                                      verdict::Outcome::kComplete,
+                                      {rebuilt, rebuilt, rebuilt, bad, keptFirst, keptFirst}};
   const collection::FileCopy second = {
-      "F", 1024, verdict::Outcome::kMarked, {readRight, bad, otherRebuilt, bad}};
+      "F", 1024, verdict::Outcome::kMarked, {readRight, bad, otherRebuilt, bad, keptSecond, bad}};
   const collection::FileCopy plain = {"G", 256, verdict::Outcome::kComplete, {readRight}};
   const collection::SetOverview overview =
       collection::overviewOf({copyHolding({first, plain}), copyHolding({second, plain})});
@@ -218,9 +247,9 @@ TEST(SetOverview, ASectorIsRebuiltWhenEveryGoodCopyOfItWas) {
   EXPECT_TRUE(disk.places[1].rebuiltFiles.empty());  // F is marked there, not complete
   EXPECT_EQ(disk.places[1].markedFiles, std::vector<std::string>{"F"});
   ASSERT_EQ(disk.merged.size(), 2u);
-  EXPECT_EQ(disk.merged[0].rebuilt, 2);
+  EXPECT_EQ(disk.merged[0].rebuilt, 3);
   EXPECT_EQ(disk.merged[0].disagreeing, 1);
-  EXPECT_EQ(disk.merged[0].withoutGoodCopy, 1);
+  EXPECT_EQ(disk.merged[0].withoutGoodCopy, 2);
   EXPECT_EQ(disk.merged[1].rebuilt, 0);
 }
 

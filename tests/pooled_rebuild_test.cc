@@ -8,6 +8,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -331,6 +332,28 @@ TEST(PooledRebuild, TheSearchOverThePoolStaysWithinTheBound) {
   }
 }
 
+// Of each file line after `heading`: whether it is complete (every sector
+// good), and the count of sectors rebuilt that `counted` finds.
+std::map<std::string, std::pair<bool, int>> fileOutcomes(const std::string& text,
+                                                         const std::string& heading,
+                                                         const std::string& counted) {
+  std::map<std::string, std::pair<bool, int>> files;
+  const std::size_t from = text.find(heading);
+  if (from == std::string::npos) return files;
+  const std::regex line("^    (\\S+) +[0-9]+ bytes  (.*)$");
+  std::istringstream lines(text.substr(from + heading.size()));
+  for (std::string got; std::getline(lines, got);) {
+    std::smatch m;
+    if (!std::regex_match(got, m, line)) break;
+    const std::string what = m[2];
+    const bool complete = what.rfind("complete", 0) == 0 && what.rfind("complete, but", 0) != 0;
+    std::smatch count;
+    const bool any = std::regex_search(what, count, std::regex(counted));
+    files[m[1]] = {complete, any ? std::stoi(count[1]) : 0};
+  }
+  return files;
+}
+
 TEST(PooledRebuild, D88mergeSaysWhichDumpsAndRevolutionsGaveASectorInBothLanguages) {
   const d88build::Disk disk = testing_support::setDisk(0, 1);
   Wear wear;
@@ -381,6 +404,16 @@ TEST(PooledRebuild, D88mergeSaysWhichDumpsAndRevolutionsGaveASectorInBothLanguag
       }
     }
   }
+
+  // d88info --set promises of each file what the merge gives: complete or
+  // not, and how many sectors rebuilt.
+  const testing_support::RunResult set = testing_support::lineFeedsOnly(testing_support::runProgram(
+      D88INFO_PATH, {"--set", "a.scp", "b.scp"}, dir.path(), "LC_ALL=C "));
+  ASSERT_EQ(set.status, 0) << set.err;
+  const auto promised = fileOutcomes(set.out, "  a merge of every copy gives:\n",
+                                     "; ([0-9]+)(?: of [0-9]+ sectors)? rebuilt");
+  EXPECT_EQ(promised.size(), 16u) << set.out;
+  EXPECT_EQ(promised, fileOutcomes(merged.out, "  files:\n", "([0-9]+) sectors? rebuilt \\("));
 
   const std::filesystem::path locales = dir.path() / "locales";
   if (!testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
