@@ -209,6 +209,25 @@ void addDumpsOfOneDisk(Images* images) {
   images->push_back({"disk-a-four-formats.dumps", dumps});
 }
 
+// Two captures of one worn track of disk A, in places of their own: the merge
+// rebuilds a sector neither gives back from the readings of both.
+void addWornCapturesOfOneDisk(Images* images) {
+  Disk track = d88build::standardDisk(11, 1);
+  d88build::putLabel(track, diskset::kDiskLabels[0].label);
+  d88build::Bytes dumps = {'D', 'U', 'M', 'P', 'S'};
+  for (std::uint32_t pass = 0; pass < 2; ++pass) {
+    fluxbuild::FluxOptions worn;
+    worn.revolutions = 2;
+    worn.seed = 1 + 100 * pass;
+    worn.wear = {fluxbuild::Wear{fluxbuild::WearKind::kScattered, 3, 0.6, 3, false, pass}};
+    const d88build::Bytes dump = fluxbuild::writeScp(track, worn);
+    for (int shift : {0, 8, 16, 24})
+      dumps.push_back(static_cast<std::uint8_t>(dump.size() >> shift));
+    dumps.insert(dumps.end(), dump.begin(), dump.end());
+  }
+  images->push_back({"disk-a-two-worn-captures.dumps", dumps});
+}
+
 // Archives of a small disk, a D88 of no disk of the set and a line of
 // text, as d88cut reads them; a name in Shift_JIS ("ディスク"). False, said on
 // stderr, when libarchive cannot write one.
@@ -265,6 +284,7 @@ int main(int argc, char** argv) {
   addFluxCaptures(&images);
   addStreamFiles(&images);
   addDumpsOfOneDisk(&images);
+  addWornCapturesOfOneDisk(&images);
   if (!addArchives(&images)) return 1;
   return writeImages(argv[1], images) ? 0 : 1;
 }

@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d88::D88Image images[2];
   fuzz::openInput(images[0], first, firstSize);
   fuzz::openInput(images[1], second, secondSize);
-  fuzz::checkMerge({{"first", &images[0]}, {"second", &images[1]}});
+  fuzz::checkMerge({{"first", &images[0], {}, {}}, {"second", &images[1], {}, {}}});
   return 0;
 }
