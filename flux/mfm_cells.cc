@@ -1,5 +1,7 @@
 #include "flux/mfm_cells.h"
 
+#include <memory>
+
 namespace flux {
 
 // Nothing in the loop calls out, so that the clock's state stays in registers;
@@ -19,7 +21,10 @@ FLUX_NO_COVERAGE TrackCells recoverCells(const std::uint32_t* intervals, std::si
   // most every A1, five transitions.
   std::vector<std::uint64_t> words(count * (kMaxRunCells + 1) / 64 + 2, 0);
   TrackCells track;
-  track.syncs.resize(count / 5 + 1);
+  // Room for the most, left uninitialised: a track holds a few dozen, and
+  // zeroing room for them all would touch a megabyte a track.
+  const std::size_t maxSyncs = count / 5 + 1;
+  const std::unique_ptr<Sync[]> syncs(new Sync[maxSyncs]);
   std::size_t syncCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     time += intervals[i];
@@ -27,11 +32,11 @@ FLUX_NO_COVERAGE TrackCells recoverCells(const std::uint32_t* intervals, std::si
     if (cells == 0) continue;
     at += static_cast<std::size_t>(cells);
     words[(at - 1) >> 6] |= std::uint64_t{1} << (63 - ((at - 1) & 63));
-    if (detector.endsSync(cells) && time < keptUntil && syncCount < track.syncs.size()) {
-      track.syncs[syncCount++] = Sync{at, time};
+    if (detector.endsSync(cells) && time < keptUntil && syncCount < maxSyncs) {
+      syncs[syncCount++] = Sync{at, time};
     }
   }
-  track.syncs.resize(syncCount);
+  track.syncs.assign(syncs.get(), syncs.get() + syncCount);
   track.stream = CellStream(std::move(words), at);
   return track;
 }

@@ -1,6 +1,7 @@
 #include "verdict/file_verdict.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "d88/d88_format.h"
@@ -28,12 +29,14 @@ bool isRebuilt(const std::vector<d88::RebuiltSector>& rebuilt, std::int32_t trac
 // good whose ID `rebuilt` names, into its rebuilt sectors.
 void judgeSectors(d88::D88Image& image, const diskset::FileCut& cut, std::int32_t read,
                   const std::vector<d88::RebuiltSector>& rebuilt, FileVerdict* verdict) {
-  std::vector<d88::SectorRecord> records(d88::kMaxWalkRecords);
+  // Room for the longest walk, left uninitialised: the walk writes what it
+  // reads, and zeroing it all would touch 768 KB a file.
+  const std::unique_ptr<d88::SectorRecord[]> records(new d88::SectorRecord[d88::kMaxWalkRecords]);
   std::int32_t walked = -1;
   d88::TrackWalk walk{};
   for (const d88::RunPosition& at : diskset::runPositions(cut, read)) {
     if (at.track != walked) {
-      walk = image.walkTrack(at.track, records.data(), d88::kMaxWalkRecords);
+      walk = image.walkTrack(at.track, records.get(), d88::kMaxWalkRecords);
       walked = at.track;
     }
     for (std::int32_t k = 0; k < walk.records; ++k) {
