@@ -221,6 +221,8 @@ async function checkSectorView(page, label, shots) {
       if (language === 'ja') {
         assert.match(await page.$eval('#sector-view .sector-fields', (n) => n.textContent), /削除データ|正常/, label + ': the view in Japanese');
       }
+      // A new width lays the maps out again: the section is measured once it stands.
+      await page.waitForFunction(() => document.querySelector('#map-section').getBoundingClientRect().height > 0);
       const top = await page.$eval('#map-section', (n) => n.getBoundingClientRect().top + window.scrollY);
       const bottom = await page.$eval('#map-section', (n) => n.getBoundingClientRect().bottom + window.scrollY);
       const file = shots + '-' + language + '-' + width + '.png';
