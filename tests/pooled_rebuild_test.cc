@@ -21,9 +21,12 @@
 #include "merge/disk_merge.h"
 #include "testimages/d88_builder.h"
 #include "testimages/flux_writer.h"
-#include "tests/japanese_locales.h"
 #include "tests/stored_sectors.h"
 #include "tests/test_support.h"
+
+#if !defined(_WIN32)
+#include "tests/japanese_locales.h"
+#endif
 
 namespace {
 
@@ -354,6 +357,14 @@ std::map<std::string, std::pair<bool, int>> fileOutcomes(const std::string& text
   return files;
 }
 
+// The programs in English: the C locale here; under Windows, the user's
+// language, English where the tests run.
+#if defined(_WIN32)
+const char kInEnglish[] = "";
+#else
+const char kInEnglish[] = "LC_ALL=C ";
+#endif
+
 TEST(PooledRebuild, D88mergeSaysWhichDumpsAndRevolutionsGaveASectorInBothLanguages) {
   const d88build::Disk disk = testing_support::setDisk(0, 1);
   Wear wear;
@@ -366,7 +377,7 @@ TEST(PooledRebuild, D88mergeSaysWhichDumpsAndRevolutionsGaveASectorInBothLanguag
 
   const testing_support::RunResult merged =
       testing_support::lineFeedsOnly(testing_support::runProgram(
-          D88MERGE_PATH, {"-o", "merged.d88", "a.scp", "b.scp"}, dir.path(), "LC_ALL=C "));
+          D88MERGE_PATH, {"-o", "merged.d88", "a.scp", "b.scp"}, dir.path(), kInEnglish));
   ASSERT_EQ(merged.status, 0) << merged.err;
   // Each pooled sector's line names both dumps and the revolutions of each.
   const std::regex pooledLine(
@@ -408,13 +419,14 @@ TEST(PooledRebuild, D88mergeSaysWhichDumpsAndRevolutionsGaveASectorInBothLanguag
   // d88info --set promises of each file what the merge gives: complete or
   // not, and how many sectors rebuilt.
   const testing_support::RunResult set = testing_support::lineFeedsOnly(testing_support::runProgram(
-      D88INFO_PATH, {"--set", "a.scp", "b.scp"}, dir.path(), "LC_ALL=C "));
+      D88INFO_PATH, {"--set", "a.scp", "b.scp"}, dir.path(), kInEnglish));
   ASSERT_EQ(set.status, 0) << set.err;
   const auto promised = fileOutcomes(set.out, "  a merge of every copy gives:\n",
                                      "; ([0-9]+)(?: of [0-9]+ sectors)? rebuilt");
   EXPECT_EQ(promised.size(), 16u) << set.out;
   EXPECT_EQ(promised, fileOutcomes(merged.out, "  files:\n", "([0-9]+) sectors? rebuilt \\("));
 
+#if !defined(_WIN32)
   const std::filesystem::path locales = dir.path() / "locales";
   if (!testing_support::buildJapaneseLocales(locales, {{"ja_JP.UTF-8", "UTF-8"}})) {
     GTEST_SKIP() << "the Japanese lines need ja_JP.UTF-8 built with localedef from the sources in "
@@ -429,6 +441,7 @@ TEST(PooledRebuild, D88mergeSaysWhichDumpsAndRevolutionsGaveASectorInBothLanguag
   EXPECT_NE(japanese.out.find("\n    " + firstVote), std::string::npos) << japanese.out;
   EXPECT_EQ(testing_support::readFile(dir.file("merged-ja.d88")),
             testing_support::readFile(dir.file("merged.d88")));
+#endif
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ const char* const kStateNames[] = {
     "present",
     "short",    // the record found delivered fewer data bytes than 128 << N
     "marked",   // the record found carries a read status or a deleted-data mark
-    "rebuilt",  // present, rebuilt from a capture's readings, its CRC holding
+    "rebuilt",  // present, rebuilt from the readings of one capture or several, its CRC holding
 };
 
 // How a lookup ended, by name; a cell's `ends` value indexes this table.
