@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "diskset/catalogue.h"
+#include "text/finding.h"
 #include "text/names.h"
 
 namespace d88info {
@@ -12,41 +13,32 @@ namespace {
 
 constexpr const char* kMergedName = "merged.d88";
 
-std::string namesOf(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) {
-    if (!joined.empty()) joined += ", ";
-    joined += name;
-  }
-  return joined;
-}
+// File names as a list, joined as the reader's language joins them.
+text::List namesOf(const std::vector<std::string>& names) { return text::List{names}; }
 
 // The line of a copy with complete files that hold rebuilt sectors, named after
 // the rest.
 void printCopyWithRebuilt(const std::string& where, int disk, const collection::CopyPlace& place,
                           std::FILE* out) {
-  const std::string shortFiles = namesOf(place.shortFiles);
-  const std::string markedFiles = namesOf(place.markedFiles);
-  const std::string rebuiltFiles = namesOf(place.rebuiltFiles);
+  const text::List shortFiles = namesOf(place.shortFiles);
+  const text::List markedFiles = namesOf(place.markedFiles);
+  const text::List rebuiltFiles = namesOf(place.rebuiltFiles);
   const int complete = place.complete;
   const int files = static_cast<int>(place.copy->files.size());
-  if (shortFiles.empty() && markedFiles.empty()) {
+  if (place.shortFiles.empty() && place.markedFiles.empty()) {
     cli::printMessage(out, "  %s, disk %d: complete; rebuilt: %s\n", where.c_str(), disk,
-                      rebuiltFiles.c_str());
-  } else if (markedFiles.empty()) {
+                      rebuiltFiles);
+  } else if (place.markedFiles.empty()) {
     cli::printMessage(out, "  %s, disk %d: %d of %d files complete; short: %s; rebuilt: %s\n",
-                      where.c_str(), disk, complete, files, shortFiles.c_str(),
-                      rebuiltFiles.c_str());
-  } else if (shortFiles.empty()) {
+                      where.c_str(), disk, complete, files, shortFiles, rebuiltFiles);
+  } else if (place.shortFiles.empty()) {
     cli::printMessage(out, "  %s, disk %d: %d of %d files complete; marked: %s; rebuilt: %s\n",
-                      where.c_str(), disk, complete, files, markedFiles.c_str(),
-                      rebuiltFiles.c_str());
+                      where.c_str(), disk, complete, files, markedFiles, rebuiltFiles);
   } else {
     cli::printMessage(out,
                       "  %s, disk %d: %d of %d files complete; short: %s; marked: %s; rebuilt: "
                       "%s\n",
-                      where.c_str(), disk, complete, files, shortFiles.c_str(), markedFiles.c_str(),
-                      rebuiltFiles.c_str());
+                      where.c_str(), disk, complete, files, shortFiles, markedFiles, rebuiltFiles);
   }
 }
 
@@ -66,14 +58,14 @@ void printCopy(const collection::InputRead& read, const collection::CopyPlace& p
     cli::printMessage(out, "  %s, disk %d: complete\n", where.c_str(), disk);
   } else if (markedFiles.empty()) {
     cli::printMessage(out, "  %s, disk %d: %d of %d files complete; short: %s\n", where.c_str(),
-                      disk, complete, files, namesOf(shortFiles).c_str());
+                      disk, complete, files, namesOf(shortFiles));
   } else if (shortFiles.empty()) {
     cli::printMessage(out, "  %s, disk %d: %d of %d files complete; marked: %s\n", where.c_str(),
-                      disk, complete, files, namesOf(markedFiles).c_str());
+                      disk, complete, files, namesOf(markedFiles));
   } else {
     cli::printMessage(out, "  %s, disk %d: %d of %d files complete; short: %s; marked: %s\n",
-                      where.c_str(), disk, complete, files, namesOf(shortFiles).c_str(),
-                      namesOf(markedFiles).c_str());
+                      where.c_str(), disk, complete, files, namesOf(shortFiles),
+                      namesOf(markedFiles));
   }
 }
 

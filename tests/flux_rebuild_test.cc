@@ -415,7 +415,7 @@ TEST(SectorRebuild, TheSetTableSaysWhatIsRebuiltInBothLanguages) {
         {"LOCPATH='" + locales.string() + "' LC_ALL=ja_JP.UTF-8 ",
          {"  copy.d88、ディスク 0: 15 / 16 ファイルが完全。不足: DRIVER\n",
           "  worn.scp、ディスク 0: 15 / 16 ファイルが完全。エラー印あり: ADPCM。再構成あり: "
-          "DRIVER, MUS103, MUS106, MUS107, MUS108\n",
+          "DRIVER、MUS103、MUS106、MUS107、MUS108\n",
           "    DRIVER    3072 バイト  完全。1 / 12 セクターを再構成\n",
           "    ADPCM    57344 バイト  完全\n"},
          {"    DRIVER    3072 バイト  完全。1 / 12 セクターを再構成\n",
