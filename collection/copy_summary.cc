@@ -1,5 +1,6 @@
 #include "collection/copy_summary.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -53,17 +54,6 @@ class TrackRecords {
   std::array<bool, d88::kTrackCount> read_{};
 };
 
-bool isRebuilt(const std::vector<d88::RebuiltSector>& rebuilt, std::int32_t track,
-               const d88::SectorId& id) {
-  for (const d88::RebuiltSector& sector : rebuilt) {
-    if (sector.track == track && sector.c == id.c && sector.h == id.h && sector.r == id.r &&
-        sector.n == id.n) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The sectors of one disk a capture rebuilt, and those it kept with their
 // readings.
 struct CaptureSectors {
@@ -74,10 +64,7 @@ struct CaptureSectors {
 std::shared_ptr<const d88::UnreadSector> readingsOf(const CaptureSectors& capture,
                                                     std::int32_t track, const d88::SectorId& id) {
   for (const auto& sector : capture.unread) {
-    if (sector->track == track && sector->c == id.c && sector->h == id.h && sector->r == id.r &&
-        sector->n == id.n) {
-      return sector;
-    }
+    if (d88::isSector(*sector, track, id)) return sector;
   }
   return nullptr;
 }
@@ -103,8 +90,15 @@ SectorDigest digestSector(d88::D88Image& image, TrackRecords& tracks, const d88:
   sector.first = digest(buffer.data(), lookup.bytes, deleted, 0xcbf29ce484222325ULL);
   sector.second = digest(buffer.data(), lookup.bytes, deleted, 0x84222325cbf29ce4ULL);
   sector.good = listed && lookup.bytes >= nominal && !lookup.dataCut && status == d88::kStatusGood;
-  sector.rebuilt = sector.good && isRebuilt(capture.rebuilt, at.track, records[position].id);
-  if (!sector.good && listed) sector.readings = readingsOf(capture, at.track, records[position].id);
+  if (!listed) return sector;
+  const d88::SectorId& id = records[position].id;
+  if (sector.good) {
+    sector.rebuilt = std::any_of(
+        capture.rebuilt.begin(), capture.rebuilt.end(),
+        [&](const d88::RebuiltSector& rebuilt) { return d88::isSector(rebuilt, at.track, id); });
+  } else {
+    sector.readings = readingsOf(capture, at.track, id);
+  }
   return sector;
 }
 

@@ -57,6 +57,15 @@ struct UnreadSector {
   std::vector<SectorReading> secondDecodings;
 };
 
+// Whether `sector`, a RebuiltSector or an UnreadSector, is the one of track
+// `track` whose ID is that of `id` (a SectorId or a record: any with C, H, R
+// and N), on whichever disk.
+template <typename Sector, typename Id>
+bool isSector(const Sector& sector, std::int32_t track, const Id& id) {
+  return sector.track == track && sector.c == id.c && sector.h == id.h && sector.r == id.r &&
+         sector.n == id.n;
+}
+
 // The bytes the readings of `sector` hold in memory, doubt included.
 inline std::int64_t readingBytes(const UnreadSector& sector) {
   std::int64_t bytes = 0;

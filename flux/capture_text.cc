@@ -212,11 +212,7 @@ Finding originsOf(const std::vector<ReadingOrigin>& from, const std::vector<std:
                                        : N_("revolutions %s of capture track %d"),
                             revolutions, from[k].physicalTrack);
     const auto dump = static_cast<std::size_t>(from[k].dump);
-    if (dump > 0 && dump <= dumps.size()) {
-      group = Finding("%s of %s", group, dumps[dump - 1]);
-    } else if (dump > 0) {
-      group = Finding("%s of dump %d", group, from[k].dump);
-    }
+    if (dump > 0 && dump <= dumps.size()) group = Finding("%s of %s", group, dumps[dump - 1]);
     said = said.empty() ? group : Finding("%s, %s", said, group);
     k = j;
   }

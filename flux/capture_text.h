@@ -19,7 +19,7 @@ std::vector<text::Finding> describeCapture(const CaptureReport& report);
 // How a sector was rebuilt, from the word "rebuilt" on: "rebuilt from 5
 // readings (revolutions 1..5 of capture track 62) by their vote (its CRC
 // holds; 6 ways tried in all)". Readings of several dumps name each by
-// `dumps` (a reading's `dump` counting from 1), "of dump N" past them.
+// `dumps` (a reading's `dump` counting from 1).
 text::Finding rebuiltHow(const Rebuilt& rebuilt, const std::vector<std::string>& dumps = {});
 
 }  // namespace flux

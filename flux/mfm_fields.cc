@@ -10,14 +10,7 @@ namespace flux {
 
 namespace {
 
-constexpr std::uint8_t kIdMark = 0xFE;
-constexpr std::uint8_t kDataMark = 0xFB;
-constexpr std::uint8_t kDeletedDataMark = 0xF8;
 constexpr std::int32_t kIdFieldBytes = 4 + 2;  // C, H, R, N, then the CRC
-// A data mark belongs to the ID field before it when it starts within this
-// many bytes after the ID's sync.
-constexpr std::size_t kMaxIdToDataBytes = 100;
-constexpr std::size_t kCellsPerByte = 16;
 
 }  // namespace
 

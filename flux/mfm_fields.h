@@ -2,6 +2,7 @@
 #ifndef FLUX_MFM_FIELDS_H_
 #define FLUX_MFM_FIELDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,17 @@
 #include "flux/mfm_decoder.h"
 
 namespace flux {
+
+// The marks after the three A1 syncs: of an ID field, a data field and a
+// data field with a deleted-data mark.
+constexpr std::uint8_t kIdMark = 0xFE;
+constexpr std::uint8_t kDataMark = 0xFB;
+constexpr std::uint8_t kDeletedDataMark = 0xF8;
+// A data mark belongs to the ID field before it when it starts within this
+// many bytes after the ID's sync.
+constexpr std::size_t kMaxIdToDataBytes = 100;
+// Cells of MFM a byte takes: a clock and a data cell for each bit.
+constexpr std::size_t kCellsPerByte = 16;
 
 struct TrackFields {
   // Each ID field whose CRC was good, with the data field that followed it;

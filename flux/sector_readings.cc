@@ -5,21 +5,15 @@
 
 #include "flux/crc16.h"
 #include "flux/mfm_cells.h"
+#include "flux/mfm_fields.h"
 
 namespace flux {
 
 namespace {
 
-constexpr std::uint8_t kIdMark = 0xFE;
-constexpr std::uint8_t kDataMark = 0xFB;
-constexpr std::uint8_t kDeletedDataMark = 0xF8;
-constexpr std::size_t kCellsPerByte = 16;
 // The stretch begins this many bytes before the ID's sync ends, so that the
 // clock is locked on the gap's zeros before the sync.
 constexpr std::size_t kLeadBytes = 40;
-// A data mark belongs to the ID when it starts within this many bytes of it,
-// as the first decoding takes it.
-constexpr std::size_t kMaxIdToDataBytes = 100;
 // The alternatives the search combines, the least certain bytes first.
 constexpr std::size_t kSearchAlternatives = 5;
 

@@ -50,10 +50,7 @@ struct Copy {
 const d88::RebuiltSector* rebuiltOf(const std::vector<d88::RebuiltSector>& rebuilt,
                                     std::int32_t disk, std::int32_t track, const SectorId& id) {
   for (const d88::RebuiltSector& s : rebuilt) {
-    if (s.disk == disk && s.track == track && s.c == id.c && s.h == id.h && s.r == id.r &&
-        s.n == id.n) {
-      return &s;
-    }
+    if (s.disk == disk && d88::isSector(s, track, id)) return &s;
   }
   return nullptr;
 }

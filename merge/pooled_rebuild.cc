@@ -12,10 +12,7 @@ namespace {
 const d88::UnreadSector* unreadOf(const Input& input, std::int32_t disk, std::int32_t track,
                                   const d88::RecordContent& record) {
   for (const d88::UnreadSector& s : input.unread) {
-    if (s.disk == disk && s.track == track && s.c == record.c && s.h == record.h &&
-        s.r == record.r && s.n == record.n) {
-      return &s;
-    }
+    if (s.disk == disk && d88::isSector(s, track, record)) return &s;
   }
   return nullptr;
 }

@@ -193,6 +193,33 @@ TEST_F(HelpLanguageTest, EveryHelpSpeaksTheLocalesLanguageInItsCharacterSet) {
   }
 }
 
+// A program's run and what it writes in each language.
+struct MessageCase {
+  const char* program;
+  std::vector<std::string> args;
+  int status;
+  std::string english;
+  std::string japanese;
+};
+
+// Each case run in `cwd` in a Japanese locale and in the C locale, its status
+// the same and its output as the case says in each.
+void expectInBothLanguages(const std::vector<MessageCase>& cases, const fs::path& cwd) {
+  Locale japanese;
+  japanese.lang = "ja_JP.UTF-8";
+  Locale english;
+  english.lang = "C";
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
+    const HelpRun inJapanese = runIn(c.program, c.args, cwd, japanese, "", false);
+    EXPECT_EQ(inJapanese.status, c.status);
+    EXPECT_EQ(inJapanese.out, c.japanese);
+    const HelpRun inEnglish = runIn(c.program, c.args, cwd, english, "", false);
+    EXPECT_EQ(inEnglish.status, c.status);
+    EXPECT_EQ(inEnglish.out, c.english);
+  }
+}
+
 // The programs' other messages, Japanese in a Japanese locale, which need not be
 // installed when its name says UTF-8; English in the C locale as before.
 TEST(ProgramMessages, FollowTheLanguageOfTheUser) {
@@ -200,14 +227,7 @@ TEST(ProgramMessages, FollowTheLanguageOfTheUser) {
   const fs::path work = scratch.path();
   testing_support::writeBytes(scratch.file("a.d88"),
                               d88build::serialiseImage({testing_support::setDisk(0, 1)}));
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    int status;
-    std::string english;
-    std::string japanese;
-  };
-  const Case cases[] = {
+  const std::vector<MessageCase> cases = {
       {D88INFO_PATH,
        {"missing.d88"},
        1,
@@ -235,19 +255,9 @@ TEST(ProgramMessages, FollowTheLanguageOfTheUser) {
        "d88merge: a.d88: is an input; not replaced\n",
        "d88merge: a.d88: 入力ファイルなので置き換えません\n"},
   };
+  expectInBothLanguages(cases, work);
   Locale japanese;
   japanese.lang = "ja_JP.UTF-8";
-  Locale english;
-  english.lang = "C";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
-    const HelpRun inJapanese = runIn(c.program, c.args, work, japanese, "", false);
-    EXPECT_EQ(inJapanese.status, c.status);
-    EXPECT_EQ(inJapanese.out, c.japanese);
-    const HelpRun inEnglish = runIn(c.program, c.args, work, english, "", false);
-    EXPECT_EQ(inEnglish.status, c.status);
-    EXPECT_EQ(inEnglish.out, c.english);
-  }
   // d88merge's last line, after its report.
   const HelpRun merged =
       runIn(D88MERGE_PATH, {"-o", "out.d88", "a.d88"}, work, japanese, "", false);
@@ -268,14 +278,7 @@ TEST(ProgramMessages, CommandLineErrorsInEitherLanguage) {
   const std::string tryInfoJa = "'d88info --help' で使い方を確かめてください。\n";
   const std::string tryMerge = "Try 'd88merge --help'.\n";
   const std::string tryMergeJa = "'d88merge --help' で使い方を確かめてください。\n";
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    int status;
-    std::string english;
-    std::string japanese;
-  };
-  const Case cases[] = {
+  const std::vector<MessageCase> cases = {
       {D88INFO_PATH,
        {"--bogus", "a.d88"},
        2,
@@ -332,19 +335,7 @@ TEST(ProgramMessages, CommandLineErrorsInEitherLanguage) {
        std::string("Usage: ") + D88CUT_PATH + " [d88file]\n",
        std::string("Usage: ") + D88CUT_PATH + " [d88file]\n"},
   };
-  Locale japanese;
-  japanese.lang = "ja_JP.UTF-8";
-  Locale english;
-  english.lang = "C";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
-    const HelpRun inJapanese = runIn(c.program, c.args, scratch.path(), japanese, "", false);
-    EXPECT_EQ(inJapanese.status, c.status);
-    EXPECT_EQ(inJapanese.out, c.japanese);
-    const HelpRun inEnglish = runIn(c.program, c.args, scratch.path(), english, "", false);
-    EXPECT_EQ(inEnglish.status, c.status);
-    EXPECT_EQ(inEnglish.out, c.english);
-  }
+  expectInBothLanguages(cases, scratch.path());
 }
 
 }  // namespace

@@ -207,6 +207,14 @@ Written archive(const Folder& folder, const std::string& archive,
   return written;
 }
 
+// The runs of an input that every program fails on (status 1), d88cut,
+// d88info and d88merge each saying `said` after its own name.
+std::vector<English> failingAlike(const std::string& said) {
+  return {{"d88cut", 1, {"d88cut: " + said}}, {"d88info", 1, {"d88info: " + said}},
+          {"d88info_sectors", 1, {}},         {"d88info_set", 1, {}},
+          {"d88info_beside", 1, {}},          {"d88merge", 1, {"d88merge: " + said}}};
+}
+
 const Bytes kNote = {'n', 'o', 't', 'e', 's', '\n'};
 
 std::vector<Input> inputs() {
@@ -1409,140 +1417,57 @@ std::vector<Input> inputs() {
           "    outer.zip:disk.d88: ADPCM",
           "    C 15 H 1 R 7..10 N 1 on track 31: no good copy; kept that of outer.zip:disk.d88 "
           "(256 bytes, status 0xE0)"}}}});
-  all.push_back(
-      {"zip_encrypted",
-       kEveryProgram,
-       [](const Folder& f) {
-         return archive(f, "locked.zip", {{"disk.d88", markedImage()}},
-                        "zip -q -P secret ARCHIVE FILES");
-       },
-       {{"d88cut", 1, {"d88cut: locked.zip:disk.d88: the entry is encrypted; passed over"}},
-        {"d88info", 1, {"d88info: locked.zip:disk.d88: the entry is encrypted; passed over"}},
-        {"d88info_sectors", 1, {}},
-        {"d88info_set", 1, {}},
-        {"d88info_beside", 1, {}},
-        {"d88merge", 1, {"d88merge: locked.zip:disk.d88: the entry is encrypted; passed over"}}}});
-  all.push_back(
-      {"7z_encrypted",
-       kEveryProgram,
-       [](const Folder& f) {
-         return archive(f, "locked.7z", {{"disk.d88", markedImage()}},
-                        "7z a -psecret ARCHIVE FILES");
-       },
-       {{"d88cut", 1, {"d88cut: locked.7z:disk.d88: the entry is encrypted; passed over"}},
-        {"d88info", 1, {"d88info: locked.7z:disk.d88: the entry is encrypted; passed over"}},
-        {"d88info_sectors", 1, {}},
-        {"d88info_set", 1, {}},
-        {"d88info_beside", 1, {}},
-        {"d88merge", 1, {"d88merge: locked.7z:disk.d88: the entry is encrypted; passed over"}}}});
-  all.push_back({"zip_damaged",
-                 kEveryProgram,
+  all.push_back({"zip_encrypted", kEveryProgram,
+                 [](const Folder& f) {
+                   return archive(f, "locked.zip", {{"disk.d88", markedImage()}},
+                                  "zip -q -P secret ARCHIVE FILES");
+                 },
+                 failingAlike("locked.zip:disk.d88: the entry is encrypted; passed over")});
+  all.push_back({"7z_encrypted", kEveryProgram,
+                 [](const Folder& f) {
+                   return archive(f, "locked.7z", {{"disk.d88", markedImage()}},
+                                  "7z a -psecret ARCHIVE FILES");
+                 },
+                 failingAlike("locked.7z:disk.d88: the entry is encrypted; passed over")});
+  all.push_back({"zip_damaged", kEveryProgram,
                  [](const Folder& f) {
                    return archive(f, "damaged.zip", {{"disk.d88", markedImage()}},
                                   "zip -q ARCHIVE FILES",
                                   [](const Folder& f) { f.spoil("damaged.zip", 200, 64); });
                  },
-                 {{"d88cut",
-                   1,
-                   {"d88cut: damaged.zip: the archive is damaged (ZIP decompression failed (-3)); "
-                    "what came before is kept"}},
-                  {"d88info",
-                   1,
-                   {"d88info: damaged.zip: the archive is damaged (ZIP decompression failed (-3)); "
-                    "what came before is kept"}},
-                  {"d88info_sectors", 1, {}},
-                  {"d88info_set", 1, {}},
-                  {"d88info_beside", 1, {}},
-                  {"d88merge",
-                   1,
-                   {"d88merge: damaged.zip: the archive is damaged (ZIP decompression failed "
-                    "(-3)); what came before is kept"}}}});
-  all.push_back({"zip_cut_short",
-                 kEveryProgram,
+                 failingAlike("damaged.zip: the archive is damaged (ZIP decompression failed "
+                              "(-3)); what came before is kept")});
+  all.push_back({"zip_cut_short", kEveryProgram,
                  [](const Folder& f) {
                    return archive(f, "cut.zip", {{"disk.d88", markedImage()}, {"notes.txt", kNote}},
                                   "zip -q ARCHIVE FILES",
                                   [](const Folder& f) { f.cut("cut.zip", 0.5); });
                  },
-                 {{"d88cut",
-                   1,
-                   {"d88cut: cut.zip: the archive is damaged (ZIP decompression failed (-5)); what "
-                    "came before is kept"}},
-                  {"d88info",
-                   1,
-                   {"d88info: cut.zip: the archive is damaged (ZIP decompression failed (-5)); "
-                    "what came before is kept"}},
-                  {"d88info_sectors", 1, {}},
-                  {"d88info_set", 1, {}},
-                  {"d88info_beside", 1, {}},
-                  {"d88merge",
-                   1,
-                   {"d88merge: cut.zip: the archive is damaged (ZIP decompression failed (-5)); "
-                    "what came before is kept"}}}});
-  all.push_back({"tgz_cut_short",
-                 kEveryProgram,
-                 [](const Folder& f) {
-                   return archive(f, "cut.tar.gz", {{"disk.d88", markedImage()}},
-                                  "bsdtar -czf ARCHIVE FILES",
-                                  [](const Folder& f) { f.cut("cut.tar.gz", 0.5); });
-                 },
-                 {{"d88cut",
-                   1,
-                   {"d88cut: cut.tar.gz: the archive is damaged (truncated gzip input); what came "
-                    "before is kept"}},
-                  {"d88info",
-                   1,
-                   {"d88info: cut.tar.gz: the archive is damaged (truncated gzip input); what came "
-                    "before is kept"}},
-                  {"d88info_sectors", 1, {}},
-                  {"d88info_set", 1, {}},
-                  {"d88info_beside", 1, {}},
-                  {"d88merge",
-                   1,
-                   {"d88merge: cut.tar.gz: the archive is damaged (truncated gzip input); what "
-                    "came before is kept"}}}});
-  all.push_back({"lzh_cut_short",
-                 kEveryProgram,
-                 [](const Folder& f) {
-                   return archive(f, "cut.lzh", {{"disk.d88", markedImage()}},
-                                  "jlha aq ARCHIVE FILES",
-                                  [](const Folder& f) { f.cut("cut.lzh", 0.5); });
-                 },
-                 {{"d88cut",
-                   1,
-                   {"d88cut: cut.lzh: the archive is damaged (Truncated LHa file body); what came "
-                    "before is kept"}},
-                  {"d88info",
-                   1,
-                   {"d88info: cut.lzh: the archive is damaged (Truncated LHa file body); what came "
-                    "before is kept"}},
-                  {"d88info_sectors", 1, {}},
-                  {"d88info_set", 1, {}},
-                  {"d88info_beside", 1, {}},
-                  {"d88merge",
-                   1,
-                   {"d88merge: cut.lzh: the archive is damaged (Truncated LHa file body); what "
-                    "came before is kept"}}}});
+                 failingAlike("cut.zip: the archive is damaged (ZIP decompression failed (-5)); "
+                              "what came before is kept")});
   all.push_back(
-      {"lzh_damaged",
-       kEveryProgram,
+      {"tgz_cut_short", kEveryProgram,
+       [](const Folder& f) {
+         return archive(f, "cut.tar.gz", {{"disk.d88", markedImage()}}, "bsdtar -czf ARCHIVE FILES",
+                        [](const Folder& f) { f.cut("cut.tar.gz", 0.5); });
+       },
+       failingAlike(
+           "cut.tar.gz: the archive is damaged (truncated gzip input); what came before is kept")});
+  all.push_back(
+      {"lzh_cut_short", kEveryProgram,
+       [](const Folder& f) {
+         return archive(f, "cut.lzh", {{"disk.d88", markedImage()}}, "jlha aq ARCHIVE FILES",
+                        [](const Folder& f) { f.cut("cut.lzh", 0.5); });
+       },
+       failingAlike(
+           "cut.lzh: the archive is damaged (Truncated LHa file body); what came before is kept")});
+  all.push_back(
+      {"lzh_damaged", kEveryProgram,
        [](const Folder& f) {
          return archive(f, "damaged.lzh", {{"disk.d88", markedImage()}}, "jlha aq ARCHIVE FILES",
                         [](const Folder& f) { f.spoil("damaged.lzh", 400, 16); });
        },
-       {{"d88cut",
-         1,
-         {"d88cut: damaged.lzh:disk.d88: the entry cannot be read (Bad lzh data); passed over"}},
-        {"d88info",
-         1,
-         {"d88info: damaged.lzh:disk.d88: the entry cannot be read (Bad lzh data); passed over"}},
-        {"d88info_sectors", 1, {}},
-        {"d88info_set", 1, {}},
-        {"d88info_beside", 1, {}},
-        {"d88merge",
-         1,
-         {"d88merge: damaged.lzh:disk.d88: the entry cannot be read (Bad lzh data); passed "
-          "over"}}}});
+       failingAlike("damaged.lzh:disk.d88: the entry cannot be read (Bad lzh data); passed over")});
   all.push_back({"zip_entry_too_large",
                  {"d88cut", "d88info", "d88merge"},
                  [](const Folder& f) {
@@ -1567,34 +1492,20 @@ std::vector<Input> inputs() {
                    {"d88merge: large.zip:large.d88: the entry expands past 256 MiB, the most one "
                     "entry may; passed over"}}}});
   // A tar cut where its first entry ends: the null blocks of its end mark gone.
-  all.push_back({"tar_cut_at_an_entry",
-                 kEveryProgram,
-                 [](const Folder& f) {
-                   const Bytes disk = markedImage();
-                   const std::size_t kept = 512 + (disk.size() + 511) / 512 * 512;
-                   return archive(
-                       f, "cut.tar",
-                       {{"disk.d88", disk},
-                        {"more.d88", d88build::serialiseImage({testing_support::setDisk(1, 1)})}},
-                       "bsdtar -cf ARCHIVE FILES", [kept](const Folder& f) {
-                         f.shell("truncate -s " + std::to_string(kept) + " cut.tar");
-                       });
-                 },
-                 {{"d88cut",
-                   1,
-                   {"d88cut: cut.tar: the archive ends after disk.d88 without its end mark: it may "
-                    "be cut there, and what followed lost; what came before is kept"}},
-                  {"d88info",
-                   1,
-                   {"d88info: cut.tar: the archive ends after disk.d88 without its end mark: it "
-                    "may be cut there, and what followed lost; what came before is kept"}},
-                  {"d88info_sectors", 1, {}},
-                  {"d88info_set", 1, {}},
-                  {"d88info_beside", 1, {}},
-                  {"d88merge",
-                   1,
-                   {"d88merge: cut.tar: the archive ends after disk.d88 without its end mark: it "
-                    "may be cut there, and what followed lost; what came before is kept"}}}});
+  all.push_back(
+      {"tar_cut_at_an_entry", kEveryProgram,
+       [](const Folder& f) {
+         const Bytes disk = markedImage();
+         const std::size_t kept = 512 + (disk.size() + 511) / 512 * 512;
+         return archive(f, "cut.tar",
+                        {{"disk.d88", disk},
+                         {"more.d88", d88build::serialiseImage({testing_support::setDisk(1, 1)})}},
+                        "bsdtar -cf ARCHIVE FILES", [kept](const Folder& f) {
+                          f.shell("truncate -s " + std::to_string(kept) + " cut.tar");
+                        });
+       },
+       failingAlike("cut.tar: the archive ends after disk.d88 without its end mark: it may be cut "
+                    "there, and what followed lost; what came before is kept")});
   // A D88 file of many disks is the one dump past the bound: its first disk is
   // of the set.
   all.push_back({"zip_entry_too_large_with_a_disk",

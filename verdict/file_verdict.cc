@@ -18,9 +18,8 @@ using text::Finding;
 
 bool isRebuilt(const std::vector<d88::RebuiltSector>& rebuilt, std::int32_t track,
                const d88::SectorId& id) {
-  return std::any_of(rebuilt.begin(), rebuilt.end(), [&](const d88::RebuiltSector& s) {
-    return s.track == track && s.c == id.c && s.h == id.h && s.r == id.r && s.n == id.n;
-  });
+  return std::any_of(rebuilt.begin(), rebuilt.end(),
+                     [&](const d88::RebuiltSector& s) { return d88::isSector(s, track, id); });
 }
 
 // The sectors of the first `read` bytes of the run of `cut` whose records, as a
